@@ -1,0 +1,54 @@
+// The converter driver: one run of vok_compiler, from its command line to the
+// final wait for Enter, and the reading of the source file line by line.
+#ifndef VOK_COMPILER_H
+#define VOK_COMPILER_H
+
+#include <cstdio>
+
+constexpr int max_name_length = 1016;
+constexpr int source_name_size = max_name_length + 1;
+constexpr int roll_name_size = max_name_length + 4 + 1;  // ".vok" added at most
+constexpr int line_size = 128;                          // 127 characters and a NUL
+constexpr int chunk_length = 998;                       // taken from the file at a time
+
+// Exit statuses besides the two of parse_parameters().
+constexpr int status_success = 0;
+constexpr int status_failure = 1;
+
+// Checks that exactly one argument, of at most 1016 characters, was given and
+// copies it into |source_name| (source_name_size bytes). Returns 0, or -1 for a
+// wrong number of arguments and -2 for a name too long; before returning -1 or
+// -2 it has printed the message and "Hit CR to exit" on standard error and has
+// waited for Enter.
+int parse_parameters(int argc, char** argv, char* source_name);
+
+// Writes into |roll_name| (roll_name_size bytes) the source name with
+// everything from its last "." replaced by ".vok", or with ".vok" appended when
+// it has no ".". The last "." counts wherever it stands, in a folder name too.
+void construct_output_filename(const char* source_name, char* roll_name);
+
+// Fills |line| (line_size bytes) with the next line of |file|: at most 998
+// characters are taken from the file, up to and including a line feed; the
+// line ends at the first tab, CR, LF or NUL of them and keeps at most 127
+// characters. Returns false, with |line| empty, when nothing could be read.
+bool getline(std::FILE* file, char* line);
+
+// True when |name| names the very file open as |file| (the same file reached
+// by another name or a link included); false when it names another file or
+// none.
+bool same_file(std::FILE* file, const char* name);
+
+// Converts the open |source| into the open |roll|: the tag line, the header
+// line, the empty row, one row for each note line and the "END" line. Returns
+// status_success, or status_failure after printing the failure's message on
+// standard error; the roll file then holds what was written before the fault.
+// The names are used in messages only.
+int convert(std::FILE* source, std::FILE* roll, const char* source_name, const char* roll_name);
+
+// Reads standard input up to a line feed or its end.
+void wait_for_enter();
+
+// The whole run; returns the exit status.
+int run_vok_compiler(int argc, char** argv);
+
+#endif  // VOK_COMPILER_H

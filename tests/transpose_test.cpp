@@ -1,0 +1,156 @@
+#include "transpose.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string transposed(const std::string& token, int amount) {
+  char line[8] = {};
+  std::memcpy(line, token.data(), token.size());
+  line[token.size() + 1] = '!';  // a byte past the terminator, which must stay
+  doTranspose(line, amount);
+  EXPECT_EQ(line[token.size()], '\0') << token << " was extended";
+  EXPECT_EQ(line[token.size() + 1], '!') << token;
+  return std::string(line, token.size());
+}
+
+TEST(DoTranspose, TokensAndAmounts) {
+  const struct {
+    const char* token;
+    int amount;
+    const char* expected;
+  } cases[] = {
+      {"B-1", 1, "C-2"},  {"E-2", 1, "F-2"},  {"C-4", 1, "C#4"},  {"G-1", -1, "F#1"},
+      {"C-2", -1, "B-1"}, {"C-2", 12, "C-3"}, {"C-4", -12, "C-3"}, {"G-1", 20, "D#3"},
+      {"C-4", -20, "E-2"}, {"A#2", 2, "C-3"}, {"C#3", -2, "B-2"},  {"F-2", 0, "F-2"},
+      // Flats become the sharp below, whatever the amount; the octave stays.
+      {"Eb2", 0, "D#2"},  {"Bb1", 0, "A#1"},  {"Ab3", 0, "G#3"},  {"Gb2", 0, "F#2"},
+      {"Db3", 0, "C#3"},  {"Cb2", 0, "B#2"},  {"Fb2", 0, "E#2"},  {"Bb1", 2, "C-2"},
+      {"Db2", -1, "C-2"}, {"Hb2", 0, "G#2"},
+      // Cb and Fb spell no note: the stepping leaves them as they are.
+      {"Cb2", 5, "B#2"},  {"Fb3", -3, "E#3"},
+      // "xxx" and pitches outside the table never change.
+      {"xxx", 7, "xxx"},  {"xxx", -20, "xxx"}, {"H-2", 3, "H-2"},  {"c-2", 1, "c-2"},
+      {"E#2", 1, "E#2"},  {"xbx", 1, "w#x"},
+      // The octave digit moves by one character code, past "0" and "9" too.
+      {"B-9", 1, "C-:"},  {"C-0", -1, "B-/"}, {"G-9", 20, "D#;"}, {"C-2", -20, "E-0"},
+      {"B-\x7f", 1, "C-\x80"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(transposed(c.token, c.amount), c.expected) << c.token << " by " << c.amount;
+}
+
+TEST(DoTranspose, ShortTokensAreNeverExtended) {
+  const struct {
+    const char* token;
+    int amount;
+    const char* expected;
+  } cases[] = {
+      {"C", 1, "C"},   {"C-", 1, "C#"}, {"C-", -1, "B-"}, {"B-", 1, "C-"},
+      {"Eb", 0, "D#"}, {"Eb", 3, "F#"}, {"x", 1, "x"},    {"xx", -2, "xx"},
+      {"b", 1, "b"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(transposed(c.token, c.amount), c.expected) << c.token << " by " << c.amount;
+}
+
+TEST(DoTranspose, OnlyItsOwnThreeCharactersChange) {
+  char line[] = "B-2C-3";
+  doTranspose(line, 1);
+  EXPECT_STREQ(line, "C-3C-3");
+}
+
+// The shift one semitone at a time, as a musician counts it, for comparison.
+std::string stepped(std::string t, int amount) {
+  if (t == "xxx") return t;
+  if (t[1] == 'b') {
+    t[0] = t[0] == 'A' ? 'G' : static_cast<char>(t[0] - 1);
+    t[1] = '#';
+  }
+  const std::string names = "C-C#D-D#E-F-F#G-G#A-A#B-";
+  while (amount != 0) {
+    const std::size_t at = names.find(t.substr(0, 2));
+    if (at == std::string::npos || at % 2 != 0) break;
+    if (amount < 0) {
+      if (at == 0) t[2] = static_cast<char>(t[2] - 1);
+      t.replace(0, 2, names.substr((at + 22) % 24, 2));
+      ++amount;
+    } else {
+      if (at == 22) t[2] = static_cast<char>(t[2] + 1);
+      t.replace(0, 2, names.substr((at + 2) % 24, 2));
+      --amount;
+    }
+  }
+  return t;
+}
+
+TEST(DoTranspose, AgreesWithSteppingOneSemitoneAtATime) {
+  const std::string letters = "ABCDEFGHx";
+  const std::string accidentals = "-#bx";
+  const std::string octaves = "0123456789x";
+  for (char l : letters)
+    for (char a : accidentals)
+      for (char o : octaves)
+        for (int amount = -max_transpose; amount <= max_transpose; ++amount) {
+          const std::string token{l, a, o};
+          ASSERT_EQ(transposed(token, amount), stepped(token, amount)) << token << " by " << amount;
+        }
+}
+
+TEST(TransposeLine, Recognised) {
+  EXPECT_TRUE(is_transpose_line("TRANSPOSE"));
+  EXPECT_TRUE(is_transpose_line("TRANSPOSE,3"));
+  EXPECT_TRUE(is_transpose_line("TRANSPOSEX"));
+  EXPECT_FALSE(is_transpose_line("TRANSPOS"));
+  EXPECT_FALSE(is_transpose_line("transpose,3"));
+  EXPECT_FALSE(is_transpose_line(" TRANSPOSE,3"));
+  EXPECT_FALSE(is_transpose_line(""));
+}
+
+TEST(TransposeLine, Amounts) {
+  const struct {
+    const char* line;
+    int current;
+    int expected;
+  } cases[] = {
+      {"TRANSPOSE,5", 0, 5},
+      {"TRANSPOSE,-20", 0, -20},
+      {"TRANSPOSE,+7", 0, 7},
+      {"TRANSPOSE, 4", 0, 4},          // blanks before the number
+      {"TRANSPOSE,  \v\f-3", 0, -3},
+      {"TRANSPOSE,3C-2 and more", 0, 3},  // whatever follows is ignored
+      {"TRANSPOSE,007", 0, 7},
+      {"TRANSPOSE,0", 5, 0},
+      {"TRANSPOSE,21", 0, 21},
+      {"TRANSPOSE", 5, 5},             // no comma, no number: the amount stays
+      {"TRANSPOSE", 0, 0},
+      {"TRANSPOSE 4", 2, 2},
+      {"TRANSPOSE,", 2, 2},
+      {"TRANSPOSE,x", 2, 2},
+      {"TRANSPOSE,-", 2, 2},
+      {"TRANSPOSE,- 3", 2, 2},
+      {"TRANSPOSE,+-3", 2, 2},
+      {"TRANSPOSE;3", 2, 2},
+      {"TRANSPOSE,2147483647", 0, INT_MAX},
+      {"TRANSPOSE,2147483648", 0, INT_MAX},  // beyond an int: clamped
+      {"TRANSPOSE,-2147483648", 0, INT_MIN},
+      {"TRANSPOSE,-2147483649", 0, INT_MIN},
+      {"TRANSPOSE,99999999999999999999999999999999999999", 0, INT_MAX},
+      {"TRANSPOSE,-99999999999999999999999999999999999999", 0, INT_MIN},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read_transpose_amount(c.line, c.current), c.expected) << c.line;
+}
+
+TEST(TransposeLine, ValidAmounts) {
+  for (int amount = -25; amount <= 25; ++amount)
+    EXPECT_EQ(is_valid_transpose(amount), amount != 0 && amount >= -20 && amount <= 20) << amount;
+  EXPECT_FALSE(is_valid_transpose(INT_MIN));
+  EXPECT_FALSE(is_valid_transpose(INT_MAX));
+}
+
+}  // namespace

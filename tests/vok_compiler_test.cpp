@@ -1,0 +1,136 @@
+#include "vok_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string roll_name_of(const std::string& source) {
+  char roll[roll_name_size];
+  construct_output_filename(source.c_str(), roll);
+  return roll;
+}
+
+TEST(RollFileName, LastDotIsReplaced) {
+  const struct {
+    const char* source;
+    const char* roll;
+  } cases[] = {
+      {"song.txt", "song.vok"},       {"song", "song.vok"},
+      {"a.b.c", "a.b.vok"},           {"song.", "song.vok"},
+      {".txt", ".vok"},               {"tunes.old/song", "tunes.vok"},
+      {"song.vok", "song.vok"},       {"", ".vok"},
+      {"dir/song.txt", "dir/song.vok"}, {"C:\\rolls\\waltz.TXT", "C:\\rolls\\waltz.vok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(roll_name_of(c.source), c.roll) << c.source;
+}
+
+TEST(RollFileName, LongestNamesFit) {
+  const std::string no_dot(max_name_length, 'a');
+  EXPECT_EQ(roll_name_of(no_dot), no_dot + ".vok");
+  const std::string dot_last = std::string(max_name_length - 1, 'a') + ".";
+  EXPECT_EQ(roll_name_of(dot_last), no_dot.substr(1) + ".vok");
+}
+
+// A file holding |bytes|, open for reading, removed when the test ends.
+struct SourceFile {
+  explicit SourceFile(const std::string& bytes) {
+    file = std::tmpfile();
+    EXPECT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+  }
+  ~SourceFile() { std::fclose(file); }
+  std::vector<std::string> lines() {
+    std::vector<std::string> all;
+    char line[line_size];
+    while (getline(file, line)) all.emplace_back(line);
+    EXPECT_STREQ(line, "");
+    return all;
+  }
+  std::FILE* file;
+};
+
+TEST(Getline, CutsAtTabCarriageReturnLineFeedAndNul) {
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"C-2\n", {"C-2"}},
+      {"C-2", {"C-2"}},  // no line feed at the end
+      {"\n\n", {"", ""}},
+      {"C-2E-2\tthe first chord\nG-2", {"C-2E-2", "G-2"}},
+      {"\tonly a remark\n", {""}},
+      {"C-2\r\nE-2\r\n", {"C-2", "E-2"}},
+      {"C-2\rE-2\n", {"C-2"}},  // a lone CR ends the line; the rest of it is dropped
+      {std::string("C-2\0E-2\nG-2\n", 12), {"C-2", "G-2"}},
+      {"END \nend\n", {"END ", "end"}},
+  };
+  for (const auto& c : cases) {
+    SourceFile source(c.bytes);
+    EXPECT_EQ(source.lines(), c.lines) << c.bytes;
+  }
+}
+
+TEST(Getline, LongLines) {
+  const std::string a127(127, 'a');
+  const std::string b(998, 'b');
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {a127 + "\n", {a127}},
+      {a127 + "z\n", {a127}},                          // the 128th character is dropped
+      {std::string(997, 'b') + "\n", {std::string(127, 'b')}},
+      {b + "\n", {std::string(127, 'b'), ""}},         // 998 characters: the LF is a line
+      {b + "cd\n", {std::string(127, 'b'), "cd"}},     // the rest is the next line
+      {b + b + b + "e\n", {std::string(127, 'b'), std::string(127, 'b'), std::string(127, 'b'), "e"}},
+      // A remark is cut like any text: what lies past the 998th character is read as lines.
+      {std::string(5, 'x') + "\t" + std::string(2000, 'y') + "\nC-2\n",
+       {"xxxxx", std::string(127, 'y'), std::string(10, 'y'), "C-2"}},
+  };
+  for (const auto& c : cases) {
+    SourceFile source(c.bytes);
+    EXPECT_EQ(source.lines(), c.lines) << c.bytes.size() << " bytes";
+  }
+}
+
+TEST(SameFile, ByIdentityNotByName) {
+  char dir_template[] = "/tmp/vok_same_file_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string dir = dir_template;
+  const std::string source_name = dir + "/song.txt";
+  const std::string other_name = dir + "/other.txt";
+  for (const std::string& name : {source_name, other_name}) {
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x\n", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(symlink(source_name.c_str(), (dir + "/soft.vok").c_str()), 0);
+  ASSERT_EQ(link(source_name.c_str(), (dir + "/hard.vok").c_str()), 0);
+
+  std::FILE* source = std::fopen(source_name.c_str(), "r");
+  ASSERT_NE(source, nullptr);
+  EXPECT_TRUE(same_file(source, source_name.c_str()));
+  EXPECT_TRUE(same_file(source, (dir + "/./song.txt").c_str()));
+  EXPECT_TRUE(same_file(source, (dir + "/soft.vok").c_str()));
+  EXPECT_TRUE(same_file(source, (dir + "/hard.vok").c_str()));
+  EXPECT_FALSE(same_file(source, other_name.c_str()));
+  EXPECT_FALSE(same_file(source, (dir + "/missing.vok").c_str()));
+  EXPECT_FALSE(same_file(source, dir.c_str()));
+  std::fclose(source);
+
+  for (const char* name : {"/song.txt", "/other.txt", "/soft.vok", "/hard.vok"})
+    std::remove((dir + name).c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
