@@ -1,0 +1,146 @@
+"""Runs vok_compiler as a user does: in a fresh folder holding the score
+files, with the arguments and standard input given, and collects what it
+printed, its exit status and every file the folder holds afterwards.
+
+The program is the native build, or a Windows build run under Wine
+(--wine); on Windows the roll file and the console end their lines in CR LF.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+BANNER = "vok_compiler version 1.1, Copyright (C) 2026 the vok_compiler developers\n"
+COMPLETE = "Complete. Hit CR to exit.\n"
+HIT_CR = "Hit CR to exit\n"
+
+
+class Program:
+    def __init__(self, path, wine=False):
+        self.path = os.path.abspath(path)
+        self.wine = wine
+        self.platform = "windows" if wine else "linux"
+        self.newline = b"\r\n" if wine else b"\n"
+
+    def command(self, args):
+        if self.wine:
+            return ["wine", self.path] + list(args)
+        return [self.path] + list(args)
+
+    def text(self, lines):
+        """The bytes of a text file or console output of these lines."""
+        return b"".join(line_bytes(line) + self.newline for line in lines)
+
+    def console(self, text):
+        if isinstance(text, str):
+            text = text.encode("latin-1")
+        return text.replace(b"\n", self.newline)
+
+
+def line_bytes(line):
+    return line if isinstance(line, bytes) else line.encode("latin-1")
+
+
+def lay_out(folder, files):
+    """Creates the files of a case: bytes or text, or ("dir",),
+    ("symlink", target) and ("hardlink", target)."""
+    for name, content in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if isinstance(content, tuple):
+            kind = content[0]
+            if kind == "dir":
+                os.makedirs(path, exist_ok=True)
+            elif kind == "symlink":
+                os.symlink(content[1], path)
+            elif kind == "hardlink":
+                os.link(os.path.join(folder, content[1]), path)
+            else:
+                raise ValueError(kind)
+        else:
+            with open(path, "wb") as f:
+                f.write(line_bytes(content))
+
+
+def snapshot(folder):
+    """Every regular file below |folder|, by relative name, with its bytes;
+    folders and links are listed as such."""
+    found = {}
+    for root, dirs, names in os.walk(folder):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, folder)
+            if os.path.islink(path):
+                found[rel] = ("symlink", os.readlink(path))
+            elif os.path.isdir(path):
+                found[rel] = ("dir",)
+            else:
+                with open(path, "rb") as f:
+                    found[rel] = f.read()
+    return found
+
+
+def run(program, files, args, stdin=b"\n", timeout=60):
+    """Returns (stdout, stderr, status, files before, files after)."""
+    folder = tempfile.mkdtemp(prefix="vok_e2e_")
+    try:
+        lay_out(folder, files)
+        before = snapshot(folder)
+        env = dict(os.environ)
+        if program.wine:
+            env.setdefault("WINEDEBUG", "-all")
+        done = subprocess.run(
+            program.command(args), cwd=folder, input=stdin, capture_output=True,
+            timeout=timeout, env=env)
+        return done.stdout, done.stderr, done.returncode, before, snapshot(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def arguments(description):
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--program", required=True, help="the vok_compiler to run")
+    parser.add_argument("--wine", action="store_true", help="run a Windows build under Wine")
+    parser.add_argument("--verbose", action="store_true")
+    parser.add_argument("rest", nargs="*")
+    return parser
+
+
+def console_problems(program, got, expected_stdout, expected_stderr, expected_status):
+    """What differs in the console output and exit status of a run; the
+    expected texts are written with "\n" line ends."""
+    out, err, status = got
+    problems = []
+    if out != program.console(expected_stdout):
+        problems.append(f"stdout {out!r}, expected {program.console(expected_stdout)!r}")
+    if err != program.console(expected_stderr):
+        problems.append(f"stderr {err!r}, expected {program.console(expected_stderr)!r}")
+    if status != expected_status:
+        problems.append(f"exit status {status}, expected {expected_status}")
+    return problems
+
+
+class Tally:
+    """Counts the checks and prints each failed one with its problems."""
+
+    def __init__(self, verbose=False):
+        self.passed = self.failed = 0
+        self.verbose = verbose
+
+    def record(self, name, problems):
+        if problems:
+            self.failed += 1
+            print(f"FAIL {name}")
+            for p in problems:
+                print(f"    {p}")
+        else:
+            self.passed += 1
+            if self.verbose:
+                print(f"ok   {name}")
+
+    def finish(self):
+        print(f"{self.passed} passed, {self.failed} failed")
+        sys.exit(1 if self.failed else 0)
