@@ -16,7 +16,7 @@ constexpr int first_note_semitone = 7;  // G, counted from C
 
 // Semitones above C of the pitch letters "A" to "G", natural and sharp; -1
 // where the sharp names no key of its own (E# and B#).
-const signed char letter_semitone[7][2] = {
+const int letter_semitone[7][2] = {
     {9, 10}, {11, -1}, {0, 1}, {2, 3}, {4, -1}, {5, 6}, {7, 8},
 };
 
@@ -38,7 +38,8 @@ int note_index(const char* token) {
   if (octave > 9) return -1;
   const int semitone = letter_semitone[letter][accidental];
   if (semitone < 0) return -1;
-  const int k = (static_cast<int>(octave) - first_note_octave) * 12 + semitone - first_note_semitone;
+  const int k =
+      (static_cast<int>(octave) - first_note_octave) * 12 + semitone - first_note_semitone;
   return (k >= 0 && k < note_count) ? k : -1;
 }
 

@@ -15,7 +15,9 @@ constexpr int transpose_word_length = sizeof transpose_word - 1;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The blanks a "%d" conversion skips; tab, CR and LF never reach a line.
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // Position of the two characters at |pitch| in the semitone table, or -1.
 int semitone_index(const char* pitch) {

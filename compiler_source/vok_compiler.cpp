@@ -87,9 +87,9 @@ int parse_parameters(int argc, char** argv, char* source_name) {
 
 void construct_output_filename(const char* source_name, char* roll_name) {
   const char* dot = std::strrchr(source_name, '.');
-  const std::size_t keep = dot ? static_cast<std::size_t>(dot - source_name) : std::strlen(source_name);
-  std::memcpy(roll_name, source_name, keep);
-  std::memcpy(roll_name + keep, ".vok", 5);
+  const std::size_t keep =
+      dot ? static_cast<std::size_t>(dot - source_name) : std::strlen(source_name);
+  std::snprintf(roll_name, roll_name_size, "%.*s.vok", static_cast<int>(keep), source_name);
 }
 
 bool getline(std::FILE* file, char* line) {

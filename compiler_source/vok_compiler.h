@@ -8,8 +8,8 @@
 constexpr int max_name_length = 1016;
 constexpr int source_name_size = max_name_length + 1;
 constexpr int roll_name_size = max_name_length + 4 + 1;  // ".vok" added at most
-constexpr int line_size = 128;                          // 127 characters and a NUL
-constexpr int chunk_length = 998;                       // taken from the file at a time
+constexpr int line_size = 128;                           // 127 characters and a NUL
+constexpr int chunk_length = 998;                        // taken from the file at a time
 
 // Exit statuses besides the two of parse_parameters().
 constexpr int status_success = 0;

@@ -88,10 +88,10 @@ TEST(ApplyToken, RowsOfWholeLines) {
       {"G-1", "\x60@@@@"},
       {"G-1C-4", "\x60@@@A"},
       {"C-2E-2G-2", "\x41\x44\x60@@"},
-      {"C-2C-2C-2", "A@@@@"},                 // a repeated note sets its bit once
-      {"C-2xxx", "@@@@@"},                    // "xxx" clears what came before it
-      {"G-3xxx", "@@@@\x60"},                 // ... except the fifth character
-      {"xxxC-2", "A@@@@"},                    // and notes after it count again
+      {"C-2C-2C-2", "A@@@@"},  // a repeated note sets its bit once
+      {"C-2xxx", "@@@@@"},     // "xxx" clears what came before it
+      {"G-3xxx", "@@@@\x60"},  // ... except the fifth character
+      {"xxxC-2", "A@@@@"},     // and notes after it count again
       {"F#3G-3xxxC-4", "@@@@\x61"},
   };
   for (const auto& c : cases) EXPECT_EQ(row_of(c.tokens), c.row) << c.tokens;

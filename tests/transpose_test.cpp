@@ -10,7 +10,7 @@ namespace {
 
 std::string transposed(const std::string& token, int amount) {
   char line[8] = {};
-  std::memcpy(line, token.data(), token.size());
+  token.copy(line, token.size());
   line[token.size() + 1] = '!';  // a byte past the terminator, which must stay
   doTranspose(line, amount);
   EXPECT_EQ(line[token.size()], '\0') << token << " was extended";
@@ -24,20 +24,44 @@ TEST(DoTranspose, TokensAndAmounts) {
     int amount;
     const char* expected;
   } cases[] = {
-      {"B-1", 1, "C-2"},  {"E-2", 1, "F-2"},  {"C-4", 1, "C#4"},  {"G-1", -1, "F#1"},
-      {"C-2", -1, "B-1"}, {"C-2", 12, "C-3"}, {"C-4", -12, "C-3"}, {"G-1", 20, "D#3"},
-      {"C-4", -20, "E-2"}, {"A#2", 2, "C-3"}, {"C#3", -2, "B-2"},  {"F-2", 0, "F-2"},
+      {"B-1", 1, "C-2"},
+      {"E-2", 1, "F-2"},
+      {"C-4", 1, "C#4"},
+      {"G-1", -1, "F#1"},
+      {"C-2", -1, "B-1"},
+      {"C-2", 12, "C-3"},
+      {"C-4", -12, "C-3"},
+      {"G-1", 20, "D#3"},
+      {"C-4", -20, "E-2"},
+      {"A#2", 2, "C-3"},
+      {"C#3", -2, "B-2"},
+      {"F-2", 0, "F-2"},
       // Flats become the sharp below, whatever the amount; the octave stays.
-      {"Eb2", 0, "D#2"},  {"Bb1", 0, "A#1"},  {"Ab3", 0, "G#3"},  {"Gb2", 0, "F#2"},
-      {"Db3", 0, "C#3"},  {"Cb2", 0, "B#2"},  {"Fb2", 0, "E#2"},  {"Bb1", 2, "C-2"},
-      {"Db2", -1, "C-2"}, {"Hb2", 0, "G#2"},
+      {"Eb2", 0, "D#2"},
+      {"Bb1", 0, "A#1"},
+      {"Ab3", 0, "G#3"},
+      {"Gb2", 0, "F#2"},
+      {"Db3", 0, "C#3"},
+      {"Cb2", 0, "B#2"},
+      {"Fb2", 0, "E#2"},
+      {"Bb1", 2, "C-2"},
+      {"Db2", -1, "C-2"},
+      {"Hb2", 0, "G#2"},
       // Cb and Fb spell no note: the stepping leaves them as they are.
-      {"Cb2", 5, "B#2"},  {"Fb3", -3, "E#3"},
+      {"Cb2", 5, "B#2"},
+      {"Fb3", -3, "E#3"},
       // "xxx" and pitches outside the table never change.
-      {"xxx", 7, "xxx"},  {"xxx", -20, "xxx"}, {"H-2", 3, "H-2"},  {"c-2", 1, "c-2"},
-      {"E#2", 1, "E#2"},  {"xbx", 1, "w#x"},
+      {"xxx", 7, "xxx"},
+      {"xxx", -20, "xxx"},
+      {"H-2", 3, "H-2"},
+      {"c-2", 1, "c-2"},
+      {"E#2", 1, "E#2"},
+      {"xbx", 1, "w#x"},
       // The octave digit moves by one character code, past "0" and "9" too.
-      {"B-9", 1, "C-:"},  {"C-0", -1, "B-/"}, {"G-9", 20, "D#;"}, {"C-2", -20, "E-0"},
+      {"B-9", 1, "C-:"},
+      {"C-0", -1, "B-/"},
+      {"G-9", 20, "D#;"},
+      {"C-2", -20, "E-0"},
       {"B-\x7f", 1, "C-\x80"},
   };
   for (const auto& c : cases)
@@ -50,9 +74,8 @@ TEST(DoTranspose, ShortTokensAreNeverExtended) {
     int amount;
     const char* expected;
   } cases[] = {
-      {"C", 1, "C"},   {"C-", 1, "C#"}, {"C-", -1, "B-"}, {"B-", 1, "C-"},
-      {"Eb", 0, "D#"}, {"Eb", 3, "F#"}, {"x", 1, "x"},    {"xx", -2, "xx"},
-      {"b", 1, "b"},
+      {"C", 1, "C"},   {"C-", 1, "C#"}, {"C-", -1, "B-"}, {"B-", 1, "C-"}, {"Eb", 0, "D#"},
+      {"Eb", 3, "F#"}, {"x", 1, "x"},   {"xx", -2, "xx"}, {"b", 1, "b"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(transposed(c.token, c.amount), c.expected) << c.token << " by " << c.amount;
@@ -120,13 +143,13 @@ TEST(TransposeLine, Amounts) {
       {"TRANSPOSE,5", 0, 5},
       {"TRANSPOSE,-20", 0, -20},
       {"TRANSPOSE,+7", 0, 7},
-      {"TRANSPOSE, 4", 0, 4},          // blanks before the number
+      {"TRANSPOSE, 4", 0, 4},  // blanks before the number
       {"TRANSPOSE,  \v\f-3", 0, -3},
       {"TRANSPOSE,3C-2 and more", 0, 3},  // whatever follows is ignored
       {"TRANSPOSE,007", 0, 7},
       {"TRANSPOSE,0", 5, 0},
       {"TRANSPOSE,21", 0, 21},
-      {"TRANSPOSE", 5, 5},             // no comma, no number: the amount stays
+      {"TRANSPOSE", 5, 5},  // no comma, no number: the amount stays
       {"TRANSPOSE", 0, 0},
       {"TRANSPOSE 4", 2, 2},
       {"TRANSPOSE,", 2, 2},

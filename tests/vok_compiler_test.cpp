@@ -1,7 +1,6 @@
 #include "vok_compiler.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,11 +21,16 @@ TEST(RollFileName, LastDotIsReplaced) {
     const char* source;
     const char* roll;
   } cases[] = {
-      {"song.txt", "song.vok"},       {"song", "song.vok"},
-      {"a.b.c", "a.b.vok"},           {"song.", "song.vok"},
-      {".txt", ".vok"},               {"tunes.old/song", "tunes.vok"},
-      {"song.vok", "song.vok"},       {"", ".vok"},
-      {"dir/song.txt", "dir/song.vok"}, {"C:\\rolls\\waltz.TXT", "C:\\rolls\\waltz.vok"},
+      {"song.txt", "song.vok"},
+      {"song", "song.vok"},
+      {"a.b.c", "a.b.vok"},
+      {"song.", "song.vok"},
+      {".txt", ".vok"},
+      {"tunes.old/song", "tunes.vok"},
+      {"song.vok", "song.vok"},
+      {"", ".vok"},
+      {"dir/song.txt", "dir/song.vok"},
+      {"C:\\rolls\\waltz.TXT", "C:\\rolls\\waltz.vok"},
   };
   for (const auto& c : cases) EXPECT_EQ(roll_name_of(c.source), c.roll) << c.source;
 }
@@ -87,11 +91,12 @@ TEST(Getline, LongLines) {
     std::vector<std::string> lines;
   } cases[] = {
       {a127 + "\n", {a127}},
-      {a127 + "z\n", {a127}},                          // the 128th character is dropped
+      {a127 + "z\n", {a127}},  // the 128th character is dropped
       {std::string(997, 'b') + "\n", {std::string(127, 'b')}},
-      {b + "\n", {std::string(127, 'b'), ""}},         // 998 characters: the LF is a line
-      {b + "cd\n", {std::string(127, 'b'), "cd"}},     // the rest is the next line
-      {b + b + b + "e\n", {std::string(127, 'b'), std::string(127, 'b'), std::string(127, 'b'), "e"}},
+      {b + "\n", {std::string(127, 'b'), ""}},      // 998 characters: the LF is a line
+      {b + "cd\n", {std::string(127, 'b'), "cd"}},  // the rest is the next line
+      {b + b + b + "e\n",
+       {std::string(127, 'b'), std::string(127, 'b'), std::string(127, 'b'), "e"}},
       // A remark is cut like any text: what lies past the 998th character is read as lines.
       {std::string(5, 'x') + "\t" + std::string(2000, 'y') + "\nC-2\n",
        {"xxxxx", std::string(127, 'y'), std::string(10, 'y'), "C-2"}},
