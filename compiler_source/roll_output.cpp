@@ -14,30 +14,52 @@ constexpr char empty_mark = '@';  // 0x40: a row character without notes
 constexpr int first_note_octave = 1;
 constexpr int first_note_semitone = 7;  // G, counted from C
 
-// Semitones above C of the pitch letters "A" to "G", natural and sharp; -1
-// where the sharp names no key of its own (E# and B#).
-const int letter_semitone[7][2] = {
-    {9, 10}, {11, -1}, {0, 1}, {2, 3}, {4, -1}, {5, 6}, {7, 8},
+// Semitones above C of the pitch letters "A" to "G" natural and sharp, by the
+// letter and the second character of a token; -1 for every other second
+// character and where the sharp names no key (E# and B#).
+struct pitch_table {
+  signed char semitone[7][256];
+  constexpr pitch_table() : semitone() {
+    const signed char natural[7] = {9, 11, 0, 2, 4, 5, 7};
+    for (int letter = 0; letter < 7; ++letter) {
+      for (signed char& s : semitone[letter]) s = -1;
+      semitone[letter][static_cast<unsigned char>('-')] = natural[letter];
+      if (letter != 1 && letter != 4)
+        semitone[letter][static_cast<unsigned char>('#')] =
+            static_cast<signed char>(natural[letter] + 1);
+    }
+  }
 };
+constexpr pitch_table pitches;
+
+// Where each note goes in a row: character k / 6, bit 0x20 >> (k % 6).
+struct note_place_table {
+  unsigned char character[note_count];
+  unsigned char bit[note_count];
+  constexpr note_place_table() : character(), bit() {
+    for (int k = 0; k < note_count; ++k) {
+      character[k] = static_cast<unsigned char>(k / 6);
+      bit[k] = static_cast<unsigned char>(0x20 >> (k % 6));
+    }
+  }
+};
+constexpr note_place_table note_places;
 
 }  // namespace
 
 void start_row(char row[row_length]) { std::memset(row, empty_mark, row_length); }
 
-int note_index(const char* token) {
-  const unsigned letter = static_cast<unsigned char>(token[0]) - 'A';
+int pitch_semitone(const char* pitch) {
+  const unsigned letter = static_cast<unsigned char>(pitch[0]) - 'A';
   if (letter >= 7) return -1;
-  int accidental;
-  if (token[1] == '-')
-    accidental = 0;
-  else if (token[1] == '#')
-    accidental = 1;
-  else
-    return -1;
+  return pitches.semitone[letter][static_cast<unsigned char>(pitch[1])];
+}
+
+int note_index(const char* token) {
+  const int semitone = pitch_semitone(token);
+  if (semitone < 0) return -1;
   const unsigned octave = static_cast<unsigned char>(token[2]) - '0';
   if (octave > 9) return -1;
-  const int semitone = letter_semitone[letter][accidental];
-  if (semitone < 0) return -1;
   const int k =
       (static_cast<int>(octave) - first_note_octave) * 12 + semitone - first_note_semitone;
   return (k >= 0 && k < note_count) ? k : -1;
@@ -46,7 +68,8 @@ int note_index(const char* token) {
 bool apply_token(char row[row_length], const char* token) {
   const int k = note_index(token);
   if (k >= 0) {
-    row[k / 6] = static_cast<char>(row[k / 6] | (0x20 >> (k % 6)));
+    row[note_places.character[k]] =
+        static_cast<char>(row[note_places.character[k]] | note_places.bit[k]);
     return true;
   }
   if (token[0] == 'x' && token[1] == 'x' && token[2] == 'x') {
@@ -56,17 +79,58 @@ bool apply_token(char row[row_length], const char* token) {
   return false;
 }
 
-bool write_tag_line(std::FILE* roll) { return std::fputs("VOK,1.1\n", roll) != EOF; }
+namespace {
 
-bool write_header_line(std::FILE* roll, const char* header) {
-  return std::fputs(header, roll) != EOF && std::putc('\n', roll) != EOF;
+void hand_over(roll_writer* roll) {
+  if (roll->used > 0 && std::fwrite(roll->pending, 1, roll->used, roll->stream) != roll->used)
+    roll->failed = true;
+  roll->used = 0;
 }
 
-bool write_row(std::FILE* roll, const char row[row_length]) {
-  char line[row_length + 1];
-  std::memcpy(line, row, row_length);
-  line[row_length] = '\n';
-  return std::fwrite(line, 1, sizeof line, roll) == sizeof line;
+// Adds |length| characters and a line feed.
+bool put_line(roll_writer* roll, const char* text, std::size_t length) {
+  if (roll->used + length + 1 > sizeof roll->pending) {
+    hand_over(roll);
+    if (length + 1 > sizeof roll->pending) {  // longer than any line the tool writes
+      if (std::fwrite(text, 1, length, roll->stream) != length ||
+          std::putc('\n', roll->stream) == EOF)
+        roll->failed = true;
+      return !roll->failed;
+    }
+  }
+  std::memcpy(roll->pending + roll->used, text, length);
+  roll->pending[roll->used + length] = '\n';
+  roll->used += length + 1;
+  return !roll->failed;
 }
 
-bool write_end_line(std::FILE* roll) { return std::fputs("END\n", roll) != EOF; }
+}  // namespace
+
+void start_writing(roll_writer* roll, std::FILE* stream) {
+  roll->stream = stream;
+  roll->used = 0;
+  roll->failed = false;
+}
+
+bool write_tag_line(roll_writer* roll) { return put_line(roll, "VOK,1.1", 7); }
+
+bool write_header_line(roll_writer* roll, const char* header) {
+  return put_line(roll, header, std::strlen(header));
+}
+
+bool write_row(roll_writer* roll, const char row[row_length]) {
+  if (roll->used + row_length + 1 > sizeof roll->pending) hand_over(roll);
+  char* at = roll->pending + roll->used;
+  std::memcpy(at, row, row_length);
+  at[row_length] = '\n';
+  roll->used += row_length + 1;
+  return !roll->failed;
+}
+
+bool write_end_line(roll_writer* roll) { return put_line(roll, "END", 3); }
+
+bool flush_roll(roll_writer* roll) {
+  hand_over(roll);
+  if (std::fflush(roll->stream) != 0) roll->failed = true;
+  return !roll->failed;
+}

@@ -3,6 +3,7 @@
 #ifndef VOK_ROLL_OUTPUT_H
 #define VOK_ROLL_OUTPUT_H
 
+#include <cstddef>
 #include <cstdio>
 
 constexpr int row_length = 5;
@@ -15,6 +16,11 @@ extern const char note_table[note_count][4];
 // Fills |row| with "@": the row without notes.
 void start_row(char row[row_length]);
 
+// Returns the semitone above C, 0 to 11, of the two characters at |pitch| when
+// they are one of the twelve pitch names "C-", "C#", "D-", ... "B-" (black keys
+// as sharps), or -1. Stops reading at a NUL.
+int pitch_semitone(const char* pitch);
+
 // Returns the number 0..29 of the note named by the three characters at
 // |token|, or -1 when they name none. Stops reading at a NUL, so a token of one
 // or two characters at the end of a string is read only as far as it goes.
@@ -25,12 +31,26 @@ int note_index(const char* token);
 // leaves |row| unchanged. Reads as note_index() does.
 bool apply_token(char row[row_length], const char* token);
 
-// Each writes one line of the roll file, ending in "\n" (the platform's line
-// ending on a text-mode stream), and returns false when the stream reports a
-// failed write.
-bool write_tag_line(std::FILE* roll);
-bool write_header_line(std::FILE* roll, const char* header);
-bool write_row(std::FILE* roll, const char row[row_length]);
-bool write_end_line(std::FILE* roll);
+// A roll file being written: its lines are gathered in |pending| and handed to
+// |stream| in large blocks. |failed| records that the stream refused a block.
+struct roll_writer {
+  std::FILE* stream;
+  std::size_t used;
+  bool failed;
+  char pending[1 << 16];
+};
+
+void start_writing(roll_writer* roll, std::FILE* stream);
+
+// Each adds one line to the roll file, ending in "\n" (the platform's line
+// ending on a text-mode stream). Each returns false once a write has failed.
+bool write_tag_line(roll_writer* roll);
+bool write_header_line(roll_writer* roll, const char* header);
+bool write_row(roll_writer* roll, const char row[row_length]);
+bool write_end_line(roll_writer* roll);
+
+// Hands every pending line to the stream and flushes it. Returns false when
+// any write of the roll file has failed.
+bool flush_roll(roll_writer* roll);
 
 #endif  // VOK_ROLL_OUTPUT_H

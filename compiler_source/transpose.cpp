@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "roll_output.h"
+
 const char semitone_table[semitone_count][3] = {
     "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-",
 };
@@ -19,19 +21,32 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Position of the two characters at |pitch| in the semitone table, or -1.
-int semitone_index(const char* pitch) {
-  for (int i = 0; i < semitone_count; ++i)
-    if (pitch[0] == semitone_table[i][0] && pitch[1] == semitone_table[i][1]) return i;
-  return -1;
-}
+// For a pitch |from| of the semitone table shifted by an amount within
+// max_transpose, at index from + amount + max_transpose: the pitch it lands on
+// and the octaves it passes, the floor of the sum over twelve.
+struct step_table {
+  static constexpr int size = semitone_count + 2 * max_transpose;
+  int pitch[size];
+  int octaves[size];
+  constexpr step_table() : pitch(), octaves() {
+    for (int i = 0; i < size; ++i) {
+      const int sum = i - max_transpose;
+      const int floor = (sum + 2 * semitone_count) / semitone_count - 2;
+      octaves[i] = floor;
+      pitch[i] = sum - floor * semitone_count;
+    }
+  }
+};
+constexpr step_table steps;
 
-char shifted(char c, int by) { return static_cast<char>(static_cast<unsigned char>(c) + by); }
+char shifted(char c, int by) {
+  return static_cast<char>(static_cast<unsigned char>(static_cast<unsigned char>(c) + by));
+}
 
 }  // namespace
 
 bool is_transpose_line(const char* line) {
-  return std::strncmp(line, transpose_word, transpose_word_length) == 0;
+  return line[0] == 'T' && std::strncmp(line, transpose_word, transpose_word_length) == 0;
 }
 
 int read_transpose_amount(const char* line, int current) {
@@ -61,20 +76,30 @@ void doTranspose(char* token, int amount) {
   if (token[0] == '\0') return;
   if (token[0] == 'x' && token[1] == 'x' && token[2] == 'x') return;
   const bool has_octave = token[1] != '\0' && token[2] != '\0';
-  if (token[1] == 'b') {
-    token[0] = token[0] == 'A' ? 'G' : shifted(token[0], -1);
-    token[1] = '#';
-  }
+  // Flats are common and come in no order: chosen without a branch.
+  const bool flat = token[1] == 'b';
+  const char first = token[0];
+  token[0] = flat ? (first == 'A' ? 'G' : shifted(first, -1)) : first;
+  token[1] = flat ? '#' : token[1];
   if (amount == 0) return;
-  const int from = semitone_index(token);
+  const int from = pitch_semitone(token);
   if (from < 0) return;
   // Stepping one semitone at a time, the octave digit moves at each pass
-  // between B and C; that is the floor of the sum divided by the octave.
-  const long long sum = from + static_cast<long long>(amount);
-  const long long octaves =
-      sum >= 0 ? sum / semitone_count : -((semitone_count - 1 - sum) / semitone_count);
-  const long long to = sum - octaves * semitone_count;
+  // between B and C: by the floor of the sum over the octave. The octave digit
+  // is one byte, so a shift by 256 octaves leaves it as it was.
+  int to;
+  int octaves;
+  if (amount >= -max_transpose && amount <= max_transpose) {
+    const int sum = from + amount + max_transpose;
+    to = steps.pitch[sum];
+    octaves = steps.octaves[sum];
+  } else {
+    constexpr int full_cycle = semitone_count * 256;
+    const int sum = from + amount % full_cycle;
+    octaves = (sum >= 0 ? sum : sum - (semitone_count - 1)) / semitone_count;
+    to = sum - octaves * semitone_count;
+  }
   token[0] = semitone_table[to][0];
   token[1] = semitone_table[to][1];
-  if (has_octave) token[2] = shifted(token[2], static_cast<int>(octaves % 256));
+  if (has_octave) token[2] = shifted(token[2], octaves);
 }

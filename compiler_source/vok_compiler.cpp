@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "roll_output.h"
 #include "transpose.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -18,23 +22,64 @@ const char banner[] = "vok_compiler version 1.1, Copyright (C) 2026 the vok_comp
 const char hit_cr[] = "Hit CR to exit\n";
 const char complete[] = "Complete. Hit CR to exit.\n";
 constexpr int token_length = 3;
-constexpr std::size_t io_buffer_size = 1 << 16;
 
-char source_buffer[io_buffer_size];
-char roll_buffer[io_buffer_size];
+// The characters that end the part of a line that is read: tab, CR, NUL and
+// the line feed, which ends the line itself as well.
+struct text_end_table {
+  bool ends[256];
+  constexpr text_end_table() : ends() {
+    for (const char c : {'\t', '\r', '\0', '\n'}) ends[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr text_end_table text_ends;
 
-bool ends_line(char c) { return c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+bool ends_text(char c) { return text_ends.ends[static_cast<unsigned char>(c)]; }
+
+// The usual line is copied a block of characters at a time: plain_bytes()
+// tells how many of the block_size characters at |at| come before the first
+// tab, CR, NUL or line feed (block_size when there is none).
+#if defined(__SSE2__) || defined(_M_X64)
+constexpr std::size_t block_size = 16;
+
+std::size_t plain_bytes(const char* at) {
+  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n')),
+                                                 _mm_cmpeq_epi8(chars, _mm_setzero_si128())),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r'))));
+  const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(ends));
+  if (marks == 0) return block_size;
+#if defined(__GNUC__)
+  return static_cast<std::size_t>(__builtin_ctz(marks));
+#else
+  std::size_t n = 0;
+  while ((marks >> n & 1U) == 0) ++n;
+  return n;
+#endif
+}
+#else
+constexpr std::size_t block_size = 8;
+
+std::size_t plain_bytes(const char* at) {
+  std::size_t n = 0;
+  while (n < block_size && !ends_text(at[n])) ++n;
+  return n;
+}
+#endif
+
+bool is_end_line(const char* line) {
+  return line[0] == 'E' && line[1] == 'N' && line[2] == 'D' && line[3] == '\0';
+}
+
+bool refill(source_reader* source) {
+  source->next = 0;
+  source->end = std::fread(source->buffer, 1, sizeof source->buffer, source->stream);
+  return source->end > 0;
+}
 
 int fail_cannot_write(const char* roll_name) {
   std::fprintf(stderr, "Cannot write to %s\n", roll_name);
   return status_failure;
-}
-
-// Copies the token at |token|, at most three characters, into |copy|.
-void copy_token(char copy[token_length + 1], const char* token) {
-  int n = 0;
-  for (; n < token_length && token[n] != '\0'; ++n) copy[n] = token[n];
-  copy[n] = '\0';
 }
 
 // "%c%c%c Not known", with the |length| characters of the token as they stand
@@ -92,15 +137,80 @@ void construct_output_filename(const char* source_name, char* roll_name) {
   std::snprintf(roll_name, roll_name_size, "%.*s.vok", static_cast<int>(keep), source_name);
 }
 
-bool getline(std::FILE* file, char* line) {
-  char chunk[chunk_length + 1];
-  if (!std::fgets(chunk, sizeof chunk, file)) {
-    line[0] = '\0';
-    return false;
+void start_reading(source_reader* source, std::FILE* stream) {
+  source->stream = stream;
+  source->next = 0;
+  source->end = 0;
+}
+
+namespace {
+
+// The whole reader, kept out of line so that the usual case stays small: takes the file's
+// characters up to a line feed, at most chunk_length of them, across refills of the buffer, keeping
+// what belongs to the line.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool read_line(source_reader* source, char* line) {
+  std::size_t taken = 0;  // characters of the file, at most chunk_length
+  int kept = 0;           // characters of the line
+  bool cut = false;       // the rest up to the line feed is dropped
+  for (;;) {
+    if (source->next == source->end && !refill(source)) break;
+    const char* at = source->buffer + source->next;
+    const std::size_t span =
+        std::min(source->end - source->next, static_cast<std::size_t>(chunk_length) - taken);
+    std::size_t i = 0;
+    if (!cut) {  // the usual case: plain characters up to the line feed
+      const std::size_t limit = std::min(span, static_cast<std::size_t>(line_size - 1 - kept));
+      const char* from = at;
+      const char* const stop = at + limit;
+      char* to = line + kept;
+      while (from < stop && !ends_text(*from)) *to++ = *from++;
+      i = static_cast<std::size_t>(from - at);
+      kept += static_cast<int>(i);
+      if (i < span && at[i] != '\n') cut = true;  // a tab, CR or NUL, or no room left
+    }
+    if (cut) {
+      const void* found = std::memchr(at + i, '\n', span - i);
+      i = found ? static_cast<std::size_t>(static_cast<const char*>(found) - at) : span;
+    }
+    const bool line_feed = i < span;  // at[i] is the line feed
+    if (line_feed) ++i;
+    source->next += i;
+    taken += i;
+    if (line_feed || taken == static_cast<std::size_t>(chunk_length)) break;
   }
-  int n = 0;
-  for (; n < line_size - 1 && !ends_line(chunk[n]); ++n) line[n] = chunk[n];
-  line[n] = '\0';
+  line[kept] = '\0';
+  return taken > 0;
+}
+
+}  // namespace
+
+bool getline(source_reader* source, char* line) {
+  // The usual line, plain characters and a line feed that is already in the
+  // buffer, is copied a block at a time; any other goes through the whole
+  // reader, from the start of the line again.
+  const char* const at = source->buffer + source->next;
+  const std::size_t ready = source->end - source->next;
+  const std::size_t limit = std::min(ready, static_cast<std::size_t>(line_size - 1));
+  std::size_t i = 0;
+  for (;;) {
+    if (i + block_size > limit) {
+      while (i < limit && !ends_text(at[i])) {
+        line[i] = at[i];
+        ++i;
+      }
+      break;
+    }
+    std::memcpy(line + i, at + i, block_size);
+    const std::size_t plain = plain_bytes(at + i);
+    i += plain;
+    if (plain < block_size) break;
+  }
+  if (i == ready || at[i] != '\n') return read_line(source, line);
+  line[i] = '\0';
+  source->next += i + 1;
   return true;
 }
 
@@ -130,8 +240,12 @@ bool same_file(std::FILE* file, const char* name) {
 #endif
 }
 
-int convert(std::FILE* source, std::FILE* roll, const char* source_name, const char* roll_name) {
-  char line[line_size];
+namespace {
+
+int convert_lines(source_reader* source, roll_writer* roll, const char* source_name,
+                  const char* roll_name) {
+  // Two bytes past the line, so that a token is always copied whole.
+  char line[line_size + 2] = {};
   char row[row_length];
   int amount = 0;
 
@@ -139,40 +253,54 @@ int convert(std::FILE* source, std::FILE* roll, const char* source_name, const c
   start_row(row);
   if (!write_tag_line(roll) || !write_header_line(roll, line) || !write_row(roll, row))
     return fail_cannot_write(roll_name);
+  if (is_end_line(line)) return status_success;
 
-  if (std::strcmp(line, "END") != 0) {
-    for (;;) {
-      if (!getline(source, line)) {
-        std::fprintf(stderr, "No END line in %s\n", source_name);
+  for (;;) {
+    if (!getline(source, line)) {
+      std::fprintf(stderr, "No END line in %s\n", source_name);
+      return status_failure;
+    }
+    if (is_end_line(line)) return status_success;
+    if (is_transpose_line(line)) {
+      amount = read_transpose_amount(line, amount);
+      if (!is_valid_transpose(amount)) {
+        std::fprintf(stderr, "Invalid transpose (%d)\n", amount);
         return status_failure;
       }
-      if (std::strcmp(line, "END") == 0) break;
-      if (is_transpose_line(line)) {
-        amount = read_transpose_amount(line, amount);
-        if (!is_valid_transpose(amount)) {
-          std::fprintf(stderr, "Invalid transpose (%d)\n", amount);
-          return status_failure;
-        }
-        continue;
-      }
-      // A note line: one row, whatever its tokens.
-      start_row(row);
-      const std::size_t length = std::strlen(line);
-      for (std::size_t position = 0; position < length; position += token_length) {
-        char* token = line + position;
-        char source_copy[token_length + 1];
-        copy_token(source_copy, token);
-        doTranspose(token, amount);
-        if (!apply_token(row, token)) {
-          report_unknown(token, source_copy);
-          return status_failure;
-        }
-      }
-      if (!write_row(roll, row)) return fail_cannot_write(roll_name);
+      continue;
     }
+    // A note line: one row, whatever its tokens.
+    start_row(row);
+    // Every token but the last has three characters; one of one or two is
+    // never known, so the loop cannot step past the end of the line.
+    for (char* token = line; *token != '\0'; token += token_length) {
+      // Copied whole: a shorter token brings the line's terminator with it.
+      char source_copy[token_length + 1];
+      std::memcpy(source_copy, token, token_length);
+      source_copy[token_length] = '\0';
+      doTranspose(token, amount);
+      if (!apply_token(row, token)) {
+        report_unknown(token, source_copy);
+        return status_failure;
+      }
+    }
+    if (!write_row(roll, row)) return fail_cannot_write(roll_name);
   }
-  if (!write_end_line(roll)) return fail_cannot_write(roll_name);
-  return status_success;
+}
+
+}  // namespace
+
+int convert(std::FILE* source, std::FILE* roll, const char* source_name, const char* roll_name) {
+  // Kept off the stack (128 KiB between them); one conversion runs at a time.
+  static source_reader reader;
+  static roll_writer writer;
+  start_reading(&reader, source);
+  start_writing(&writer, roll);
+  int status = convert_lines(&reader, &writer, source_name, roll_name);
+  if (status == status_success && !write_end_line(&writer)) status = fail_cannot_write(roll_name);
+  // The lines written before a failure go to the roll file as well.
+  if (!flush_roll(&writer) && status == status_success) status = fail_cannot_write(roll_name);
+  return status;
 }
 
 void wait_for_enter() {
@@ -199,7 +327,6 @@ int run_vok_compiler(int argc, char** argv) {
     std::fprintf(stderr, "File %s does not exist\n", source_name);
     return finish_failed(status_failure);
   }
-  std::setvbuf(source, source_buffer, _IOFBF, sizeof source_buffer);
   if (same_file(source, roll_name)) {
     std::fprintf(stderr, "Cannot write to %s: it is the source file\n", roll_name);
     std::fclose(source);
@@ -211,7 +338,6 @@ int run_vok_compiler(int argc, char** argv) {
     std::fclose(source);
     return finish_failed(status_failure);
   }
-  std::setvbuf(roll, roll_buffer, _IOFBF, sizeof roll_buffer);
 
   int status = convert(source, roll, source_name, roll_name);
   std::fclose(source);

@@ -3,6 +3,7 @@
 #ifndef VOK_COMPILER_H
 #define VOK_COMPILER_H
 
+#include <cstddef>
 #include <cstdio>
 
 constexpr int max_name_length = 1016;
@@ -27,11 +28,22 @@ int parse_parameters(int argc, char** argv, char* source_name);
 // it has no ".". The last "." counts wherever it stands, in a folder name too.
 void construct_output_filename(const char* source_name, char* roll_name);
 
-// Fills |line| (line_size bytes) with the next line of |file|: at most 998
+// A source file being read: |buffer| holds what was taken from |stream| and
+// not yet delivered as lines, from |next| to |end|.
+struct source_reader {
+  std::FILE* stream;
+  std::size_t next;
+  std::size_t end;
+  char buffer[1 << 16];
+};
+
+void start_reading(source_reader* source, std::FILE* stream);
+
+// Fills |line| (line_size bytes) with the next line of |source|: at most 998
 // characters are taken from the file, up to and including a line feed; the
 // line ends at the first tab, CR, LF or NUL of them and keeps at most 127
 // characters. Returns false, with |line| empty, when nothing could be read.
-bool getline(std::FILE* file, char* line);
+bool getline(source_reader* source, char* line);
 
 // True when |name| names the very file open as |file| (the same file reached
 // by another name or a link included); false when it names another file or

@@ -109,11 +109,14 @@ TEST(ApplyToken, UnknownTokenLeavesRowAsItWas) {
   EXPECT_EQ(std::string(row, row_length), "@@H@@");
 }
 
-// Reads back what the writer functions put into a temporary file.
-std::string written(bool (*write)(std::FILE*)) {
+// What the writer functions put into a temporary file.
+std::string written(bool (*write)(roll_writer*)) {
+  static roll_writer roll;
   std::FILE* f = std::tmpfile();
   EXPECT_NE(f, nullptr);
-  EXPECT_TRUE(write(f));
+  start_writing(&roll, f);
+  EXPECT_TRUE(write(&roll));
+  EXPECT_TRUE(flush_roll(&roll));
   std::rewind(f);
   std::string text;
   for (int c; (c = std::getc(f)) != EOF;) text += static_cast<char>(c);
@@ -122,21 +125,43 @@ std::string written(bool (*write)(std::FILE*)) {
 }
 
 TEST(RollLines, EachLineEndsInALineFeed) {
-  EXPECT_EQ(written([](std::FILE* f) { return write_tag_line(f); }), "VOK,1.1\n");
-  EXPECT_EQ(written([](std::FILE* f) { return write_header_line(f, "My tune"); }), "My tune\n");
-  EXPECT_EQ(written([](std::FILE* f) { return write_header_line(f, ""); }), "\n");
-  EXPECT_EQ(written([](std::FILE* f) { return write_row(f, "A@@@\x7f"); }), "A@@@\x7f\n");
-  EXPECT_EQ(written([](std::FILE* f) { return write_end_line(f); }), "END\n");
+  EXPECT_EQ(written([](roll_writer* r) { return write_tag_line(r); }), "VOK,1.1\n");
+  EXPECT_EQ(written([](roll_writer* r) { return write_header_line(r, "My tune"); }), "My tune\n");
+  EXPECT_EQ(written([](roll_writer* r) { return write_header_line(r, ""); }), "\n");
+  EXPECT_EQ(written([](roll_writer* r) { return write_row(r, "A@@@\x7f"); }), "A@@@\x7f\n");
+  EXPECT_EQ(written([](roll_writer* r) { return write_end_line(r); }), "END\n");
+}
+
+TEST(RollLines, ManyLinesArriveInOrder) {
+  // More than one block's worth, with a line longer than a block among them.
+  const std::string long_header(100000, 'h');
+  const std::string text = written([](roll_writer* r) {
+    bool ok = write_tag_line(r);
+    for (int i = 0; i < 20000; ++i) ok = ok && write_row(r, i % 2 ? "A@@@@" : "@@@@A");
+    ok = ok && write_header_line(r, std::string(100000, 'h').c_str()) && write_end_line(r);
+    return ok;
+  });
+  std::string expected = "VOK,1.1\n";
+  for (int i = 0; i < 20000; ++i) expected += i % 2 ? "A@@@@\n" : "@@@@A\n";
+  expected += long_header + "\nEND\n";
+  EXPECT_EQ(text, expected);
 }
 
 TEST(RollLines, FailedWritesAreReported) {
   std::FILE* f = std::fopen("/dev/full", "w");
   if (!f) GTEST_SKIP() << "no /dev/full here";
-  std::setvbuf(f, nullptr, _IONBF, 0);
-  EXPECT_FALSE(write_tag_line(f));
-  EXPECT_FALSE(write_header_line(f, "x"));
-  EXPECT_FALSE(write_row(f, "@@@@@"));
-  EXPECT_FALSE(write_end_line(f));
+  static roll_writer roll;
+  start_writing(&roll, f);
+  EXPECT_TRUE(write_tag_line(&roll));  // still gathered, not yet written
+  EXPECT_FALSE(flush_roll(&roll));
+  // Once a block has failed, every later line says so at once.
+  EXPECT_FALSE(write_row(&roll, "@@@@@"));
+  EXPECT_FALSE(flush_roll(&roll));
+
+  start_writing(&roll, f);
+  bool ok = true;
+  for (int i = 0; i < 20000 && ok; ++i) ok = write_row(&roll, "@@@@@");
+  EXPECT_FALSE(ok);  // a full block could not be handed over
   std::fclose(f);
 }
 

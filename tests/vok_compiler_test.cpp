@@ -52,10 +52,13 @@ struct SourceFile {
   }
   ~SourceFile() { std::fclose(file); }
   std::vector<std::string> lines() {
+    static source_reader reader;
+    start_reading(&reader, file);
     std::vector<std::string> all;
     char line[line_size];
-    while (getline(file, line)) all.emplace_back(line);
+    while (getline(&reader, line)) all.emplace_back(line);
     EXPECT_STREQ(line, "");
+    EXPECT_FALSE(getline(&reader, line));  // and stays at the end
     return all;
   }
   std::FILE* file;

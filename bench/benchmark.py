@@ -1,0 +1,130 @@
+"""Benchmark: converts a large deterministic score with vok_compiler and
+compares the time with `wc -l` reading the same file, in the same run.
+
+    python3 bench/benchmark.py --program build/vok_compiler [--lines N] [--runs N]
+
+It writes the score (default 4 million lines, about 40 MB: notes over the
+whole range, flats, "xxx", a TRANSPOSE line every thousand lines, remarks
+after tabs, an END line) into a temporary folder, runs each command several
+times and prints the best time of each, the tool's throughput and the ratio
+of the two times, and the peak memory of one conversion of the full score and
+of one ten times smaller.
+"""
+
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+SHARPS = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
+FLATS = {"C#": "Db", "D#": "Eb", "F#": "Gb", "G#": "Ab", "A#": "Bb"}
+REMARKS = ["\tmelody", "\tchord", "\tbar line", "\tforte", "\tthe second theme"]
+AMOUNTS = [3, -5, 7, -12, 1, -1, 12, -20, 20, 5]
+BLOCK_LINES = 1000
+
+
+def token(rng, amount):
+    """A note that lands in G1 to C4 once shifted by |amount|."""
+    number = -1
+    while number < 0:
+        number = 19 + rng.randrange(30) - amount  # semitones above C0, as written
+    octave, semitone = divmod(number, 12)
+    name = SHARPS[semitone]
+    if name in FLATS and rng.random() < 0.3:
+        name = FLATS[name]
+    return f"{name}{octave}"
+
+
+def block(rng, amount):
+    """One thousand lines: a TRANSPOSE line, then note lines."""
+    lines = [f"TRANSPOSE,{amount}"]
+    for _ in range(BLOCK_LINES - 1):
+        tokens = [token(rng, amount) for _ in range(rng.choice([1, 2, 2, 3, 3, 4]))]
+        if rng.random() < 0.05:
+            tokens.insert(rng.randrange(len(tokens) + 1), "xxx")
+        line = "".join(tokens)
+        if rng.random() < 0.12:
+            line += rng.choice(REMARKS)
+        lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
+def write_score(path, lines):
+    rng = random.Random(4)
+    blocks = [block(rng, a) for a in AMOUNTS]
+    with open(path, "w", newline="\n") as f:
+        f.write("Benchmark score\n")
+        for i in range(max(1, lines // BLOCK_LINES)):
+            f.write(blocks[i % len(blocks)])
+        f.write("END\n")
+
+
+def timed(command, cwd):
+    """Runs |command| once with standard input at its end; returns seconds."""
+    start = time.perf_counter()
+    done = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"{command[0]} failed with status {done.returncode}: "
+                 f"{done.stderr.decode(errors='replace')}")
+    return seconds
+
+
+def peak_memory(program, score, cwd):
+    """The peak resident memory of one conversion, in KiB: read from the
+    system while the tool waits for Enter after its completion message."""
+    child = subprocess.Popen([program, score], cwd=cwd, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    peak = None
+    for line in child.stdout:
+        if line.startswith(b"Complete."):
+            with open(f"/proc/{child.pid}/status") as status:
+                for entry in status:
+                    if entry.startswith("VmHWM:"):
+                        peak = int(entry.split()[1])
+            break
+    child.communicate(b"\n")
+    if child.returncode != 0 or peak is None:
+        sys.exit(f"{program} did not complete {score}")
+    return peak
+
+
+def best(command, cwd, runs):
+    return min(timed(command, cwd) for _ in range(runs))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--lines", type=int, default=4_000_000)
+    parser.add_argument("--runs", type=int, default=5)
+    options = parser.parse_args()
+    program = os.path.abspath(options.program)
+
+    with tempfile.TemporaryDirectory(prefix="vok_bench_") as folder:
+        write_score(os.path.join(folder, "score.txt"), options.lines)
+        write_score(os.path.join(folder, "small.txt"), options.lines // 10)
+        size = os.path.getsize(os.path.join(folder, "score.txt"))
+        with open(os.path.join(folder, "score.txt"), "rb") as f:
+            line_count = sum(1 for _ in f)
+        print(f"score: {line_count} lines, {size / 1e6:.1f} MB")
+
+        wc = best(["wc", "-l", "score.txt"], folder, options.runs)
+        tool = best([program, "score.txt"], folder, options.runs)
+        print(f"wc -l:        best of {options.runs}: {wc * 1000:8.1f} ms")
+        print(f"vok_compiler: best of {options.runs}: {tool * 1000:8.1f} ms, "
+              f"{size / 1e6 / tool:.0f} MB/s")
+        print(f"ratio vok_compiler / wc -l: {tool / wc:.1f}")
+
+        full = peak_memory(program, "score.txt", folder)
+        small = peak_memory(program, "small.txt", folder)
+        print(f"peak memory: {full} KiB on the full score, {small} KiB on one ten times "
+              f"smaller (difference {full - small} KiB)")
+
+
+if __name__ == "__main__":
+    main()
