@@ -174,6 +174,14 @@ CASES = [
          files={"song.txt": b"Tune\n\xc3\xa9-2\nEND\n"}, status=1,
          stderr=failed("\xc3\xa9- Not known\n"), rolls={"song.vok": roll("Tune", end=False)}),
 
+    # A Ctrl-Z ends a text file on Windows; elsewhere it is a character like any other.
+    case("Ctrl-Z is a character", files={"song.txt": score("T", "C-2", "\x1a-2", "END")},
+         status=1, stderr=failed("\x1a-2 Not known\n"),
+         rolls={"song.vok": roll("T", "A@@@@", end=False)}, only="linux"),
+    case("Ctrl-Z ends the file on Windows", files={"song.txt": score("T", "C-2", "\x1a-2", "END")},
+         status=1, stderr=failed("No END line in song.txt\n"),
+         rolls={"song.vok": roll("T", "A@@@@", end=False)}, only="windows"),
+
     # Physical lines longer than the reader's 998 characters.
     case("remark spilling past 998 characters is read as a further line",
          files={"song.txt": score("Tune", "C-2\t" + "r" * 994 + "G-2", "END")},

@@ -19,7 +19,7 @@ LETTERS = "CDEFGAB"
 SHARP_NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
 FLAT_NAMES = {"C#": "Db", "D#": "Eb", "F#": "Gb", "G#": "Ab", "A#": "Bb"}
 ODD_TOKENS = ["H-2", "c-2", "E#2", "Cb2", "Fb3", "C-5", "G-0", "xx", "C-", "E", "END",
-              "\xe9-2", "b-2", "C 2", "TRA"]
+              "\xe9-2", "b-2", "C 2", "TRA", "\x1a-2"]
 
 
 def spell(number, rng):
@@ -89,7 +89,7 @@ def main():
     outcomes = {0: 0, 1: 0}
     for number in range(options.count):
         data = generate(rng)
-        err, status, lines = score_model.convert(data)
+        err, status, lines = score_model.convert(data, windows=options.wine)
         out, got_err, got_status, _, files = runner.run(program, {"song.txt": data}, ["song.txt"])
         expected_out = runner.BANNER + (runner.COMPLETE if status == 0 else "")
         problems = runner.console_problems(program, (out, got_err, got_status), expected_out, err,

@@ -27,7 +27,7 @@ class Program:
 
     def command(self, args):
         if self.wine:
-            return ["wine", self.path] + list(args)
+            return [wine_loader(), self.path] + list(args)
         return [self.path] + list(args)
 
     def text(self, lines):
@@ -38,6 +38,15 @@ class Program:
         if isinstance(text, str):
             text = text.encode("latin-1")
         return text.replace(b"\n", self.newline)
+
+
+def wine_loader():
+    """Wine's loader: $WINE, or `wine` on the path, or Debian's wine64 package's."""
+    for candidate in (os.environ.get("WINE"), shutil.which("wine"), shutil.which("wine64"),
+                      "/usr/lib/wine/wine64"):
+        if candidate and os.path.exists(candidate):
+            return candidate
+    sys.exit("Wine not found: install it or set WINE")
 
 
 def line_bytes(line):

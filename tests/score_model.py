@@ -76,8 +76,17 @@ def transpose(token, amount):
     return bytes(t)
 
 
-def convert(data, source_name="song.txt"):
+def text_mode(data, windows):
+    """What a text-mode stream delivers of a file's bytes: all of them on
+    Linux; on Windows CR LF becomes LF and a Ctrl-Z ends the file."""
+    if not windows:
+        return data
+    return data.split(b"\x1a", 1)[0].replace(b"\r\n", b"\n")
+
+
+def convert(data, source_name="song.txt", windows=False):
     """Returns (stderr bytes, exit status, roll file lines as bytes)."""
+    data = text_mode(data, windows)
     roll = [b"VOK,1.1"]
     reader = lines_of(data)
     header = next(reader, b"")
