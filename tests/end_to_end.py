@@ -29,14 +29,14 @@ def roll(header, *rows, end=True):
 
 
 def case(name, files=None, args=("song.txt",), stdin=b"\n", status=0, stderr="", stdout=None,
-         rolls=None, unchanged=(), only=None):
+         rolls=None, unchanged=(), only=None, stdout_to=None):
     if files is None:
         files = {}
     if stdout is None:
         stdout = BANNER + (COMPLETE if status == 0 else "")
     return dict(name=name, files=files, args=list(args), stdin=stdin, status=status,
                 stderr=stderr, stdout=stdout, rolls=rolls or {}, unchanged=list(unchanged),
-                only=only)
+                only=only, stdout_to=stdout_to)
 
 
 def failed(message):
@@ -193,6 +193,10 @@ CASES = [
          files={"song.txt": score("Tune", "C-2\t" + "r" * 993, "END")},
          rolls={"song.vok": roll("Tune", "A@@@@")}),
 
+    case("standard output that cannot be written fails the run, the roll file complete",
+         files={"song.txt": score("T", "C-2", "END")}, stdout_to="/dev/full", stdout="", status=1,
+         rolls={"song.vok": roll("T", "A@@@@")}, only="linux"),
+
     # Standard input.
     case("standard input already at its end", files={"song.txt": score("T", "C-2", "END")},
          stdin=b"", rolls={"song.vok": roll("T", "A@@@@")}),
@@ -327,7 +331,8 @@ def expected_files(program, c, before):
 
 def check(program, c):
     """Returns a list of differences, empty when the case passes."""
-    out, err, status, before, after = runner.run(program, c["files"], c["args"], c["stdin"])
+    out, err, status, before, after = runner.run(program, c["files"], c["args"], c["stdin"],
+                                                 stdout_to=c["stdout_to"])
     problems = runner.console_problems(program, (out, err, status), c["stdout"], c["stderr"],
                                        c["status"])
     expected = expected_files(program, c, before)

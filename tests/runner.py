@@ -92,8 +92,9 @@ def snapshot(folder):
     return found
 
 
-def run(program, files, args, stdin=b"\n", timeout=60):
-    """Returns (stdout, stderr, status, files before, files after)."""
+def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None):
+    """Returns (stdout, stderr, status, files before, files after). With
+    |stdout_to|, standard output goes to that file and reads as empty."""
     folder = tempfile.mkdtemp(prefix="vok_e2e_")
     try:
         lay_out(folder, files)
@@ -101,10 +102,12 @@ def run(program, files, args, stdin=b"\n", timeout=60):
         env = dict(os.environ)
         if program.wine:
             env.setdefault("WINEDEBUG", "-all")
-        done = subprocess.run(
-            program.command(args), cwd=folder, input=stdin, capture_output=True,
-            timeout=timeout, env=env)
-        return done.stdout, done.stderr, done.returncode, before, snapshot(folder)
+        with open(stdout_to or os.devnull, "wb") as out:
+            done = subprocess.run(
+                program.command(args), cwd=folder, input=stdin,
+                stdout=out if stdout_to else subprocess.PIPE, stderr=subprocess.PIPE,
+                timeout=timeout, env=env)
+        return done.stdout or b"", done.stderr, done.returncode, before, snapshot(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
