@@ -312,6 +312,7 @@ void wait_for_enter() {
 
 int run_vok_compiler(int argc, char** argv) {
   std::fputs(banner, stdout);
+  std::fflush(stdout);  // before any message on standard error, wherever both go
   char source_name[source_name_size];
   const int parameters = parse_parameters(argc, argv, source_name);
   if (parameters != 0) return parameters;

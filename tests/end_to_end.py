@@ -29,14 +29,14 @@ def roll(header, *rows, end=True):
 
 
 def case(name, files=None, args=("song.txt",), stdin=b"\n", status=0, stderr="", stdout=None,
-         rolls=None, unchanged=(), only=None, stdout_to=None):
+         rolls=None, unchanged=(), only=None, stdout_to=None, merged=False):
     if files is None:
         files = {}
     if stdout is None:
         stdout = BANNER + (COMPLETE if status == 0 else "")
     return dict(name=name, files=files, args=list(args), stdin=stdin, status=status,
                 stderr=stderr, stdout=stdout, rolls=rolls or {}, unchanged=list(unchanged),
-                only=only, stdout_to=stdout_to)
+                only=only, stdout_to=stdout_to, merged=merged)
 
 
 def failed(message):
@@ -197,6 +197,10 @@ CASES = [
          files={"song.txt": score("T", "C-2", "END")}, stdout_to="/dev/full", stdout="", status=1,
          rolls={"song.vok": roll("T", "A@@@@")}, only="linux"),
 
+    case("banner comes before the messages when both streams go to one place",
+         args=["nothere.txt"], merged=True, status=1,
+         stdout=BANNER + failed("File nothere.txt does not exist\n")),
+
     # Standard input.
     case("standard input already at its end", files={"song.txt": score("T", "C-2", "END")},
          stdin=b"", rolls={"song.vok": roll("T", "A@@@@")}),
@@ -332,7 +336,7 @@ def expected_files(program, c, before):
 def check(program, c):
     """Returns a list of differences, empty when the case passes."""
     out, err, status, before, after = runner.run(program, c["files"], c["args"], c["stdin"],
-                                                 stdout_to=c["stdout_to"])
+                                                 stdout_to=c["stdout_to"], merged=c["merged"])
     problems = runner.console_problems(program, (out, err, status), c["stdout"], c["stderr"],
                                        c["status"])
     expected = expected_files(program, c, before)

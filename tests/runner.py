@@ -92,9 +92,10 @@ def snapshot(folder):
     return found
 
 
-def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None):
+def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None, merged=False):
     """Returns (stdout, stderr, status, files before, files after). With
-    |stdout_to|, standard output goes to that file and reads as empty."""
+    |stdout_to|, standard output goes to that file and reads as empty; with
+    |merged|, standard error goes where standard output goes."""
     folder = tempfile.mkdtemp(prefix="vok_e2e_")
     try:
         lay_out(folder, files)
@@ -105,9 +106,10 @@ def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None):
         with open(stdout_to or os.devnull, "wb") as out:
             done = subprocess.run(
                 program.command(args), cwd=folder, input=stdin,
-                stdout=out if stdout_to else subprocess.PIPE, stderr=subprocess.PIPE,
+                stdout=out if stdout_to else subprocess.PIPE,
+                stderr=subprocess.STDOUT if merged else subprocess.PIPE,
                 timeout=timeout, env=env)
-        return done.stdout or b"", done.stderr, done.returncode, before, snapshot(folder)
+        return done.stdout or b"", done.stderr or b"", done.returncode, before, snapshot(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
