@@ -76,11 +76,10 @@ void doTranspose(char* token, int amount) {
   if (token[0] == '\0') return;
   if (token[0] == 'x' && token[1] == 'x' && token[2] == 'x') return;
   const bool has_octave = token[1] != '\0' && token[2] != '\0';
-  // Flats are common and come in no order: chosen without a branch.
-  const bool flat = token[1] == 'b';
-  const char first = token[0];
-  token[0] = flat ? (first == 'A' ? 'G' : shifted(first, -1)) : first;
-  token[1] = flat ? '#' : token[1];
+  if (token[1] == 'b') {
+    token[0] = token[0] == 'A' ? 'G' : shifted(token[0], -1);
+    token[1] = '#';
+  }
   if (amount == 0) return;
   const int from = pitch_semitone(token);
   if (from < 0) return;
