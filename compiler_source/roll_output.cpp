@@ -45,15 +45,18 @@ struct note_place_table {
 };
 constexpr note_place_table note_places;
 
-}  // namespace
-
-void start_row(char row[row_length]) { std::memset(row, empty_mark, row_length); }
-
+// The semitone above C, 0 to 11, of the two characters at |pitch| when they
+// are one of the twelve pitch names "C-", "C#", "D-", ... "B-" (black keys as
+// sharps), or -1. Stops reading at a NUL.
 int pitch_semitone(const char* pitch) {
   const unsigned letter = static_cast<unsigned char>(pitch[0]) - 'A';
   if (letter >= 7) return -1;
   return pitches.semitone[letter][static_cast<unsigned char>(pitch[1])];
 }
+
+}  // namespace
+
+void start_row(char row[row_length]) { std::memset(row, empty_mark, row_length); }
 
 int note_index(const char* token) {
   const int semitone = pitch_semitone(token);

@@ -16,11 +16,6 @@ extern const char note_table[note_count][4];
 // Fills |row| with "@": the row without notes.
 void start_row(char row[row_length]);
 
-// Returns the semitone above C, 0 to 11, of the two characters at |pitch| when
-// they are one of the twelve pitch names "C-", "C#", "D-", ... "B-" (black keys
-// as sharps), or -1. Stops reading at a NUL.
-int pitch_semitone(const char* pitch);
-
 // Returns the number 0..29 of the note named by the three characters at
 // |token|, or -1 when they name none. Stops reading at a NUL, so a token of one
 // or two characters at the end of a string is read only as far as it goes.

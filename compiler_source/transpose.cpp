@@ -3,12 +3,6 @@
 #include <climits>
 #include <cstring>
 
-#include "roll_output.h"
-
-const char semitone_table[semitone_count][3] = {
-    "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-",
-};
-
 namespace {
 
 const char transpose_word[] = "TRANSPOSE";
@@ -38,6 +32,29 @@ struct step_table {
   }
 };
 constexpr step_table steps;
+
+// Where the first two characters of a token name a pitch of the semitone
+// table, once a flat is read as the sharp below, that pitch's place in the
+// table, by the letter ("A" to "H", since H flat is G sharp) and the second
+// character; -1 everywhere else (E#, B#, Cb, Fb and the rest).
+constexpr unsigned spelled_letters = 8;
+struct spelled_table {
+  int semitone[spelled_letters][256];
+  constexpr spelled_table() : semitone() {
+    for (auto& by_letter : semitone)
+      for (int& place : by_letter) place = -1;
+    for (int i = 0; i < semitone_count; ++i) {
+      const unsigned letter = static_cast<unsigned>(semitone_table[i][0] - 'A');
+      semitone[letter][static_cast<unsigned char>(semitone_table[i][1])] = i;
+      if (semitone_table[i][1] != '#') continue;
+      // The letters whose flat step lands on this letter: the one above it,
+      // and A as well for G.
+      semitone[letter + 1][static_cast<unsigned char>('b')] = i;
+      if (semitone_table[i][0] == 'G') semitone[0][static_cast<unsigned char>('b')] = i;
+    }
+  }
+};
+constexpr spelled_table spelled;
 
 char shifted(char c, int by) {
   return static_cast<char>(static_cast<unsigned char>(static_cast<unsigned char>(c) + by));
@@ -73,16 +90,19 @@ bool is_valid_transpose(int amount) {
 }
 
 void doTranspose(char* token, int amount) {
-  if (token[0] == '\0') return;
-  if (token[0] == 'x' && token[1] == 'x' && token[2] == 'x') return;
-  const bool has_octave = token[1] != '\0' && token[2] != '\0';
-  if (token[1] == 'b') {
-    token[0] = token[0] == 'A' ? 'G' : shifted(token[0], -1);
-    token[1] = '#';
+  const unsigned letter = static_cast<unsigned char>(token[0]) - 'A';
+  const int from = letter < spelled_letters
+                       ? spelled.semitone[letter][static_cast<unsigned char>(token[1])]
+                       : -1;
+  if (from < 0) {
+    // "xxx", a pitch outside the semitone table, or no token at all: only the
+    // flat step applies, and the stepping stops at once.
+    if (token[0] != '\0' && token[1] == 'b') {
+      token[0] = token[0] == 'A' ? 'G' : shifted(token[0], -1);
+      token[1] = '#';
+    }
+    return;
   }
-  if (amount == 0) return;
-  const int from = pitch_semitone(token);
-  if (from < 0) return;
   // Stepping one semitone at a time, the octave digit moves at each pass
   // between B and C: by the floor of the sum over the octave. The octave digit
   // is one byte, so a shift by 256 octaves leaves it as it was.
@@ -100,5 +120,6 @@ void doTranspose(char* token, int amount) {
   }
   token[0] = semitone_table[to][0];
   token[1] = semitone_table[to][1];
-  if (has_octave) token[2] = shifted(token[2], octaves);
+  // The second character is "-", "#" or "b" here, so the third is the token's.
+  if (token[2] != '\0') token[2] = shifted(token[2], octaves);
 }

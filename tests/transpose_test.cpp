@@ -112,7 +112,7 @@ std::string stepped(std::string t, int amount) {
 }
 
 TEST(DoTranspose, AgreesWithSteppingOneSemitoneAtATime) {
-  const std::string letters = "ABCDEFGHx";
+  const std::string letters = "@ABCDEFGHIx";
   const std::string accidentals = "-#bx";
   const std::string octaves = "0123456789x";
   for (char l : letters)
