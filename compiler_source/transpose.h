@@ -7,7 +7,7 @@ constexpr int max_transpose = 20;
 constexpr int semitone_count = 12;
 
 // The pitch names of one octave in rising order, black keys as sharps.
-inline constexpr char semitone_table[semitone_count][3] = {
+constexpr char semitone_table[semitone_count][3] = {
     "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-",
 };
 
