@@ -15,8 +15,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
 import score_model  # noqa: E402
 
-LETTERS = "CDEFGAB"
-SHARP_NAMES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
 FLAT_NAMES = {"C#": "Db", "D#": "Eb", "F#": "Gb", "G#": "Ab", "A#": "Bb"}
 ODD_TOKENS = ["H-2", "c-2", "E#2", "Cb2", "Fb3", "C-5", "G-0", "xx", "C-", "E", "END",
               "\xe9-2", "b-2", "C 2", "TRA", "\x1a-2"]
@@ -25,7 +23,7 @@ ODD_TOKENS = ["H-2", "c-2", "E#2", "Cb2", "Fb3", "C-5", "G-0", "xx", "C-", "E", 
 def spell(number, rng):
     """A token for the note |number| semitones above C0, sharp or flat."""
     octave, semitone = divmod(number, 12)
-    name = SHARP_NAMES[semitone]
+    name = score_model.SEMITONES[semitone]
     if name in FLAT_NAMES and rng.random() < 0.4:
         name = FLAT_NAMES[name]
     return name + str(octave)
