@@ -122,7 +122,7 @@ bool write_header_line(roll_writer* roll, const char* header) {
 }
 
 bool write_row(roll_writer* roll, const char row[row_length]) {
-  if (roll->used + row_length + 1 > sizeof roll->pending) hand_over(roll);
+  if (roll->used + row_length + 1 > sizeof roll->pending) return put_line(roll, row, row_length);
   char* at = roll->pending + roll->used;
   std::memcpy(at, row, row_length);
   at[row_length] = '\n';

@@ -6,6 +6,15 @@
 #include <cstddef>
 #include <cstdio>
 
+// The size of the blocks in which the source file is read and the roll file
+// written. A test build sets it to a few bytes, so that lines cross every
+// refill of the reader and every hand-over of the writer.
+#ifndef VOK_IO_BLOCK_SIZE
+#define VOK_IO_BLOCK_SIZE 65536
+#endif
+constexpr std::size_t io_block_size = VOK_IO_BLOCK_SIZE;
+static_assert(io_block_size >= 1, "a block holds at least one character");
+
 constexpr int row_length = 5;
 constexpr int note_count = 30;
 
@@ -32,7 +41,7 @@ struct roll_writer {
   std::FILE* stream;
   std::size_t used;
   bool failed;
-  char pending[1 << 16];
+  char pending[io_block_size];
 };
 
 void start_writing(roll_writer* roll, std::FILE* stream);

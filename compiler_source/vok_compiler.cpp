@@ -8,7 +8,9 @@
 #include "roll_output.h"
 #include "transpose.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+// VOK_NO_SIMD builds the portable scanner that machines without SSE2 get.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(VOK_NO_SIMD)
+#define VOK_SSE2 1
 #include <emmintrin.h>
 #endif
 #ifdef _WIN32
@@ -33,14 +35,19 @@ struct text_end_table {
 };
 constexpr text_end_table text_ends;
 
+#ifdef VOK_SSE2
+constexpr std::size_t block_size = 16;
+#else
+constexpr std::size_t block_size = 8;
+#endif
+
+}  // namespace
+
 bool ends_text(char c) { return text_ends.ends[static_cast<unsigned char>(c)]; }
 
-// The usual line is copied a block of characters at a time: plain_bytes()
-// tells how many of the block_size characters at |at| come before the first
-// tab, CR, NUL or line feed (block_size when there is none).
-#if defined(__SSE2__) || defined(_M_X64)
-constexpr std::size_t block_size = 16;
+const std::size_t scan_block_size = block_size;
 
+#ifdef VOK_SSE2
 std::size_t plain_bytes(const char* at) {
   const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n')),
@@ -58,8 +65,6 @@ std::size_t plain_bytes(const char* at) {
 #endif
 }
 #else
-constexpr std::size_t block_size = 8;
-
 std::size_t plain_bytes(const char* at) {
   std::size_t n = 0;
   while (n < block_size && !ends_text(at[n])) ++n;
@@ -67,14 +72,26 @@ std::size_t plain_bytes(const char* at) {
 }
 #endif
 
+namespace {
+
 bool is_end_line(const char* line) {
   return line[0] == 'E' && line[1] == 'N' && line[2] == 'D' && line[3] == '\0';
 }
 
 bool refill(source_reader* source) {
   source->next = 0;
+  source->end = 0;
+  if (source->failed) return false;
   source->end = std::fread(source->buffer, 1, sizeof source->buffer, source->stream);
+  // A short read may still have brought characters; what follows a read error
+  // is never taken, so the lines before it are the only ones delivered.
+  if (source->end < sizeof source->buffer && std::ferror(source->stream)) source->failed = true;
   return source->end > 0;
+}
+
+int fail_cannot_read(const char* source_name) {
+  std::fprintf(stderr, "Cannot read %s\n", source_name);
+  return status_failure;
 }
 
 int fail_cannot_write(const char* roll_name) {
@@ -141,6 +158,7 @@ void start_reading(source_reader* source, std::FILE* stream) {
   source->stream = stream;
   source->next = 0;
   source->end = 0;
+  source->failed = false;
 }
 
 namespace {
@@ -249,14 +267,18 @@ int convert_lines(source_reader* source, roll_writer* roll, const char* source_n
   char row[row_length];
   int amount = 0;
 
+  if (!write_tag_line(roll)) return fail_cannot_write(roll_name);
   getline(source, line);
+  // A read error may have cut the line short: nothing read from that read on is used.
+  if (source->failed) return fail_cannot_read(source_name);
   start_row(row);
-  if (!write_tag_line(roll) || !write_header_line(roll, line) || !write_row(roll, row))
-    return fail_cannot_write(roll_name);
+  if (!write_header_line(roll, line) || !write_row(roll, row)) return fail_cannot_write(roll_name);
   if (is_end_line(line)) return status_success;
 
   for (;;) {
-    if (!getline(source, line)) {
+    const bool read = getline(source, line);
+    if (source->failed) return fail_cannot_read(source_name);
+    if (!read) {
       std::fprintf(stderr, "No END line in %s\n", source_name);
       return status_failure;
     }
@@ -346,12 +368,12 @@ int run_vok_compiler(int argc, char** argv) {
   if (status != status_success) return finish_failed(status);
 
   std::fputs(complete, stdout);
-  // A console that could not be written to is a failed run as well.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) status = status_failure;
+  // A console that could not be written to is a failed run as well; the roll
+  // file is complete all the same.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("Cannot write to standard output\n", stderr);
+    return finish_failed(status_failure);
+  }
   wait_for_enter();
   return status;
 }
-
-#ifndef VOK_COMPILER_NO_MAIN
-int main(int argc, char** argv) { return run_vok_compiler(argc, argv); }
-#endif

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "roll_output.h"
+
 constexpr int max_name_length = 1016;
 constexpr int source_name_size = max_name_length + 1;
 constexpr int roll_name_size = max_name_length + 4 + 1;  // ".vok" added at most
@@ -29,12 +31,14 @@ int parse_parameters(int argc, char** argv, char* source_name);
 void construct_output_filename(const char* source_name, char* roll_name);
 
 // A source file being read: |buffer| holds what was taken from |stream| and
-// not yet delivered as lines, from |next| to |end|.
+// not yet delivered as lines, from |next| to |end|. |failed| records that the
+// stream reported a read error; nothing more is read after one.
 struct source_reader {
   std::FILE* stream;
   std::size_t next;
   std::size_t end;
-  char buffer[1 << 16];
+  bool failed;
+  char buffer[io_block_size];
 };
 
 void start_reading(source_reader* source, std::FILE* stream);
@@ -42,8 +46,19 @@ void start_reading(source_reader* source, std::FILE* stream);
 // Fills |line| (line_size bytes) with the next line of |source|: at most 998
 // characters are taken from the file, up to and including a line feed; the
 // line ends at the first tab, CR, LF or NUL of them and keeps at most 127
-// characters. Returns false, with |line| empty, when nothing could be read.
+// characters. Returns false, with |line| empty, when nothing could be read;
+// source->failed then tells a read error from the end of the file.
 bool getline(source_reader* source, char* line);
+
+// True for the characters that end the part of a line that is read: tab, CR,
+// NUL and line feed.
+bool ends_text(char c);
+
+// The usual line is scanned scan_block_size characters at a time: tells how
+// many of the scan_block_size characters at |at| come before the first one
+// for which ends_text() is true (scan_block_size when there is none).
+extern const std::size_t scan_block_size;
+std::size_t plain_bytes(const char* at);
 
 // True when |name| names the very file open as |file| (the same file reached
 // by another name or a link included); false when it names another file or
@@ -53,8 +68,9 @@ bool same_file(std::FILE* file, const char* name);
 // Converts the open |source| into the open |roll|: the tag line, the header
 // line, the empty row, one row for each note line and the "END" line. Returns
 // status_success, or status_failure after printing the failure's message on
-// standard error; the roll file then holds what was written before the fault.
-// The names are used in messages only.
+// standard error ("Cannot read" for a read error of the source, whatever was
+// read before it); the roll file then holds what was written before the
+// fault. The names are used in messages only.
 int convert(std::FILE* source, std::FILE* roll, const char* source_name, const char* roll_name);
 
 // Reads standard input up to a line feed or its end.

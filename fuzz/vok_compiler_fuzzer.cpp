@@ -1,8 +1,9 @@
 // Fuzz target: converts arbitrary bytes as a source file, through the same
 // driver code the program runs (line reader, body loop, TRANSPOSE lines,
-// transposition and row encoding), into a roll file on disk, then checks the
-// roll file's shape: the tag line, rows of five characters from "@" to 0x7F,
-// and an "END" line exactly when the conversion succeeded.
+// transposition and row encoding), into a roll file on disk, and compares the
+// outcome, the roll file's bytes and the message on standard error with what
+// the plain converter of the tests makes of the same bytes.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "roll_output.h"
+#include "reference_converter.h"
 #include "vok_compiler.h"
 
 namespace {
@@ -22,49 +23,27 @@ std::string temporary_name(const char* what) {
 
 const std::string source_name = temporary_name("source.txt");
 const std::string roll_name = temporary_name("source.vok");
+const std::string message_name = temporary_name("stderr");
 
-[[noreturn]] void broken(const char* what, const std::string& line) {
-  std::fprintf(stderr, "roll file broken: %s: \"%s\"\n", what, line.c_str());
-  std::abort();
+std::string read_all(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) std::abort();
+  std::string bytes;
+  for (int c; (c = std::getc(f)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(f);
+  return bytes;
 }
 
-// Reads the roll file back and aborts when its shape is wrong.
-void check_roll(bool converted) {
-  std::FILE* roll = std::fopen(roll_name.c_str(), "rb");
-  if (!roll) broken("cannot reopen", roll_name);
-  std::string lines[3];
-  std::string line;
-  int count = 0;
-  bool ended = false;
-  for (int c; (c = std::getc(roll)) != EOF;) {
-    if (c != '\n') {
-      line += static_cast<char>(c);
-      continue;
-    }
-    if (ended) broken("a line after END", line);
-    if (count == 0 && line != "VOK,1.1") broken("tag line", line);
-    if (count == 1 && line.size() > static_cast<std::size_t>(line_size - 1)) broken("header", line);
-    if (count >= 2 && line == "END") {
-      ended = true;
-    } else if (count >= 2) {
-      if (line.size() != static_cast<std::size_t>(row_length)) broken("row length", line);
-      for (char r : line)
-        if (static_cast<unsigned char>(r) < 0x40 || static_cast<unsigned char>(r) > 0x7f)
-          broken("row character", line);
-      if (count == 2 && line != "@@@@@") broken("empty row", line);
-    }
-    line.clear();
-    ++count;
-  }
-  std::fclose(roll);
-  if (!line.empty()) broken("unterminated line", line);
-  if (count < 3) broken("too few lines", std::to_string(count));
-  if (ended != converted) broken(converted ? "END missing" : "END after a failure", "");
+[[noreturn]] void differs(const char* what, const std::string& got, const std::string& expected) {
+  std::fprintf(stderr, "%s differs:\n  got      \"%s\"\n  expected \"%s\"\n", what, got.c_str(),
+               expected.c_str());
+  std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string score(reinterpret_cast<const char*>(data), size);
   std::FILE* out = std::fopen(source_name.c_str(), "wb");
   if (!out) std::abort();
   if (std::fwrite(data, 1, size, out) != size || std::fclose(out) != 0) std::abort();
@@ -72,10 +51,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* source = std::fopen(source_name.c_str(), "r");
   std::FILE* roll = std::fopen(roll_name.c_str(), "w");
   if (!source || !roll) std::abort();
+  // The conversion's message goes to a file for the comparison.
+  std::fflush(stderr);
+  const int saved_stderr = dup(2);
+  const int messages = open(message_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (saved_stderr < 0 || messages < 0 || dup2(messages, 2) < 0) std::abort();
   const int status = convert(source, roll, source_name.c_str(), roll_name.c_str());
+  std::fflush(stderr);
+  if (dup2(saved_stderr, 2) < 0) std::abort();
+  close(messages);
+  close(saved_stderr);
   std::fclose(source);
   if (std::fclose(roll) != 0) std::abort();
-  if (status != status_success && status != status_failure) std::abort();
-  check_roll(status == status_success);
+
+  const reference_result expected = reference_convert(score, source_name);
+  if (status != (expected.converted ? status_success : status_failure))
+    differs("status", std::to_string(status), expected.converted ? "success" : "failure");
+  const std::string got_roll = read_all(roll_name);
+  if (got_roll != expected.roll) differs("roll file", got_roll, expected.roll);
+  const std::string got_message = read_all(message_name);
+  if (got_message != expected.message) differs("message", got_message, expected.message);
   return 0;
 }

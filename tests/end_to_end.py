@@ -195,7 +195,12 @@ CASES = [
 
     case("standard output that cannot be written fails the run, the roll file complete",
          files={"song.txt": score("T", "C-2", "END")}, stdout_to="/dev/full", stdout="", status=1,
+         stderr=failed("Cannot write to standard output\n"),
          rolls={"song.vok": roll("T", "A@@@@")}, only="linux"),
+    # Reading the process's own memory from its start fails with an I/O error.
+    case("score that cannot be read", files={"song.txt": ("symlink", "/proc/self/mem")},
+         status=1, stderr=failed("Cannot read song.txt\n"),
+         rolls={"song.vok": ["VOK,1.1"]}, unchanged=["song.txt"], only="linux"),
 
     case("banner comes before the messages when both streams go to one place",
          args=["nothere.txt"], merged=True, status=1,
@@ -346,13 +351,56 @@ def check(program, c):
     return problems
 
 
+# Cases run again with standard input an open pipe: one for success and one
+# for each kind of failure, all of which wait for Enter.
+WAITING = [
+    "chord with a remark",
+    "no argument",
+    "name of 1017 characters is refused",
+    "source does not exist",
+    "source is its own roll file",
+    "roll file cannot be created",
+    "roll file cannot be written",
+    "no END line",
+    "unknown note on the third note line leaves the first two",
+    "amount 1 moves C4 out of range",
+    "TRANSPOSE,21 is refused",
+    "score that cannot be read",
+    "standard output that cannot be written fails the run, the roll file complete",
+]
+
+
+def check_waiting(program, c):
+    """The run has printed its last message and its roll file is complete on
+    disk, yet it waits; a line feed ends it with its status."""
+    problems, out, err, status, waiting = runner.run_waiting(
+        program, c["files"], c["args"], c["stdout"], c["stderr"], stdout_to=c["stdout_to"])
+    if not c["stdout_to"] and out != program.console(c["stdout"]):
+        problems.append(f"stdout {out!r}")
+    if err != program.console(c["stderr"]):
+        problems.append(f"stderr {err!r}")
+    if status != c["status"]:
+        problems.append(f"exit status {status}, expected {c['status']}")
+    for name, lines in c["rolls"].items():
+        expected = None if lines is None else program.text(lines)
+        if not isinstance(c["files"].get(name), tuple) and waiting.get(name) != expected:
+            problems.append(f"{name} while waiting: {waiting.get(name)!r:.300}")
+    return problems
+
+
 def main():
     options = runner.arguments(__doc__).parse_args()
     program = runner.Program(options.program, options.wine)
-    tally = runner.Tally(options.verbose)
-    for c in CASES + TRANSPOSE_CASES + example_cases():
+    tally = runner.Tally("end_to_end", options.verbose)
+    everything = CASES + TRANSPOSE_CASES + example_cases()
+    for c in everything:
         if c["only"] in (None, program.platform):
             tally.record(c["name"], check(program, c))
+    by_name = {c["name"]: c for c in everything}
+    for name in WAITING:
+        c = by_name[name]
+        if c["only"] in (None, program.platform):
+            tally.record("waits for Enter: " + name, check_waiting(program, c))
     tally.finish()
 
 

@@ -76,6 +76,39 @@ def generate(rng):
     return text.encode("latin-1")
 
 
+def large(rng, size=300_000):
+    """A score of |size| bytes or more that converts: it crosses the reader's
+    and the writer's 64 KiB blocks several times, at places of every kind."""
+    lines = ["Large generated tune"]
+    amount, total = 0, 0
+    while total < size:
+        r = rng.random()
+        if r < 0.01:
+            amount = rng.choice([a for a in range(-20, 21) if a != 0])
+            lines.append("TRANSPOSE,%d" % amount)
+        elif r < 0.015:
+            # The reader takes 998 characters: the rest is a line of its own.
+            chord = note_line(rng, amount, 0.0).split("\t")[0]
+            rest = note_line(rng, amount, 0.0).split("\t")[0]
+            lines.append(chord + "\t" + "r" * (997 - len(chord)) + rest)
+        else:
+            lines.append(note_line(rng, amount, 0.0))
+        total += len(lines[-1]) + 1
+    lines.append("END")
+    return ("\n".join(lines) + "\n").encode("latin-1")
+
+
+def compare(program, data, windows):
+    err, status, lines = score_model.convert(data, windows=windows)
+    out, got_err, got_status, _, files = runner.run(program, {"song.txt": data}, ["song.txt"])
+    expected_out = runner.BANNER + (runner.COMPLETE if status == 0 else "")
+    problems = runner.console_problems(program, (out, got_err, got_status), expected_out, err,
+                                       status)
+    if files.get("song.vok") != program.text(lines):
+        problems.append(f"roll file {files.get('song.vok')!r:.400}")
+    return status, problems
+
+
 def main():
     parser = runner.arguments(__doc__)
     parser.add_argument("--seed", type=int, default=1101)
@@ -83,19 +116,18 @@ def main():
     options = parser.parse_args()
     program = runner.Program(options.program, options.wine)
     rng = random.Random(options.seed)
-    tally = runner.Tally(options.verbose)
+    tally = runner.Tally("generated_scores", options.verbose)
     outcomes = {0: 0, 1: 0}
     for number in range(options.count):
         data = generate(rng)
-        err, status, lines = score_model.convert(data, windows=options.wine)
-        out, got_err, got_status, _, files = runner.run(program, {"song.txt": data}, ["song.txt"])
-        expected_out = runner.BANNER + (runner.COMPLETE if status == 0 else "")
-        problems = runner.console_problems(program, (out, got_err, got_status), expected_out, err,
-                                           status)
-        if files.get("song.vok") != program.text(lines):
-            problems.append(f"roll file {files.get('song.vok')!r:.400}")
+        status, problems = compare(program, data, options.wine)
         outcomes[status] += 1
         tally.record(f"score {number} (seed {options.seed}): {data!r:.400}", problems)
+    data = large(rng)
+    status, problems = compare(program, data, options.wine)
+    if status != 0:
+        problems.append("the large score was refused")
+    tally.record(f"large score of {len(data)} bytes (seed {options.seed})", problems)
     # The generator must keep both outcomes common, or it tests too little.
     print(f"{outcomes[0]} scores converted, {outcomes[1]} refused")
     if min(outcomes.values()) < options.count // 10:

@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 BANNER = "vok_compiler version 1.1, Copyright (C) 2026 the vok_compiler developers\n"
 COMPLETE = "Complete. Hit CR to exit.\n"
@@ -114,6 +115,69 @@ def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None, merged=Fa
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def run_waiting(program, files, args, expected_out, expected_err, stdout_to=None, settle=0.5,
+                deadline=60):
+    """Runs with standard input an open pipe and returns (problems, stdout,
+    stderr, status, files while it waits). Once the run has printed all it is
+    expected to print, it must still be running: it is given |settle| seconds
+    to end by itself, which a run that waits never does; the files are taken
+    then, and a line feed written into the pipe must end it."""
+    folder = tempfile.mkdtemp(prefix="vok_wait_")
+    streams = tempfile.mkdtemp(prefix="vok_wait_streams_")
+    problems = []
+    try:
+        lay_out(folder, files)
+        env = dict(os.environ)
+        if program.wine:
+            env.setdefault("WINEDEBUG", "-all")
+        out_path = stdout_to or os.path.join(streams, "stdout")
+        err_path = os.path.join(streams, "stderr")
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            child = subprocess.Popen(program.command(args), cwd=folder, stdin=subprocess.PIPE,
+                                     stdout=out, stderr=err, env=env)
+        try:
+            def printed():
+                got_out = b"" if stdout_to else read_file(out_path)
+                return got_out, read_file(err_path)
+            wanted = (b"" if stdout_to else program.console(expected_out),
+                      program.console(expected_err))
+            start = time.monotonic()
+            while printed() != wanted and child.poll() is None:
+                if time.monotonic() - start > deadline:
+                    problems.append(f"still printing after {deadline} s: {printed()!r}")
+                    break
+                time.sleep(0.01)
+            if child.poll() is not None:
+                problems.append("ended before Enter was pressed")
+            else:
+                try:
+                    child.wait(timeout=settle)
+                    problems.append("ended without waiting for Enter")
+                except subprocess.TimeoutExpired:
+                    pass
+            waiting = snapshot(folder)
+            try:
+                child.stdin.write(b"\n")
+                child.stdin.close()
+            except BrokenPipeError:
+                pass
+            status = child.wait(timeout=deadline)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        got_out, got_err = printed()
+        return problems, got_out, got_err, status, waiting
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(streams, ignore_errors=True)
+
+
+def read_file(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def arguments(description):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--program", required=True, help="the vok_compiler to run")
@@ -140,7 +204,8 @@ def console_problems(program, got, expected_stdout, expected_stderr, expected_st
 class Tally:
     """Counts the checks and prints each failed one with its problems."""
 
-    def __init__(self, verbose=False):
+    def __init__(self, suite, verbose=False):
+        self.suite = suite
         self.passed = self.failed = 0
         self.verbose = verbose
 
@@ -156,5 +221,5 @@ class Tally:
                 print(f"ok   {name}")
 
     def finish(self):
-        print(f"{self.passed} passed, {self.failed} failed")
+        print(f"{self.suite}: {self.passed} passed, {self.failed} failed")
         sys.exit(1 if self.failed else 0)

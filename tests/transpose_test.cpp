@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "reference_converter.h"
+
 namespace {
 
 std::string transposed(const std::string& token, int amount) {
@@ -87,30 +89,6 @@ TEST(DoTranspose, OnlyItsOwnThreeCharactersChange) {
   EXPECT_STREQ(line, "C-3C-3");
 }
 
-// The shift one semitone at a time, as a musician counts it, for comparison.
-std::string stepped(std::string t, int amount) {
-  if (t == "xxx") return t;
-  if (t[1] == 'b') {
-    t[0] = t[0] == 'A' ? 'G' : static_cast<char>(t[0] - 1);
-    t[1] = '#';
-  }
-  const std::string names = "C-C#D-D#E-F-F#G-G#A-A#B-";
-  while (amount != 0) {
-    const std::size_t at = names.find(t.substr(0, 2));
-    if (at == std::string::npos || at % 2 != 0) break;
-    if (amount < 0) {
-      if (at == 0) t[2] = static_cast<char>(t[2] - 1);
-      t.replace(0, 2, names.substr((at + 22) % 24, 2));
-      ++amount;
-    } else {
-      if (at == 22) t[2] = static_cast<char>(t[2] + 1);
-      t.replace(0, 2, names.substr((at + 2) % 24, 2));
-      --amount;
-    }
-  }
-  return t;
-}
-
 TEST(DoTranspose, AgreesWithSteppingOneSemitoneAtATime) {
   const std::string letters = "@ABCDEFGHIx";
   const std::string accidentals = "-#bx";
@@ -120,7 +98,12 @@ TEST(DoTranspose, AgreesWithSteppingOneSemitoneAtATime) {
       for (char o : octaves)
         for (int amount = -max_transpose; amount <= max_transpose; ++amount) {
           const std::string token{l, a, o};
-          ASSERT_EQ(transposed(token, amount), stepped(token, amount)) << token << " by " << amount;
+          ASSERT_EQ(transposed(token, amount), reference_transpose(token, amount))
+              << token << " by " << amount;
+          // The same two characters as a short token at the end of a line.
+          const std::string short_token{l, a};
+          ASSERT_EQ(transposed(short_token, amount), reference_transpose(short_token, amount))
+              << short_token << " by " << amount;
         }
 }
 

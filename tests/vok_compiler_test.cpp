@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "reference_converter.h"
 
 namespace {
 
@@ -139,6 +142,114 @@ TEST(SameFile, ByIdentityNotByName) {
   for (const char* name : {"/song.txt", "/other.txt", "/soft.vok", "/hard.vok"})
     std::remove((dir + name).c_str());
   rmdir(dir.c_str());
+}
+
+TEST(PlainBytes, AgreesWithTheByteTableOnEveryByteAtEveryPlace) {
+  for (int value = 0; value < 256; ++value) {
+    const char c = static_cast<char>(value);
+    for (std::size_t place = 0; place < scan_block_size; ++place) {
+      std::string block(scan_block_size, 'a');
+      block[place] = c;
+      const std::size_t expected = ends_text(c) ? place : scan_block_size;
+      ASSERT_EQ(plain_bytes(block.data()), expected) << "byte " << value << " at " << place;
+    }
+  }
+  const std::string ends = std::string("\t\r\n", 3) + '\0';
+  for (int value = 0; value < 256; ++value)
+    EXPECT_EQ(ends_text(static_cast<char>(value)),
+              ends.find(static_cast<char>(value)) != std::string::npos)
+        << value;
+}
+
+TEST(Getline, LinesAcrossEveryPlaceOfARefill) {
+  // Each line of the sample starts a few characters before the end of the
+  // first block, at every offset, so that a refill falls at every place of
+  // every kind of line: plain, with a remark, with CR LF, long, cut at 998.
+  const std::string sample = "C-2E-2G-2\nF#3\tremark\r\n" + std::string(130, 'k') + "\n" +
+                             std::string(1000, 'm') + "\nEND\n";
+  for (std::size_t back = 0; back < 1200; back += back < 40 ? 1 : 37) {
+    const std::size_t pad = io_block_size > back + 1 ? io_block_size - back - 1 : 0;
+    const std::string bytes = std::string(pad, 'p') + "\n" + sample;
+    SourceFile source(bytes);
+    ASSERT_EQ(source.lines(), reference_lines(bytes)) << back << " before the refill";
+  }
+}
+
+// A stream whose reads fail after |good| bytes of |bytes|.
+struct FailingRead {
+  std::string bytes;
+  std::size_t good;
+  std::size_t at = 0;
+};
+
+ssize_t failing_read(void* cookie, char* buffer, std::size_t size) {
+  auto* f = static_cast<FailingRead*>(cookie);
+  if (f->at >= f->good) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t n = std::min(size, f->good - f->at);
+  std::memcpy(buffer, f->bytes.data() + f->at, n);
+  f->at += n;
+  return static_cast<ssize_t>(n);
+}
+
+struct Converted {
+  int status;
+  std::string roll;
+  std::string message;
+};
+
+Converted convert_stream(std::FILE* source) {
+  std::FILE* roll = std::tmpfile();
+  EXPECT_NE(roll, nullptr);
+  testing::internal::CaptureStderr();
+  const int status = convert(source, roll, "song.txt", "song.vok");
+  const std::string message = testing::internal::GetCapturedStderr();
+  std::rewind(roll);
+  std::string bytes;
+  for (int c; (c = std::getc(roll)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(roll);
+  return {status, bytes, message};
+}
+
+TEST(Convert, ReadErrorIsReportedAsSuch) {
+  std::string score = "Tune\n";
+  while (score.size() < 3 * io_block_size) score += "C-2E-2\n";
+  score += "END\n";
+  for (const std::size_t good :
+       {std::size_t{0}, std::size_t{3}, std::size_t{7}, score.size() - 2}) {
+    FailingRead state{score, good};
+    cookie_io_functions_t io = {failing_read, nullptr, nullptr, nullptr};
+    std::FILE* source = fopencookie(&state, "r", io);
+    ASSERT_NE(source, nullptr);
+    const Converted got = convert_stream(source);
+    std::fclose(source);
+    EXPECT_EQ(got.status, status_failure) << good;
+    EXPECT_EQ(got.message, "Cannot read song.txt\n") << good;
+    EXPECT_EQ(got.roll.find("END"), std::string::npos) << good;
+    EXPECT_EQ(got.roll.compare(0, 8, "VOK,1.1\n"), 0) << good;
+  }
+}
+
+TEST(Convert, AgreesWithThePlainConverter) {
+  const std::string scores[] = {
+      "Tune\nC-2E-2\txx\nTRANSPOSE,3\nBb1Eb2\n\nxxxC-2\nEND\n",
+      "Tune\nTRANSPOSE,1\nC-4\nEND\n",
+      "Tune\nC-2\n",
+      "END\nH-2\n",
+      "Tune\r\nG-1C-4\r\nTRANSPOSE, -20\r\nC-4\r\nTRANSPOSE\r\nEND\r\n",
+      "Tune\nC-2Cb\nEND\n",
+      "",
+  };
+  for (const std::string& score : scores) {
+    SourceFile source(score);
+    const Converted got = convert_stream(source.file);
+    const reference_result expected = reference_convert(score, "song.txt");
+    EXPECT_EQ(got.status, expected.converted ? status_success : status_failure) << score;
+    EXPECT_EQ(got.roll, expected.roll) << score;
+    EXPECT_EQ(got.message, expected.message) << score;
+  }
 }
 
 }  // namespace
