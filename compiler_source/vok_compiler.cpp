@@ -326,7 +326,10 @@ int convert(std::FILE* source, std::FILE* roll, const char* source_name, const c
 }
 
 void wait_for_enter() {
+  // Everything printed is out before the wait, also where a C library buffers
+  // standard error written to a file or a pipe (as Windows' does).
   std::fflush(stdout);
+  std::fflush(stderr);
   int c;
   do c = std::getchar();
   while (c != '\n' && c != EOF);

@@ -73,7 +73,8 @@ bool same_file(std::FILE* file, const char* name);
 // fault. The names are used in messages only.
 int convert(std::FILE* source, std::FILE* roll, const char* source_name, const char* roll_name);
 
-// Reads standard input up to a line feed or its end.
+// Flushes standard output and standard error, then reads standard input up
+// to a line feed or its end.
 void wait_for_enter();
 
 // The whole run; returns the exit status.

@@ -391,7 +391,7 @@ def check_waiting(program, c):
 def main():
     options = runner.arguments(__doc__).parse_args()
     program = runner.Program(options.program, options.wine)
-    tally = runner.Tally("end_to_end", options.verbose)
+    tally = runner.Tally("end_to_end" + ("_windows" if options.wine else ""), options.verbose)
     everything = CASES + TRANSPOSE_CASES + example_cases()
     for c in everything:
         if c["only"] in (None, program.platform):

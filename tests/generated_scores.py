@@ -116,7 +116,7 @@ def main():
     options = parser.parse_args()
     program = runner.Program(options.program, options.wine)
     rng = random.Random(options.seed)
-    tally = runner.Tally("generated_scores", options.verbose)
+    tally = runner.Tally("generated_scores" + ("_windows" if options.wine else ""), options.verbose)
     outcomes = {0: 0, 1: 0}
     for number in range(options.count):
         data = generate(rng)
