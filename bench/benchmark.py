@@ -7,8 +7,8 @@ It writes the score (default 4 million lines, about 40 MB: notes over the
 whole range, flats, "xxx", a TRANSPOSE line every thousand lines, remarks
 after tabs, an END line) into a temporary folder, runs each command several
 times and prints the best time of each, the tool's throughput and the ratio
-of the two times, and the peak memory of one conversion of the full score and
-of one ten times smaller.
+of the two times, the same for the score with CR LF line ends, and the peak
+memory of one conversion of the full score and of one ten times smaller.
 """
 
 import argparse
@@ -52,10 +52,10 @@ def block(rng, amount):
     return "\n".join(lines) + "\n"
 
 
-def write_score(path, lines):
+def write_score(path, lines, newline="\n"):
     rng = random.Random(4)
     blocks = [block(rng, a) for a in AMOUNTS]
-    with open(path, "w", newline="\n") as f:
+    with open(path, "w", newline=newline) as f:
         f.write("Benchmark score\n")
         for i in range(max(1, lines // BLOCK_LINES)):
             f.write(blocks[i % len(blocks)])
@@ -108,6 +108,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vok_bench_") as folder:
         write_score(os.path.join(folder, "score.txt"), options.lines)
         write_score(os.path.join(folder, "small.txt"), options.lines // 10)
+        write_score(os.path.join(folder, "crlf.txt"), options.lines, newline="\r\n")
         size = os.path.getsize(os.path.join(folder, "score.txt"))
         with open(os.path.join(folder, "score.txt"), "rb") as f:
             line_count = sum(1 for _ in f)
@@ -119,6 +120,12 @@ def main():
         print(f"vok_compiler: best of {options.runs}: {tool * 1000:8.1f} ms, "
               f"{size / 1e6 / tool:.0f} MB/s")
         print(f"ratio vok_compiler / wc -l: {tool / wc:.1f}")
+
+        crlf_size = os.path.getsize(os.path.join(folder, "crlf.txt"))
+        wc_crlf = best(["wc", "-l", "crlf.txt"], folder, options.runs)
+        tool_crlf = best([program, "crlf.txt"], folder, options.runs)
+        print(f"CR LF score, {crlf_size / 1e6:.1f} MB: wc -l {wc_crlf * 1000:.1f} ms, "
+              f"vok_compiler {tool_crlf * 1000:.1f} ms, ratio {tool_crlf / wc_crlf:.1f}")
 
         full = peak_memory(program, "score.txt", folder)
         small = peak_memory(program, "small.txt", folder)

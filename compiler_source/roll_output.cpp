@@ -8,6 +8,15 @@ const char note_table[note_count][4] = {
     "D#3", "E-3", "F-3", "F#3", "G-3", "G#3", "A-3", "A#3", "B-3", "C-4",
 };
 
+// Note k goes to character k / 6 with the bit 0x20 >> (k % 6).
+const unsigned char note_character[note_count] = {
+    0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4,
+};
+const unsigned char note_bit[note_count] = {
+    0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x20, 0x10, 0x08,
+    0x04, 0x02, 0x01, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01,
+};
+
 namespace {
 
 constexpr char empty_mark = '@';  // 0x40: a row character without notes
@@ -31,19 +40,6 @@ struct pitch_table {
   }
 };
 constexpr pitch_table pitches;
-
-// Where each note goes in a row: character k / 6, bit 0x20 >> (k % 6).
-struct note_place_table {
-  unsigned char character[note_count];
-  unsigned char bit[note_count];
-  constexpr note_place_table() : character(), bit() {
-    for (int k = 0; k < note_count; ++k) {
-      character[k] = static_cast<unsigned char>(k / 6);
-      bit[k] = static_cast<unsigned char>(0x20 >> (k % 6));
-    }
-  }
-};
-constexpr note_place_table note_places;
 
 // The semitone above C, 0 to 11, of the two characters at |pitch| when they
 // are one of the twelve pitch names "C-", "C#", "D-", ... "B-" (black keys as
@@ -71,12 +67,11 @@ int note_index(const char* token) {
 bool apply_token(char row[row_length], const char* token) {
   const int k = note_index(token);
   if (k >= 0) {
-    row[note_places.character[k]] =
-        static_cast<char>(row[note_places.character[k]] | note_places.bit[k]);
+    set_note(row, k);
     return true;
   }
   if (token[0] == 'x' && token[1] == 'x' && token[2] == 'x') {
-    std::memset(row, empty_mark, row_length - 1);
+    clear_below_g3(row);
     return true;
   }
   return false;
@@ -128,6 +123,14 @@ bool write_row(roll_writer* roll, const char row[row_length]) {
   at[row_length] = '\n';
   roll->used += row_length + 1;
   return !roll->failed;
+}
+
+char* next_row_place(roll_writer* roll) {
+  if (roll->failed || roll->used + row_length + 1 > sizeof roll->pending) return nullptr;
+  char* at = roll->pending + roll->used;
+  start_row(at);
+  at[row_length] = '\n';
+  return at;
 }
 
 bool write_end_line(roll_writer* roll) { return put_line(roll, "END", 3); }

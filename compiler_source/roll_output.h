@@ -35,6 +35,19 @@ int note_index(const char* token);
 // leaves |row| unchanged. Reads as note_index() does.
 bool apply_token(char row[row_length], const char* token);
 
+// Where note k (0..29) goes in a row: character note_character[k], bit
+// note_bit[k]; set_note() sets it, as apply_token() does for a note.
+extern const unsigned char note_character[note_count];
+extern const unsigned char note_bit[note_count];
+inline void set_note(char row[row_length], int k) {
+  row[note_character[k]] = static_cast<char>(row[note_character[k]] | note_bit[k]);
+}
+
+// What "xxx" does to a row: the first four characters become "@" again.
+inline void clear_below_g3(char row[row_length]) {
+  for (int c = 0; c < row_length - 1; ++c) row[c] = '@';
+}
+
 // A roll file being written: its lines are gathered in |pending| and handed to
 // |stream| in large blocks. |failed| records that the stream refused a block.
 struct roll_writer {
@@ -52,6 +65,14 @@ bool write_tag_line(roll_writer* roll);
 bool write_header_line(roll_writer* roll, const char* header);
 bool write_row(roll_writer* roll, const char row[row_length]);
 bool write_end_line(roll_writer* roll);
+
+// The fast way to write a row: next_row_place() gives the next row's place in
+// the block, already the empty row and followed by a line feed, or nullptr
+// when the block has no room for it or a write has failed (write_row()
+// then); row_placed() counts
+// the row there as written. Until then the place is not part of the file.
+char* next_row_place(roll_writer* roll);
+inline void row_placed(roll_writer* roll) { roll->used += row_length + 1; }
 
 // Hands every pending line to the stream and flushes it. Returns false when
 // any write of the roll file has failed.

@@ -33,4 +33,36 @@ bool is_valid_transpose(int amount);
 // characters, ended by a NUL, is never extended.
 void doTranspose(char* token, int amount);
 
+// The notes that three-character tokens name at one transpose amount, for
+// the usual line: built from doTranspose() and note_index(), and rebuilt only
+// when a TRANSPOSE line changes the amount (the octave part alone). A
+// token's note is
+// octave[its third character] + pitch[its first character][its second], when
+// that lies within 0..29.
+struct note_lookup {
+  // The semitone above C with flats read, or no_pitch, which no octave brings
+  // back into 0..29.
+  static constexpr short no_pitch = -10000;
+  short pitch[256][256];
+  int octave[256];  // the note number of C in that octave, shifted by the amount
+};
+
+// Fills |lookup| for |amount| (-20 to 20).
+void build_note_lookup(note_lookup* lookup, int amount);
+
+// Makes a filled |lookup| serve |amount| instead: only the octave part
+// changes, in a few hundred steps.
+void set_lookup_amount(note_lookup* lookup, int amount);
+
+// The note 0..29 (as note_index() numbers them) that the three characters at
+// |token| name once transposed by the amount |lookup| was built for, exactly
+// as doTranspose() then note_index() would find it; -1 for every other token,
+// "xxx" included.
+inline int lookup_note(const note_lookup* lookup, const char* token) {
+  const int note =
+      lookup->octave[static_cast<unsigned char>(token[2])] +
+      lookup->pitch[static_cast<unsigned char>(token[0])][static_cast<unsigned char>(token[1])];
+  return static_cast<unsigned>(note) < 30U ? note : -1;
+}
+
 #endif  // VOK_TRANSPOSE_H

@@ -260,8 +260,60 @@ bool same_file(std::FILE* file, const char* name) {
 
 namespace {
 
-int convert_lines(source_reader* source, roll_writer* roll, const char* source_name,
-                  const char* roll_name) {
+// The fast path, for the run of usual lines ahead in the block: text of whole
+// tokens, each a note or "xxx", ended by a line feed, or by a tab, CR or NUL
+// after which the line feed is in the block within the reader's chunk. Each
+// is read straight from the block and its row built in its place in the roll
+// file's block. Stops before the first other line (a TRANSPOSE line, a token
+// that is not known, a line that runs past the block, a roll block that is
+// full), which the plain path then reads from the same place, and returns
+// true when that line is the END line, which it has taken. The rows are the
+// ones doTranspose() and apply_token() give, through |lookup|.
+bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup) {
+  for (;;) {
+    const char* const at = source->buffer + source->next;
+    const std::size_t ready = source->end - source->next;
+    std::size_t length = 0;  // of the text
+    for (;;) {
+      if (length + block_size > ready || length >= static_cast<std::size_t>(line_size))
+        return false;
+      const std::size_t plain = plain_bytes(at + length);
+      length += plain;
+      if (plain < block_size) break;
+    }
+    if (length >= static_cast<std::size_t>(line_size)) return false;
+    std::size_t taken = length + 1;  // up to and including the line feed
+    if (at[length] == '\r' && taken < ready && at[taken] == '\n') {
+      ++taken;  // CR LF
+    } else if (at[length] != '\n') {
+      const std::size_t span = std::min(ready, static_cast<std::size_t>(chunk_length));
+      const void* found = std::memchr(at + length, '\n', span - length);
+      if (!found) return false;
+      taken = static_cast<std::size_t>(static_cast<const char*>(found) - at) + 1;
+    }
+    if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
+      source->next += taken;
+      return true;
+    }
+    if (length % token_length != 0 || at[0] == 'T') return false;
+    char* const row = next_row_place(roll);
+    if (!row) return false;
+    for (std::size_t i = 0; i < length; i += token_length) {
+      const int k = lookup_note(lookup, at + i);
+      if (k >= 0)
+        set_note(row, k);
+      else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
+        clear_below_g3(row);
+      else
+        return false;  // the row in its place is not counted
+    }
+    row_placed(roll);
+    source->next += taken;
+  }
+}
+
+int convert_lines(source_reader* source, roll_writer* roll, note_lookup* lookup,
+                  const char* source_name, const char* roll_name) {
   // Two bytes past the line, so that a token is always copied whole.
   char line[line_size + 2] = {};
   char row[row_length];
@@ -275,7 +327,10 @@ int convert_lines(source_reader* source, roll_writer* roll, const char* source_n
   if (!write_header_line(roll, line) || !write_row(roll, row)) return fail_cannot_write(roll_name);
   if (is_end_line(line)) return status_success;
 
+  build_note_lookup(lookup, amount);
   for (;;) {
+    if (convert_usual_lines(source, roll, lookup)) return status_success;
+    // The plain path, for every line: the definition of what a line does.
     const bool read = getline(source, line);
     if (source->failed) return fail_cannot_read(source_name);
     if (!read) {
@@ -289,6 +344,7 @@ int convert_lines(source_reader* source, roll_writer* roll, const char* source_n
         std::fprintf(stderr, "Invalid transpose (%d)\n", amount);
         return status_failure;
       }
+      set_lookup_amount(lookup, amount);
       continue;
     }
     // A note line: one row, whatever its tokens.
@@ -313,12 +369,13 @@ int convert_lines(source_reader* source, roll_writer* roll, const char* source_n
 }  // namespace
 
 int convert(std::FILE* source, std::FILE* roll, const char* source_name, const char* roll_name) {
-  // Kept off the stack (128 KiB between them); one conversion runs at a time.
+  // Kept off the stack (192 KiB between them); one conversion runs at a time.
   static source_reader reader;
   static roll_writer writer;
+  static note_lookup lookup;
   start_reading(&reader, source);
   start_writing(&writer, roll);
-  int status = convert_lines(&reader, &writer, source_name, roll_name);
+  int status = convert_lines(&reader, &writer, &lookup, source_name, roll_name);
   if (status == status_success && !write_end_line(&writer)) status = fail_cannot_write(roll_name);
   // The lines written before a failure go to the roll file as well.
   if (!flush_roll(&writer) && status == status_success) status = fail_cannot_write(roll_name);

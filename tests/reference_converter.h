@@ -18,9 +18,9 @@ std::string reference_transpose(std::string token, int amount);
 std::vector<std::string> reference_lines(const std::string& score);
 
 struct reference_result {
-  bool converted;      // the score ended at an END line
-  std::string roll;    // the roll file's bytes, LF line ends
-  std::string message; // what goes to standard error, without "Hit CR to exit"
+  bool converted;       // the score ended at an END line
+  std::string roll;     // the roll file's bytes, LF line ends
+  std::string message;  // what goes to standard error, without "Hit CR to exit"
 };
 
 // Converts the bytes of a score as a Linux text stream delivers them.

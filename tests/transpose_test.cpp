@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reference_converter.h"
+#include "roll_output.h"
 
 namespace {
 
@@ -105,6 +106,52 @@ TEST(DoTranspose, AgreesWithSteppingOneSemitoneAtATime) {
           ASSERT_EQ(transposed(short_token, amount), reference_transpose(short_token, amount))
               << short_token << " by " << amount;
         }
+}
+
+// What doTranspose() then note_index() make of a three-character token.
+int transposed_note(char first, char second, char third, int amount) {
+  char token[4] = {first, second, third, '\0'};
+  doTranspose(token, amount);
+  return note_index(token);
+}
+
+TEST(NoteLookup, AgreesWithDoTransposeAndNoteIndex) {
+  static note_lookup lookup;
+  build_note_lookup(&lookup, 0);
+  std::string thirds = "/0123456789:x";
+  thirds += {'\0', '\x7f', '\x80', '\xff', '\xcf', '\xd0'};
+  for (int amount = -max_transpose; amount <= max_transpose; ++amount) {
+    set_lookup_amount(&lookup, amount);
+    // Every token whose first character is a letter that can name a pitch;
+    // every other first character with the third characters that matter, at
+    // the largest amounts and none.
+    const bool extreme = amount == 0 || amount == max_transpose || amount == -max_transpose;
+    for (int first = 0; first < 256; ++first)
+      for (int second = 0; second < 256; ++second) {
+        const bool letter = first >= 'A' && first <= 'H';
+        if (!letter && !extreme) continue;
+        for (int third = 0; third < 256; ++third) {
+          if (!letter && thirds.find(static_cast<char>(third)) == std::string::npos) continue;
+          const char token[3] = {static_cast<char>(first), static_cast<char>(second),
+                                 static_cast<char>(third)};
+          ASSERT_EQ(lookup_note(&lookup, token),
+                    transposed_note(token[0], token[1], token[2], amount))
+              << first << " " << second << " " << third << " by " << amount;
+        }
+      }
+  }
+}
+
+TEST(NoteLookup, RebuiltForAnAmountOrSetAnew) {
+  static note_lookup built;
+  static note_lookup reset;
+  build_note_lookup(&reset, 7);
+  for (int amount : {-20, -1, 1, 12, 20}) {
+    build_note_lookup(&built, amount);
+    set_lookup_amount(&reset, amount);
+    EXPECT_EQ(std::memcmp(&built, &reset, sizeof built), 0) << amount;
+    EXPECT_EQ(lookup_note(&built, "C-2"), transposed_note('C', '-', '2', amount)) << amount;
+  }
 }
 
 TEST(TransposeLine, Recognised) {
