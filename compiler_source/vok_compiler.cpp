@@ -1,10 +1,9 @@
 #include "vok_compiler.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform_files.h"
 #include "roll_output.h"
 #include "transpose.h"
 
@@ -12,10 +11,6 @@
 #if (defined(__SSE2__) || defined(_M_X64)) && !defined(VOK_NO_SIMD)
 #define VOK_SSE2 1
 #include <emmintrin.h>
-#endif
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
 #endif
 
 namespace {
@@ -112,16 +107,6 @@ void report_unknown(const char* token, const char* source_copy) {
   std::fprintf(stderr, "%s Not known\n", shown);
   if (n != length || std::memcmp(token, source_copy, static_cast<std::size_t>(length)) != 0)
     std::fprintf(stderr, "- originally %s in source file\n", source_copy);
-}
-
-bool is_directory(std::FILE* file) {
-#ifdef _WIN32
-  struct _stat64 info;
-  return _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
-#else
-  struct stat info;
-  return fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode);
-#endif
 }
 
 // Ends a run that failed after its message: "Hit CR to exit", then the wait.
@@ -230,32 +215,6 @@ bool getline(source_reader* source, char* line) {
   line[i] = '\0';
   source->next += i + 1;
   return true;
-}
-
-bool same_file(std::FILE* file, const char* name) {
-#ifdef _WIN32
-  BY_HANDLE_FILE_INFORMATION open_info;
-  BY_HANDLE_FILE_INFORMATION named_info;
-  const HANDLE open_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  const HANDLE named_handle =
-      CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (named_handle == INVALID_HANDLE_VALUE) return false;
-  const bool known = GetFileInformationByHandle(open_handle, &open_info) &&
-                     GetFileInformationByHandle(named_handle, &named_info);
-  CloseHandle(named_handle);
-  // When the system cannot tell, refuse rather than risk emptying the source.
-  return !known || (open_info.dwVolumeSerialNumber == named_info.dwVolumeSerialNumber &&
-                    open_info.nFileIndexHigh == named_info.nFileIndexHigh &&
-                    open_info.nFileIndexLow == named_info.nFileIndexLow);
-#else
-  struct stat open_info;
-  struct stat named_info;
-  if (stat(name, &named_info) != 0) return false;
-  // When the system cannot tell, refuse rather than risk emptying the source.
-  if (fstat(fileno(file), &open_info) != 0) return true;
-  return open_info.st_dev == named_info.st_dev && open_info.st_ino == named_info.st_ino;
-#endif
 }
 
 namespace {
@@ -393,6 +352,7 @@ void wait_for_enter() {
 }
 
 int run_vok_compiler(int argc, char** argv) {
+  use_utf8_console();
   std::fputs(banner, stdout);
   std::fflush(stdout);  // before any message on standard error, wherever both go
   char source_name[source_name_size];
@@ -401,7 +361,7 @@ int run_vok_compiler(int argc, char** argv) {
   char roll_name[roll_name_size];
   construct_output_filename(source_name, roll_name);
 
-  std::FILE* source = std::fopen(source_name, "r");
+  std::FILE* source = open_file(source_name, "r");
   if (source && is_directory(source)) {
     std::fclose(source);
     source = nullptr;
@@ -410,12 +370,12 @@ int run_vok_compiler(int argc, char** argv) {
     std::fprintf(stderr, "File %s does not exist\n", source_name);
     return finish_failed(status_failure);
   }
-  if (same_file(source, roll_name)) {
+  if (same_file(source, source_name, roll_name)) {
     std::fprintf(stderr, "Cannot write to %s: it is the source file\n", roll_name);
     std::fclose(source);
     return finish_failed(status_failure);
   }
-  std::FILE* roll = std::fopen(roll_name, "w");
+  std::FILE* roll = open_file(roll_name, "w");
   if (!roll) {
     fail_cannot_write(roll_name);
     std::fclose(source);

@@ -60,11 +60,6 @@ bool ends_text(char c);
 extern const std::size_t scan_block_size;
 std::size_t plain_bytes(const char* at);
 
-// True when |name| names the very file open as |file| (the same file reached
-// by another name or a link included); false when it names another file or
-// none.
-bool same_file(std::FILE* file, const char* name);
-
 // Converts the open |source| into the open |roll|: the tag line, the header
 // line, the empty row, one row for each note line and the "END" line. Returns
 // status_success, or status_failure after printing the failure's message on
@@ -77,7 +72,7 @@ int convert(std::FILE* source, std::FILE* roll, const char* source_name, const c
 // to a line feed or its end.
 void wait_for_enter();
 
-// The whole run; returns the exit status.
+// The whole run, with the arguments in UTF-8; returns the exit status.
 int run_vok_compiler(int argc, char** argv);
 
 #endif  // VOK_COMPILER_H

@@ -48,6 +48,18 @@ ALL_NOTES = ("G-1G#1A-1A#1B-1C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3"
 LONG_NAME = "/".join(["d" * 200] * 4) + "/" + "s" * 208 + ".txt"  # 1016 characters
 assert len(LONG_NAME) == 1016
 
+def failed_utf8(message):
+    """A failure whose message names a file in any script: UTF-8 bytes."""
+    return (message + HIT_CR).encode("utf-8")
+
+
+ACCENTS = "Für Elise.txt"
+CYRILLIC = "Ода к радости.txt"
+CHINESE = "歌.txt"
+# 1016 bytes of UTF-8 in 480 characters, past Windows' old 260.
+LONG_UTF8 = "/".join(["д" * 100] * 4) + "/" + "歌" * 68 + "abcd.txt"
+assert len(LONG_UTF8.encode("utf-8")) == 1016
+
 CASES = [
     # The command line.
     case("no argument", args=[], status=255, stderr=failed("Error: No filename supplied.\n")),
@@ -60,6 +72,35 @@ CASES = [
          stderr=failed("Error: Filename length cannot exceed 1016 characters\n")),
     case("no argument, standard input at its end", args=[], stdin=b"", status=255,
          stderr=failed("Error: No filename supplied.\n")),
+
+    # Names in any script: the same on Linux and on Windows.
+    *[case(f"name in {script} is converted", files={name: score("Tune", "C-2", "END")},
+           args=[name], rolls={name[:-4] + ".vok": roll("Tune", "A@@@@")})
+      for script, name in [("Latin with accents", ACCENTS), ("Cyrillic", CYRILLIC),
+                           ("Chinese", CHINESE)]],
+    case("name of 1016 bytes in several scripts is accepted",
+         files={LONG_UTF8: score("Long", "C-2", "END")}, args=[LONG_UTF8],
+         rolls={LONG_UTF8[:-4] + ".vok": roll("Long", "A@@@@")}),
+    case("name of 1017 bytes in several scripts is refused", args=["x" + LONG_UTF8],
+         status=254, stderr=failed("Error: Filename length cannot exceed 1016 characters\n")),
+    case("missing score named in Cyrillic", args=["Нет такого.txt"], status=1,
+         stderr=failed_utf8("File Нет такого.txt does not exist\n"),
+         rolls={"Нет такого.vok": None}),
+    case("score named in Chinese that is its own roll file", files={"歌.vok": score("T", "END")},
+         args=["歌.vok"], status=1,
+         stderr=failed_utf8("Cannot write to 歌.vok: it is the source file\n"),
+         unchanged=["歌.vok"]),
+    case("roll file named in Cyrillic is a hard link to the score",
+         files={CYRILLIC: score("T", "C-2", "END"), "Ода к радости.vok": ("hardlink", CYRILLIC)},
+         args=[CYRILLIC], status=1,
+         stderr=failed_utf8("Cannot write to Ода к радости.vok: it is the source file\n"),
+         unchanged=[CYRILLIC, "Ода к радости.vok"]),
+    case("roll file named in Chinese cannot be created",
+         files={CHINESE: score("T", "END"), "歌.vok": ("dir",)}, args=[CHINESE], status=1,
+         stderr=failed_utf8("Cannot write to 歌.vok\n")),
+    case("score with accents in its name without END", files={ACCENTS: score("T", "C-2")},
+         args=[ACCENTS], status=1, stderr=failed_utf8("No END line in Für Elise.txt\n"),
+         rolls={"Für Elise.vok": roll("T", "A@@@@", end=False)}),
 
     # The roll file's name.
     case("extension replaced", files={"song.txt": score("H", "END")}, rolls={"song.vok": roll("H")}),

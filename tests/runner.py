@@ -31,6 +31,15 @@ class Program:
             return [wine_loader(), self.path] + list(args)
         return [self.path] + list(args)
 
+    def environment(self):
+        """The environment of a run: under Wine quiet, and with a UTF-8 locale,
+        by which Wine maps file names between Windows and Linux."""
+        env = dict(os.environ)
+        if self.wine:
+            env.setdefault("WINEDEBUG", "-all")
+            env["LC_ALL"] = "C.UTF-8"
+        return env
+
     def text(self, lines):
         """The bytes of a text file or console output of these lines."""
         return b"".join(line_bytes(line) + self.newline for line in lines)
@@ -101,9 +110,7 @@ def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None, merged=Fa
     try:
         lay_out(folder, files)
         before = snapshot(folder)
-        env = dict(os.environ)
-        if program.wine:
-            env.setdefault("WINEDEBUG", "-all")
+        env = program.environment()
         with open(stdout_to or os.devnull, "wb") as out:
             done = subprocess.run(
                 program.command(args), cwd=folder, input=stdin,
@@ -127,9 +134,7 @@ def run_waiting(program, files, args, expected_out, expected_err, stdout_to=None
     problems = []
     try:
         lay_out(folder, files)
-        env = dict(os.environ)
-        if program.wine:
-            env.setdefault("WINEDEBUG", "-all")
+        env = program.environment()
         out_path = stdout_to or os.path.join(streams, "stdout")
         err_path = os.path.join(streams, "stderr")
         with open(out_path, "wb") as out, open(err_path, "wb") as err:

@@ -113,37 +113,6 @@ TEST(Getline, LongLines) {
   }
 }
 
-TEST(SameFile, ByIdentityNotByName) {
-  char dir_template[] = "/tmp/vok_same_file_XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
-  const std::string source_name = dir + "/song.txt";
-  const std::string other_name = dir + "/other.txt";
-  for (const std::string& name : {source_name, other_name}) {
-    std::FILE* f = std::fopen(name.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs("x\n", f);
-    std::fclose(f);
-  }
-  ASSERT_EQ(symlink(source_name.c_str(), (dir + "/soft.vok").c_str()), 0);
-  ASSERT_EQ(link(source_name.c_str(), (dir + "/hard.vok").c_str()), 0);
-
-  std::FILE* source = std::fopen(source_name.c_str(), "r");
-  ASSERT_NE(source, nullptr);
-  EXPECT_TRUE(same_file(source, source_name.c_str()));
-  EXPECT_TRUE(same_file(source, (dir + "/./song.txt").c_str()));
-  EXPECT_TRUE(same_file(source, (dir + "/soft.vok").c_str()));
-  EXPECT_TRUE(same_file(source, (dir + "/hard.vok").c_str()));
-  EXPECT_FALSE(same_file(source, other_name.c_str()));
-  EXPECT_FALSE(same_file(source, (dir + "/missing.vok").c_str()));
-  EXPECT_FALSE(same_file(source, dir.c_str()));
-  std::fclose(source);
-
-  for (const char* name : {"/song.txt", "/other.txt", "/soft.vok", "/hard.vok"})
-    std::remove((dir + name).c_str());
-  rmdir(dir.c_str());
-}
-
 TEST(PlainBytes, AgreesWithTheByteTableOnEveryByteAtEveryPlace) {
   for (int value = 0; value < 256; ++value) {
     const char c = static_cast<char>(value);
