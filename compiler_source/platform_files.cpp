@@ -56,7 +56,8 @@ std::wstring final_path(HANDLE handle) {
 std::wstring full_path(const char* name) {
   const std::wstring wide_name = wide(name);
   wchar_t path[32768];
-  const DWORD length = GetFullPathNameW(wide_name.c_str(), sizeof path / sizeof path[0], path, nullptr);
+  const DWORD length =
+      GetFullPathNameW(wide_name.c_str(), sizeof path / sizeof path[0], path, nullptr);
   if (length == 0 || length >= sizeof path / sizeof path[0]) return wide_name;
   return std::wstring(path, length);
 }

@@ -80,7 +80,8 @@ bool apply_token(char row[row_length], const char* token) {
 namespace {
 
 void hand_over(roll_writer* roll) {
-  if (roll->used > 0 && std::fwrite(roll->pending, 1, roll->used, roll->stream) != roll->used)
+  if (roll->stream && roll->used > 0 &&
+      std::fwrite(roll->pending, 1, roll->used, roll->stream) != roll->used)
     roll->failed = true;
   roll->used = 0;
 }
@@ -89,9 +90,9 @@ void hand_over(roll_writer* roll) {
 bool put_line(roll_writer* roll, const char* text, std::size_t length) {
   if (roll->used + length + 1 > sizeof roll->pending) {
     hand_over(roll);
-    if (length + 1 > sizeof roll->pending) {  // longer than any line the tool writes
-      if (std::fwrite(text, 1, length, roll->stream) != length ||
-          std::putc('\n', roll->stream) == EOF)
+    if (length + 1 > sizeof roll->pending) {  // longer than a block
+      if (roll->stream && (std::fwrite(text, 1, length, roll->stream) != length ||
+                           std::putc('\n', roll->stream) == EOF))
         roll->failed = true;
       return !roll->failed;
     }
@@ -137,6 +138,6 @@ bool write_end_line(roll_writer* roll) { return put_line(roll, "END", 3); }
 
 bool flush_roll(roll_writer* roll) {
   hand_over(roll);
-  if (std::fflush(roll->stream) != 0) roll->failed = true;
+  if (roll->stream && std::fflush(roll->stream) != 0) roll->failed = true;
   return !roll->failed;
 }

@@ -50,6 +50,7 @@ inline void clear_below_g3(char row[row_length]) {
 
 // A roll file being written: its lines are gathered in |pending| and handed to
 // |stream| in large blocks. |failed| records that the stream refused a block.
+// A writer whose stream is null keeps nothing (for a check that only reads).
 struct roll_writer {
   std::FILE* stream;
   std::size_t used;

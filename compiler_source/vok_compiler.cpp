@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform_files.h"
 #include "roll_output.h"
@@ -18,7 +19,6 @@ namespace {
 const char banner[] = "vok_compiler version 1.1, Copyright (C) 2026 the vok_compiler developers\n";
 const char hit_cr[] = "Hit CR to exit\n";
 const char complete[] = "Complete. Hit CR to exit.\n";
-constexpr int token_length = 3;
 
 // The characters that end the part of a line that is read: tab, CR, NUL and
 // the line feed, which ends the line itself as well.
@@ -67,11 +67,11 @@ std::size_t plain_bytes(const char* at) {
 }
 #endif
 
-namespace {
-
 bool is_end_line(const char* line) {
   return line[0] == 'E' && line[1] == 'N' && line[2] == 'D' && line[3] == '\0';
 }
+
+namespace {
 
 bool refill(source_reader* source) {
   source->next = 0;
@@ -82,31 +82,6 @@ bool refill(source_reader* source) {
   // is never taken, so the lines before it are the only ones delivered.
   if (source->end < sizeof source->buffer && std::ferror(source->stream)) source->failed = true;
   return source->end > 0;
-}
-
-int fail_cannot_read(const char* source_name) {
-  std::fprintf(stderr, "Cannot read %s\n", source_name);
-  return status_failure;
-}
-
-int fail_cannot_write(const char* roll_name) {
-  std::fprintf(stderr, "Cannot write to %s\n", roll_name);
-  return status_failure;
-}
-
-// "%c%c%c Not known", with the |length| characters of the token as they stand
-// now (any NUL that transposing put in left out), then the token's text in the
-// source when that differs.
-void report_unknown(const char* token, const char* source_copy) {
-  const int length = static_cast<int>(std::strlen(source_copy));
-  char shown[token_length + 1];
-  int n = 0;
-  for (int i = 0; i < length; ++i)
-    if (token[i] != '\0') shown[n++] = token[i];
-  shown[n] = '\0';
-  std::fprintf(stderr, "%s Not known\n", shown);
-  if (n != length || std::memcmp(token, source_copy, static_cast<std::size_t>(length)) != 0)
-    std::fprintf(stderr, "- originally %s in source file\n", source_copy);
 }
 
 // Ends a run that failed after its message: "Hit CR to exit", then the wait.
@@ -144,6 +119,9 @@ void start_reading(source_reader* source, std::FILE* stream) {
   source->next = 0;
   source->end = 0;
   source->failed = false;
+  source->line_number = 1;
+  source->column = 1;
+  source->info = line_info{1, 1, no_stop, false, false, 0, {}};
 }
 
 namespace {
@@ -155,9 +133,14 @@ namespace {
 __attribute__((noinline))
 #endif
 bool read_line(source_reader* source, char* line) {
+  line_info& info = source->info;
+  info.stop = no_stop;
+  info.text_dropped = false;
+  info.after_length = 0;
   std::size_t taken = 0;  // characters of the file, at most chunk_length
   int kept = 0;           // characters of the line
   bool cut = false;       // the rest up to the line feed is dropped
+  bool line_feed = false;
   for (;;) {
     if (source->next == source->end && !refill(source)) break;
     const char* at = source->buffer + source->next;
@@ -172,19 +155,39 @@ bool read_line(source_reader* source, char* line) {
       while (from < stop && !ends_text(*from)) *to++ = *from++;
       i = static_cast<std::size_t>(from - at);
       kept += static_cast<int>(i);
-      if (i < span && at[i] != '\n') cut = true;  // a tab, CR or NUL, or no room left
+      if (i < span && at[i] != '\n') {  // a tab, CR or NUL, or no room left
+        cut = true;
+        if (ends_text(at[i])) {
+          info.stop = static_cast<unsigned char>(at[i]);
+          ++i;
+        } else {
+          info.text_dropped = true;
+        }
+      }
     }
     if (cut) {
+      // What follows a stop is kept for the checks, three characters of it.
+      if (info.stop != no_stop)
+        while (i < span && at[i] != '\n' && info.after_length < 3)
+          info.after[info.after_length++] = at[i++];
       const void* found = std::memchr(at + i, '\n', span - i);
       i = found ? static_cast<std::size_t>(static_cast<const char*>(found) - at) : span;
     }
-    const bool line_feed = i < span;  // at[i] is the line feed
+    line_feed = i < span;  // at[i] is the line feed
     if (line_feed) ++i;
     source->next += i;
     taken += i;
     if (line_feed || taken == static_cast<std::size_t>(chunk_length)) break;
   }
   line[kept] = '\0';
+  if (line_feed && info.stop == no_stop) info.stop = '\n';
+  info.chunk_cut = !line_feed && taken == static_cast<std::size_t>(chunk_length);
+  if (line_feed) {
+    ++source->line_number;
+    source->column = 1;
+  } else {
+    source->column += static_cast<long>(taken);
+  }
   return taken > 0;
 }
 
@@ -197,6 +200,8 @@ bool getline(source_reader* source, char* line) {
   const char* const at = source->buffer + source->next;
   const std::size_t ready = source->end - source->next;
   const std::size_t limit = std::min(ready, static_cast<std::size_t>(line_size - 1));
+  source->info.line = source->line_number;
+  source->info.column = source->column;
   std::size_t i = 0;
   for (;;) {
     if (i + block_size > limit) {
@@ -214,20 +219,29 @@ bool getline(source_reader* source, char* line) {
   if (i == ready || at[i] != '\n') return read_line(source, line);
   line[i] = '\0';
   source->next += i + 1;
+  source->info.stop = '\n';
+  source->info.text_dropped = false;
+  source->info.chunk_cut = false;
+  source->info.after_length = 0;
+  ++source->line_number;
+  source->column = 1;
   return true;
 }
 
-namespace {
+int apply_note_line(char* line, int amount, char row[row_length], char* written) {
+  start_row(row);
+  // Every token but the last has three characters; one of one or two is
+  // never known, so the loop cannot step past the end of the line.
+  for (char* token = line; *token != '\0'; token += token_length) {
+    // Copied whole: a shorter token brings the line's terminator with it.
+    std::memcpy(written, token, token_length);
+    written[token_length] = '\0';
+    doTranspose(token, amount);
+    if (!apply_token(row, token)) return static_cast<int>(token - line);
+  }
+  return -1;
+}
 
-// The fast path, for the run of usual lines ahead in the block: text of whole
-// tokens, each a note or "xxx", ended by a line feed, or by a tab, CR or NUL
-// after which the line feed is in the block within the reader's chunk. Each
-// is read straight from the block and its row built in its place in the roll
-// file's block. Stops before the first other line (a TRANSPOSE line, a token
-// that is not known, a line that runs past the block, a roll block that is
-// full), which the plain path then reads from the same place, and returns
-// true when that line is the END line, which it has taken. The rows are the
-// ones doTranspose() and apply_token() give, through |lookup|.
 bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup) {
   for (;;) {
     const char* const at = source->buffer + source->next;
@@ -243,15 +257,19 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lo
     if (length >= static_cast<std::size_t>(line_size)) return false;
     std::size_t taken = length + 1;  // up to and including the line feed
     if (at[length] == '\r' && taken < ready && at[taken] == '\n') {
-      ++taken;  // CR LF
-    } else if (at[length] != '\n') {
+      ++taken;                                      // CR LF
+    } else if (at[length] == '\t' && length > 0) {  // a remark after notes
       const std::size_t span = std::min(ready, static_cast<std::size_t>(chunk_length));
       const void* found = std::memchr(at + length, '\n', span - length);
       if (!found) return false;
       taken = static_cast<std::size_t>(static_cast<const char*>(found) - at) + 1;
+    } else if (at[length] != '\n') {
+      return false;  // a lone CR, a NUL, or a line of only a remark
     }
     if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
       source->next += taken;
+      ++source->line_number;
+      source->column = 1;
       return true;
     }
     if (length % token_length != 0 || at[0] == 'T') return false;
@@ -268,77 +286,116 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lo
     }
     row_placed(roll);
     source->next += taken;
+    ++source->line_number;
+    source->column = 1;
   }
 }
 
-int convert_lines(source_reader* source, roll_writer* roll, note_lookup* lookup,
-                  const char* source_name, const char* roll_name) {
+namespace {
+
+bool fail(conversion_problem* problem, problem_kind kind, const line_info& at) {
+  problem->kind = kind;
+  problem->line = at.line;
+  problem->column = at.column;
+  return false;
+}
+
+bool convert_lines(conversion* c) {
+  source_reader* const source = &c->reader;
+  roll_writer* const roll = &c->writer;
+  conversion_problem* const problem = &c->problem;
   // Two bytes past the line, so that a token is always copied whole.
   char line[line_size + 2] = {};
   char row[row_length];
   int amount = 0;
 
-  if (!write_tag_line(roll)) return fail_cannot_write(roll_name);
+  if (!write_tag_line(roll)) return fail(problem, problem_kind::cannot_write, source->info);
   getline(source, line);
   // A read error may have cut the line short: nothing read from that read on is used.
-  if (source->failed) return fail_cannot_read(source_name);
+  if (source->failed) return fail(problem, problem_kind::cannot_read, source->info);
   start_row(row);
-  if (!write_header_line(roll, line) || !write_row(roll, row)) return fail_cannot_write(roll_name);
-  if (is_end_line(line)) return status_success;
+  if (!write_header_line(roll, line) || !write_row(roll, row))
+    return fail(problem, problem_kind::cannot_write, source->info);
+  if (is_end_line(line)) return true;
 
-  build_note_lookup(lookup, amount);
+  build_note_lookup(&c->lookup, amount);
   for (;;) {
-    if (convert_usual_lines(source, roll, lookup)) return status_success;
+    if (convert_usual_lines(source, roll, &c->lookup)) return true;
     // The plain path, for every line: the definition of what a line does.
     const bool read = getline(source, line);
-    if (source->failed) return fail_cannot_read(source_name);
-    if (!read) {
-      std::fprintf(stderr, "No END line in %s\n", source_name);
-      return status_failure;
-    }
-    if (is_end_line(line)) return status_success;
+    if (source->failed) return fail(problem, problem_kind::cannot_read, source->info);
+    if (!read) return fail(problem, problem_kind::no_end, source->info);
+    if (is_end_line(line)) return true;
     if (is_transpose_line(line)) {
       amount = read_transpose_amount(line, amount);
       if (!is_valid_transpose(amount)) {
-        std::fprintf(stderr, "Invalid transpose (%d)\n", amount);
-        return status_failure;
+        problem->amount = amount;
+        return fail(problem, problem_kind::bad_transpose, source->info);
       }
-      set_lookup_amount(lookup, amount);
+      set_lookup_amount(&c->lookup, amount);
       continue;
     }
     // A note line: one row, whatever its tokens.
-    start_row(row);
-    // Every token but the last has three characters; one of one or two is
-    // never known, so the loop cannot step past the end of the line.
-    for (char* token = line; *token != '\0'; token += token_length) {
-      // Copied whole: a shorter token brings the line's terminator with it.
-      char source_copy[token_length + 1];
-      std::memcpy(source_copy, token, token_length);
-      source_copy[token_length] = '\0';
-      doTranspose(token, amount);
-      if (!apply_token(row, token)) {
-        report_unknown(token, source_copy);
-        return status_failure;
-      }
+    const int bad = apply_note_line(line, amount, row, problem->written);
+    if (bad >= 0) {
+      std::memcpy(problem->token, line + bad, token_length);
+      fail(problem, problem_kind::unknown_token, source->info);
+      problem->column += bad;
+      return false;
     }
-    if (!write_row(roll, row)) return fail_cannot_write(roll_name);
+    if (!write_row(roll, row)) return fail(problem, problem_kind::cannot_write, source->info);
   }
 }
 
 }  // namespace
 
-int convert(std::FILE* source, std::FILE* roll, const char* source_name, const char* roll_name) {
-  // Kept off the stack (192 KiB between them); one conversion runs at a time.
-  static source_reader reader;
-  static roll_writer writer;
-  static note_lookup lookup;
-  start_reading(&reader, source);
-  start_writing(&writer, roll);
-  int status = convert_lines(&reader, &writer, &lookup, source_name, roll_name);
-  if (status == status_success && !write_end_line(&writer)) status = fail_cannot_write(roll_name);
+bool convert(conversion* c, std::FILE* source, std::FILE* roll) {
+  start_reading(&c->reader, source);
+  start_writing(&c->writer, roll);
+  c->problem = conversion_problem{problem_kind::none, 0, {}, {}, 0, 0};
+  bool converted = convert_lines(c);
+  if (converted && !write_end_line(&c->writer)) {
+    converted = fail(&c->problem, problem_kind::cannot_write, c->reader.info);
+  }
   // The lines written before a failure go to the roll file as well.
-  if (!flush_roll(&writer) && status == status_success) status = fail_cannot_write(roll_name);
-  return status;
+  if (!flush_roll(&c->writer) && converted)
+    converted = fail(&c->problem, problem_kind::cannot_write, c->reader.info);
+  return converted;
+}
+
+void print_problem(const conversion_problem* problem, const char* source_name,
+                   const char* roll_name) {
+  switch (problem->kind) {
+    case problem_kind::none:
+      break;
+    case problem_kind::cannot_read:
+      std::fprintf(stderr, "Cannot read %s\n", source_name);
+      break;
+    case problem_kind::cannot_write:
+      std::fprintf(stderr, "Cannot write to %s\n", roll_name);
+      break;
+    case problem_kind::no_end:
+      std::fprintf(stderr, "No END line in %s\n", source_name);
+      break;
+    case problem_kind::bad_transpose:
+      std::fprintf(stderr, "Invalid transpose (%d)\n", problem->amount);
+      break;
+    case problem_kind::unknown_token: {
+      // "%c%c%c Not known", with the characters of the token as they stand
+      // when applied (any NUL that transposing put in left out), then the
+      // token's text in the source when that differs.
+      const std::size_t length = std::strlen(problem->written);
+      char shown[token_length + 1];
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < length; ++i)
+        if (problem->token[i] != '\0') shown[n++] = problem->token[i];
+      shown[n] = '\0';
+      std::fprintf(stderr, "%s Not known\n", shown);
+      if (n != length || std::memcmp(problem->token, problem->written, length) != 0)
+        std::fprintf(stderr, "- originally %s in source file\n", problem->written);
+      break;
+    }
+  }
 }
 
 void wait_for_enter() {
@@ -377,15 +434,22 @@ int run_vok_compiler(int argc, char** argv) {
   }
   std::FILE* roll = open_file(roll_name, "w");
   if (!roll) {
-    fail_cannot_write(roll_name);
+    std::fprintf(stderr, "Cannot write to %s\n", roll_name);
     std::fclose(source);
     return finish_failed(status_failure);
   }
 
-  int status = convert(source, roll, source_name, roll_name);
+  const std::unique_ptr<conversion> c(new conversion);
+  bool converted = convert(c.get(), source, roll);
   std::fclose(source);
-  if (std::fclose(roll) != 0 && status == status_success) status = fail_cannot_write(roll_name);
-  if (status != status_success) return finish_failed(status);
+  if (std::fclose(roll) != 0 && converted) {
+    converted = false;
+    c->problem.kind = problem_kind::cannot_write;
+  }
+  if (!converted) {
+    print_problem(&c->problem, source_name, roll_name);
+    return finish_failed(status_failure);
+  }
 
   std::fputs(complete, stdout);
   // A console that could not be written to is a failed run as well; the roll
@@ -395,5 +459,5 @@ int run_vok_compiler(int argc, char** argv) {
     return finish_failed(status_failure);
   }
   wait_for_enter();
-  return status;
+  return status_success;
 }

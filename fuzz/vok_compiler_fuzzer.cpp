@@ -51,12 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* source = std::fopen(source_name.c_str(), "r");
   std::FILE* roll = std::fopen(roll_name.c_str(), "w");
   if (!source || !roll) std::abort();
+  static conversion c;
+  const int status = convert(&c, source, roll) ? status_success : status_failure;
   // The conversion's message goes to a file for the comparison.
   std::fflush(stderr);
   const int saved_stderr = dup(2);
   const int messages = open(message_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (saved_stderr < 0 || messages < 0 || dup2(messages, 2) < 0) std::abort();
-  const int status = convert(source, roll, source_name.c_str(), roll_name.c_str());
+  print_problem(&c.problem, source_name.c_str(), roll_name.c_str());
   std::fflush(stderr);
   if (dup2(saved_stderr, 2) < 0) std::abort();
   close(messages);

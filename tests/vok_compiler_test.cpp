@@ -113,6 +113,46 @@ TEST(Getline, LongLines) {
   }
 }
 
+// The places and endings getline() reports for each line of |bytes|.
+std::vector<std::string> described(const std::string& bytes) {
+  SourceFile source(bytes);
+  static source_reader reader;
+  start_reading(&reader, source.file);
+  std::vector<std::string> all;
+  char line[line_size];
+  while (getline(&reader, line)) {
+    const line_info& i = reader.info;
+    std::string d = std::to_string(i.line) + ":" + std::to_string(i.column) + " " + line;
+    d += i.stop == no_stop ? std::string(" none")
+         : i.stop == '\n'  ? std::string(" LF")
+         : i.stop == '\t'  ? std::string(" tab")
+         : i.stop == '\r'  ? std::string(" CR")
+                           : std::string(" NUL");
+    if (i.text_dropped) d += " dropped";
+    if (i.chunk_cut) d += " cut";
+    if (i.after_length > 0)
+      d += " after " + std::string(i.after, static_cast<std::size_t>(i.after_length));
+    all.push_back(d);
+  }
+  return all;
+}
+
+TEST(Getline, TellsWhereEachLineStartsAndHowItEnds) {
+  const std::string long_text(130, 'a');
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"T\nC-2\nE-2", {"1:1 T LF", "2:1 C-2 LF", "3:1 E-2 none"}},
+      {"C-2\tC-3 chord\nx\r\ny\rz\n", {"1:1 C-2 tab after C-3", "2:1 x CR", "3:1 y CR after z"}},
+      {std::string("a\0bc\n", 5), {"1:1 a NUL after bc"}},
+      {long_text + "\n", {"1:1 " + long_text.substr(0, 127) + " LF dropped"}},
+      {std::string(998, 'r') + "C-2\nEND\n",
+       {"1:1 " + std::string(127, 'r') + " none dropped cut", "1:999 C-2 LF", "2:1 END LF"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(described(c.bytes), c.lines) << c.bytes.substr(0, 40);
+}
+
 TEST(PlainBytes, AgreesWithTheByteTableOnEveryByteAtEveryPlace) {
   for (int value = 0; value < 256; ++value) {
     const char c = static_cast<char>(value);
@@ -172,8 +212,10 @@ struct Converted {
 Converted convert_stream(std::FILE* source) {
   std::FILE* roll = std::tmpfile();
   EXPECT_NE(roll, nullptr);
+  static conversion state;
+  const int status = convert(&state, source, roll) ? status_success : status_failure;
   testing::internal::CaptureStderr();
-  const int status = convert(source, roll, "song.txt", "song.vok");
+  print_problem(&state.problem, "song.txt", "song.vok");
   const std::string message = testing::internal::GetCapturedStderr();
   std::rewind(roll);
   std::string bytes;
