@@ -11,6 +11,7 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -103,6 +104,26 @@ std::FILE* open_file(const char* name, const char* mode) {
   return _wfopen(wide(name).c_str(), wide(mode).c_str());
 }
 
+std::FILE* create_new_file(const char* name) {
+  const int fd =
+      _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* file = _fdopen(fd, "w");
+  if (!file) _close(fd);
+  return file;
+}
+
+bool replace_file(const char* from, const char* to) {
+  return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool remove_file(const char* name) { return _wremove(wide(name).c_str()) == 0; }
+
+bool file_exists(const char* name) {
+  return GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool is_directory(std::FILE* file) {
   struct _stat64 info;
   return _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFDIR) != 0;
@@ -136,9 +157,29 @@ bool same_file(std::FILE* file, const char* file_name, const char* name) {
 
 #else
 
+#include <fcntl.h>
+#include <unistd.h>
+
 void use_utf8_console() {}
 
 std::FILE* open_file(const char* name, const char* mode) { return std::fopen(name, mode); }
+
+std::FILE* create_new_file(const char* name) {
+  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "w");
+  if (!file) close(fd);
+  return file;
+}
+
+bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+
+bool remove_file(const char* name) { return std::remove(name) == 0; }
+
+bool file_exists(const char* name) {
+  struct stat info;
+  return lstat(name, &info) == 0;
+}
 
 bool is_directory(std::FILE* file) {
   struct stat info;

@@ -21,6 +21,20 @@ void use_utf8_console();
 // std::fopen() of the file named |name| in UTF-8.
 std::FILE* open_file(const char* name, const char* mode);
 
+// Creates the file |name| (UTF-8) for writing in text mode, only when no file
+// of that name exists; null otherwise.
+std::FILE* create_new_file(const char* name);
+
+// Renames the file |from| to |to|, replacing a file |to| that exists, in one
+// step where the system allows it. Returns false when it could not.
+bool replace_file(const char* from, const char* to);
+
+// Removes the file |name|; returns false when it could not.
+bool remove_file(const char* name);
+
+// True when a file or folder |name| exists.
+bool file_exists(const char* name);
+
 // True when the open |file| is a folder.
 bool is_directory(std::FILE* file);
 

@@ -54,13 +54,16 @@ int pitch_semitone(const char* pitch) {
 
 void start_row(char row[row_length]) { std::memset(row, empty_mark, row_length); }
 
-int note_index(const char* token) {
+int note_number(const char* token) {
   const int semitone = pitch_semitone(token);
-  if (semitone < 0) return -1;
+  if (semitone < 0) return not_a_note_name;
   const unsigned octave = static_cast<unsigned char>(token[2]) - '0';
-  if (octave > 9) return -1;
-  const int k =
-      (static_cast<int>(octave) - first_note_octave) * 12 + semitone - first_note_semitone;
+  if (octave > 9) return not_a_note_name;
+  return (static_cast<int>(octave) - first_note_octave) * 12 + semitone - first_note_semitone;
+}
+
+int note_index(const char* token) {
+  const int k = note_number(token);
   return (k >= 0 && k < note_count) ? k : -1;
 }
 

@@ -30,6 +30,13 @@ void start_row(char row[row_length]);
 // or two characters at the end of a string is read only as far as it goes.
 int note_index(const char* token);
 
+// The number, counted as note_index() counts, of the note that the three
+// characters at |token| name as a natural or sharp pitch name and an octave
+// digit ("D-4" is 31, "F#1" is -1), in the range or not; not_a_note_name for
+// anything else. Reads as note_index() does.
+constexpr int not_a_note_name = -1000;
+int note_number(const char* token);
+
 // Applies the token at |token| to |row|: a note sets its bit, "xxx" resets the
 // first four characters to "@". Returns false for every other token and then
 // leaves |row| unchanged. Reads as note_index() does.

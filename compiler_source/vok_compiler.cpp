@@ -242,7 +242,8 @@ int apply_note_line(char* line, int amount, char row[row_length], char* written)
   return -1;
 }
 
-bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup) {
+bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
+                         char* seen) {
   for (;;) {
     const char* const at = source->buffer + source->next;
     const std::size_t ready = source->end - source->next;
@@ -284,6 +285,8 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lo
       else
         return false;  // the row in its place is not counted
     }
+    if (seen)
+      for (int c = 0; c < row_length; ++c) seen[c] = static_cast<char>(seen[c] | row[c]);
     row_placed(roll);
     source->next += taken;
     ++source->line_number;

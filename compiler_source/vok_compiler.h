@@ -102,7 +102,9 @@ std::size_t plain_bytes(const char* at);
 // line is the END line, which it has taken. The rows are the ones
 // doTranspose() and apply_token() give, through |lookup|. A line that does
 // nothing a check of the score could warn about is the only kind it takes.
-bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup);
+// When |seen| is not null, each row's characters are or-ed into it.
+bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
+                         char* seen = nullptr);
 
 // What stopped a conversion, for each program to tell in its own words.
 enum class problem_kind { none, cannot_read, cannot_write, no_end, unknown_token, bad_transpose };

@@ -1,0 +1,312 @@
+#include "check.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "roll_output.h"
+#include "transpose.h"
+#include "vok_compiler.h"
+
+namespace {
+
+// The state of one check: the same reader and lookup as a conversion, a
+// writer that keeps nothing, and what the note: at the end needs.
+struct checker {
+  conversion work;
+  const char* name;
+  check_result result;
+  int amount = 0;
+  bool transposed = false;     // the score has a valid TRANSPOSE line
+  long range_errors = 0;       // errors that are notes outside G-1 to C-4 alone
+  int lowest = note_count;     // the lowest and highest note named, in range or not
+  int highest = -1;
+  char seen[row_length] = {};  // the notes of the rows the fast path took
+  bool lone_cr = false;        // the score's lines end in a lone CR
+};
+
+void say(checker* c, long line, long column, severity kind, const std::string& text) {
+  report(&c->result.counts, c->name, line, column, kind, text);
+}
+
+std::string signed_amount(int amount) {
+  return (amount > 0 ? "+" : "") + std::to_string(amount);
+}
+
+// A token as a natural or sharp name and octave, whatever its range: "C#4".
+std::string spelled(const char* token) { return quoted(token, token_length); }
+
+bool is_pitch_letter(char c) { return c >= 'A' && c <= 'G'; }
+bool is_accidental(char c) { return c == '-' || c == '#' || c == 'b'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Records the notes a token as written names, for the note: at the end.
+void note_range(checker* c, const char* written) {
+  char token[token_length + 1] = {written[0], written[1], written[2], '\0'};
+  doTranspose(token, 0);
+  const int k = note_number(token);
+  if (k == not_a_note_name) return;
+  if (k < c->lowest) c->lowest = k;
+  if (k > c->highest) c->highest = k;
+}
+
+bool looks_like_end(const char* line) {
+  std::string word;
+  for (const char* p = line; *p; ++p)
+    if (*p != ' ') word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  return word == "END" && std::strcmp(line, "END") != 0;
+}
+
+// The words for a token that is not known: |written| as in the score,
+// |token| as it stood when applied, at |amount|; |rest| is the line from the
+// token on. Sets |*range_only| when the token is a note outside the range.
+std::string unknown_token(const char* written, const char* token, int amount, const char* line,
+                          const char* rest, bool* range_only) {
+  *range_only = false;
+  const std::size_t length = std::strlen(written);
+  const std::string as_written = quoted(written, length);
+  if (length < static_cast<std::size_t>(token_length))
+    return as_written + " is cut short: a note has three characters, such as C-2";
+  std::string text;
+  const bool flat = written[1] == 'b';
+  const bool changed = std::memcmp(written, token, token_length) != 0;
+  char sharp[token_length + 1] = {written[0], written[1], written[2], '\0'};
+  doTranspose(sharp, 0);  // the flat read as the sharp below, before any shift
+  const bool name = is_pitch_letter(written[0]) && is_accidental(written[1]) &&
+                    is_digit(written[2]) && note_number(sharp) != not_a_note_name;
+  if (name) {
+    const int k = note_number(token);
+    const std::string became = spelled(token);
+    if (k == not_a_note_name) {  // only a shift past the octave digits gets here
+      text = as_written + " at TRANSPOSE " + signed_amount(amount) + " is " + became +
+             ", which is no note";
+    } else {
+      text = as_written;
+      if (flat) text += " (" + spelled(sharp) + ")";
+      if (amount != 0) text += " at TRANSPOSE " + signed_amount(amount) + " is " + became + ",";
+      text += k < 0 ? " below G-1, the lowest note" : " above C-4, the highest note";
+      if (amount == 0) text.insert(text.find(k < 0 ? " below" : " above"), " is");
+      *range_only = true;
+    }
+    return text + "; the notes run from G-1 to C-4";
+  }
+  if (flat && (written[0] == 'C' || written[0] == 'F') && is_digit(written[2])) {
+    // Cb and Fb read as B# and E#, which the names do not have.
+    char instead[token_length + 1] = {written[0] == 'C' ? 'B' : 'E', '-', written[2], '\0'};
+    if (written[0] == 'C') instead[2] = static_cast<char>(written[2] - 1);
+    return as_written + " is read as " + spelled(sharp) + ", which is no note: write " +
+           quoted(instead, token_length);
+  }
+  if ((written[0] == 'E' || written[0] == 'B') && written[1] == '#')
+    return as_written + " is no note: E# and B# are written F- and C- of the octave above";
+  text = as_written + (changed ? " (" + spelled(token) + " once transposed)" : "") + " is not a note";
+  // Hints for the usual slips.
+  if (std::memchr(written, ' ', token_length))
+    text += ": tokens are written one after another, without blanks";
+  else if (written[0] >= 'a' && written[0] <= 'g' && is_accidental(written[1]))
+    text += ": pitch letters are capitals, as in " +
+            quoted(std::string{static_cast<char>(written[0] - 'a' + 'A'), written[1], written[2]}
+                       .c_str(),
+                   token_length);
+  else if (written[0] >= 'H' && written[0] <= 'Z' && written[0] != 'T' && is_accidental(written[1]))
+    text += ": the pitch letters run from A to G";
+  if (!looks_like_end(line) &&
+      (std::strchr(rest, ' ') || (std::isalpha(static_cast<unsigned char>(rest[0])) &&
+                                  std::islower(static_cast<unsigned char>(rest[1])))))
+    text += " (a remark starts with a tab)";
+  return text;
+}
+
+// The checks of a line that the reader cut or read oddly, before its rules.
+void reading_warnings(checker* c, const line_info& info, const char* line) {
+  const long length = static_cast<long>(std::strlen(line));
+  if (info.text_dropped)
+    say(c, info.line, info.column + line_size - 1, severity::warning,
+        "the text goes on past character 127, and the rest is not read");
+  if (info.chunk_cut)
+    say(c, info.line, info.column + chunk_length, severity::warning,
+        "the line is longer than 998 characters: the rest is read as a line of its own");
+  if ((info.stop == '\r' || info.stop == '\0') && info.after_length > 0 && !c->lone_cr)
+    say(c, info.line, info.column + length, severity::warning,
+        std::string(info.stop == '\r' ? "a CR" : "a NUL") +
+            " cuts the line here: the rest of it is not read");
+  if (length == 0 && info.stop == '\t' && info.after_length == token_length &&
+      note_index(info.after) >= 0)
+    say(c, info.line, info.column, severity::warning,
+        "the line starts with a tab, so it is a rest and " + quoted(info.after, token_length) +
+            " is part of a remark");
+}
+
+// The whole line is note tokens, and so was probably meant as the first beat.
+bool all_notes(const char* line) {
+  const std::size_t length = std::strlen(line);
+  if (length == 0 || length % token_length != 0) return false;
+  for (std::size_t i = 0; i < length; i += token_length) {
+    char token[token_length + 1] = {line[i], line[i + 1], line[i + 2], '\0'};
+    doTranspose(token, 0);
+    if (note_index(token) < 0 && std::strcmp(token, "xxx") != 0) return false;
+  }
+  return true;
+}
+
+void check_header(checker* c, const char* line) {
+  const line_info& info = c->work.reader.info;
+  if (static_cast<unsigned char>(line[0]) == 0xEF && static_cast<unsigned char>(line[1]) == 0xBB &&
+      static_cast<unsigned char>(line[2]) == 0xBF)
+    say(c, 1, 1, severity::warning,
+        "the file starts with a UTF-8 byte order mark, which is copied into the roll's header");
+  if (info.stop == '\r' && info.after_length > 0) {
+    c->lone_cr = true;
+    say(c, 1, info.column + static_cast<long>(std::strlen(line)), severity::warning,
+        "the lines end in a lone CR, so the score reads as one long line and has no END line; "
+        "save it with LF or CR LF line ends");
+  }
+  reading_warnings(c, info, line);
+  if (is_end_line(line))
+    say(c, 1, 1, severity::warning, "the header reads END, so the score ends here");
+  else if (all_notes(line))
+    say(c, 1, 1, severity::warning,
+        "the first line is the header and is not read as notes: this beat is lost");
+}
+
+void check_transpose(checker* c, const char* line) {
+  const line_info& info = c->work.reader.info;
+  // The same reading as the conversion's: with no number the amount stays.
+  const bool has_number = read_transpose_amount(line, 0) == read_transpose_amount(line, 1);
+  const int amount = read_transpose_amount(line, c->amount);
+  std::string hint;
+  if (!has_number && line[9] == ' ') {
+    // "TRANSPOSE -5": the number is there, the comma is not.
+    const std::string with_comma = std::string("TRANSPOSE,") + (line + 10);
+    if (read_transpose_amount(with_comma.c_str(), 0) == read_transpose_amount(with_comma.c_str(), 1))
+      hint = ": write the comma, as in " + quoted(with_comma.c_str(), with_comma.size());
+  }
+  if (!has_number && c->amount == 0) {
+    say(c, info.line, info.column, severity::error,
+        "TRANSPOSE without a number keeps the amount, but none is set yet" + hint);
+    return;
+  }
+  if (!has_number) {
+    say(c, info.line, info.column, severity::warning,
+        "TRANSPOSE without a number keeps the amount " + signed_amount(c->amount) + hint);
+    return;
+  }
+  if (!is_valid_transpose(amount)) {
+    say(c, info.line, info.column, severity::error,
+        "invalid transpose amount " + std::to_string(amount) +
+            ": it must be from -20 to 20, and not 0");
+    return;
+  }
+  c->amount = amount;
+  c->transposed = true;
+  set_lookup_amount(&c->work.lookup, amount);
+}
+
+void check_note_line(checker* c, const char* line) {
+  const line_info& info = c->work.reader.info;
+  if (looks_like_end(line))
+    say(c, info.line, info.column, severity::warning,
+        "this line looks like the end, but only END alone in capitals ends the score");
+  char copy[line_size + 2] = {};
+  std::strcpy(copy, line);
+  char row[row_length];
+  char written[token_length + 1];
+  const int bad = apply_note_line(copy, c->amount, row, written);
+  for (std::size_t i = 0; i + token_length <= std::strlen(line); i += token_length)
+    note_range(c, line + i);
+  if (bad < 0) {
+    for (int k = 0; k < row_length; ++k) c->seen[k] = static_cast<char>(c->seen[k] | row[k]);
+    return;
+  }
+  bool range_only = false;
+  const std::string text = unknown_token(written, copy + bad, c->amount, line, line + bad, &range_only);
+  if (range_only) ++c->range_errors;
+  say(c, info.line, info.column + bad, severity::error, text);
+}
+
+// After END: anything more is a warning, once.
+void check_after_end(checker* c, char* line) {
+  if (getline(&c->work.reader, line) && !c->work.reader.failed)
+    say(c, c->work.reader.info.line, c->work.reader.info.column, severity::warning,
+        "text after END is not read");
+}
+
+// When notes outside the range are the only errors of a score without
+// TRANSPOSE lines, the amounts that would bring all its notes into range.
+void suggest_amount(checker* c, long line) {
+  if (c->transposed || c->range_errors == 0 || c->range_errors != c->result.counts.errors) return;
+  for (int k = 0; k < note_count; ++k)
+    if (c->seen[k / 6] & note_bit[k]) {
+      if (k < c->lowest) c->lowest = k;
+      if (k > c->highest) c->highest = k;
+    }
+  int from = -max_transpose;
+  int to = max_transpose;
+  if (-c->lowest > from) from = -c->lowest;
+  if (note_count - 1 - c->highest < to) to = note_count - 1 - c->highest;
+  if (from > to || (from == 0 && to == 0)) return;
+  const int best = from > 0 ? from : to < 0 ? to : (from == 0 ? 1 : -1);
+  std::string text = "a line TRANSPOSE," + std::to_string(best) +
+                     " after the header would bring every note within G-1 to C-4";
+  if (from != to)
+    text += " (any amount from " + std::to_string(from) + " to " + std::to_string(to) + " does)";
+  say(c, line, 0, severity::note, text);
+}
+
+}  // namespace
+
+check_result check_score(std::FILE* score, const char* name) {
+  const std::unique_ptr<checker> c(new checker);
+  c->name = name;
+  source_reader* const reader = &c->work.reader;
+  start_reading(reader, score);
+  start_writing(&c->work.writer, nullptr);
+  char line[line_size + 2] = {};
+
+  getline(reader, line);
+  if (reader->failed) {
+    c->result.unreadable = true;
+    say(c.get(), 0, 0, severity::error, "cannot be read");
+    return c->result;
+  }
+  check_header(c.get(), line);
+  long last_line = 1;
+  if (is_end_line(line)) {
+    check_after_end(c.get(), line);
+    return c->result;
+  }
+  build_note_lookup(&c->work.lookup, 0);
+  for (;;) {
+    if (convert_usual_lines(reader, &c->work.writer, &c->work.lookup, c->seen)) {
+      check_after_end(c.get(), line);
+      break;
+    }
+    const bool read = getline(reader, line);
+    if (reader->failed) {
+      c->result.unreadable = true;
+      say(c.get(), reader->info.line, 0, severity::error, "cannot be read from here on");
+      return c->result;
+    }
+    if (!read) {
+      if (reader->line_number - 1 > last_line) last_line = reader->line_number - 1;
+      say(c.get(), last_line, 0, severity::error,
+          c->lone_cr ? "no END line (the lone CR line ends hide it)"
+                     : "no END line: the score must end with a line that reads END");
+      break;
+    }
+    last_line = reader->info.line;
+    if (is_end_line(line)) {
+      reading_warnings(c.get(), reader->info, line);
+      check_after_end(c.get(), line);
+      break;
+    }
+    reading_warnings(c.get(), reader->info, line);
+    if (is_transpose_line(line))
+      check_transpose(c.get(), line);
+    else
+      check_note_line(c.get(), line);
+  }
+  suggest_amount(c.get(), 2);
+  return c->result;
+}

@@ -1,0 +1,22 @@
+// vok check: every problem of a score, with its line and column, found by the
+// same reading and the same rules as the conversion itself.
+#ifndef VOK_CHECK_H
+#define VOK_CHECK_H
+
+#include <cstdio>
+
+#include "diagnostics.h"
+
+// What a check found, besides the messages it printed.
+struct check_result {
+  diagnostics counts;
+  bool unreadable = false;  // a read error: the score could not be read whole
+};
+
+// Checks the score open as |score|, read from its start, and prints each
+// problem on standard error as "|name|:LINE:COLUMN: error: ..." (or warning,
+// or note), in file order. It has an error exactly when vok_compiler fails on
+// the same bytes, the first on the line where vok_compiler stops.
+check_result check_score(std::FILE* score, const char* name);
+
+#endif  // VOK_CHECK_H

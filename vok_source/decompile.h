@@ -1,0 +1,14 @@
+// vok score: a score that vok_compiler turns into the same roll, byte for byte.
+#ifndef VOK_DECOMPILE_H
+#define VOK_DECOMPILE_H
+
+#include <string>
+
+// Writes the score of the roll |name| to |output| ("-" or empty for standard
+// output); an existing file is replaced only with |force|. The score is the
+// header, one note line per row (its notes rising, as natural and sharp
+// tokens; an empty line for an empty row) and END. A damaged roll is refused.
+// Returns the exit status.
+int decompile_roll(const char* name, const std::string& output, bool force);
+
+#endif  // VOK_DECOMPILE_H

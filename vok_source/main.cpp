@@ -1,0 +1,137 @@
+// vok: the companion of vok_compiler. Checks scores with line and column,
+// converts many at once, and shows, draws and decompiles roll files.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "compile.h"
+#include "decompile.h"
+#include "exit_status.h"
+#include "platform_files.h"
+#include "roll_reader.h"
+#include "row_range.h"
+#include "show.h"
+#include "svg.h"
+
+namespace {
+
+const char version[] = "vok 1.1 (roll format VOK,1.1)";
+
+int check_files(const std::vector<std::string>& scores, bool werror) {
+  int status = exit_ok;
+  for (const std::string& score : scores) {
+    const bool from_input = score == "-";
+    std::FILE* file = from_input ? stdin : open_file(score.c_str(), "r");
+    if (file && !from_input && is_directory(file)) {
+      std::fclose(file);
+      std::fprintf(stderr, "vok: %s: is a folder, not a score\n", score.c_str());
+      status = worse(status, exit_usage);
+      continue;
+    }
+    if (!file) {
+      std::fprintf(stderr, "vok: %s: cannot be opened: %s\n", score.c_str(), std::strerror(errno));
+      status = worse(status, exit_usage);
+      continue;
+    }
+    const check_result result = check_score(file, from_input ? "<stdin>" : score.c_str());
+    if (!from_input) std::fclose(file);
+    if (result.unreadable)
+      status = worse(status, exit_usage);
+    else if (result.counts.errors > 0 || (werror && result.counts.warnings > 0))
+      status = worse(status, exit_problem);
+  }
+  return status;
+}
+
+// Reads --rows into |range|, or says why not.
+bool rows_option(const std::string& text, row_range* range) {
+  if (text.empty() || parse_row_range(text, range)) return true;
+  std::fprintf(stderr, "vok: --rows takes A:B, rows counted from 1 (A: and :B too), not %s\n",
+               text.c_str());
+  return false;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** wide_argv) {
+  char** argv = utf8_arguments(argc, wide_argv);
+#else
+int main(int argc, char** argv) {
+#endif
+  use_utf8_console();
+  CLI::App app{"vok: checks scores, converts them into roll files, and shows, draws and "
+               "decompiles rolls for the 30-note instrument (G-1 to C-4)",
+               "vok"};
+  app.set_version_flag("--version", version);
+  app.require_subcommand(1);
+  app.footer("Run 'vok COMMAND --help' for the options of a command.");
+
+  std::vector<std::string> files;
+  std::string output;
+  std::string rows;
+  bool werror = false;
+  bool quiet = false;
+  bool force = false;
+
+  CLI::App* check = app.add_subcommand("check", "report every problem of each score as FILE:LINE:COLUMN");
+  check->add_option("SCORE", files, "scores to check; - reads one from standard input")->required();
+  check->add_flag("--werror", werror, "count warnings as errors");
+
+  CLI::App* compile = app.add_subcommand("compile", "convert scores into roll files, as vok_compiler does");
+  compile->add_option("SCORE", files, "scores to convert")->required();
+  compile->add_option("-o,--output", output, "the roll file of a single score; - for standard output");
+  compile->add_flag("-q,--quiet", quiet, "do not name each roll file written");
+
+  CLI::App* show = app.add_subcommand("show", "print rolls in the terminal");
+  show->add_option("ROLL", files, "roll files to show")->required();
+  show->add_option("--rows", rows, "show only rows A to B (A:B, A: or :B)");
+
+  CLI::App* svg = app.add_subcommand("svg", "draw a roll as an SVG picture of the strip");
+  svg->add_option("ROLL", files, "the roll file to draw")->required()->expected(1);
+  svg->add_option("-o,--output", output, "the picture's file (NAME.svg beside the roll); - for standard output");
+  svg->add_option("--rows", rows, "draw only rows A to B (A:B, A: or :B)");
+
+  CLI::App* score = app.add_subcommand("score", "write a score that converts into the same roll");
+  score->add_option("ROLL", files, "the roll file to decompile")->required()->expected(1);
+  score->add_option("-o,--output", output, "the score's file (standard output when not given)");
+  score->add_flag("-f,--force", force, "replace an existing file");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return exit_usage;
+  }
+
+  row_range range;
+  if (!rows_option(rows, &range)) return exit_usage;
+  if (check->parsed()) return check_files(files, werror);
+  if (compile->parsed()) {
+    if (!output.empty() && files.size() != 1) {
+      std::fprintf(stderr, "vok: -o names the roll file of a single score\n");
+      return exit_usage;
+    }
+    compile_options options;
+    options.output = output;
+    options.quiet = quiet;
+    return compile_scores(files, options);
+  }
+  if (show->parsed()) {
+    int status = exit_ok;
+    for (const std::string& roll : files) status = worse(status, show_roll(roll.c_str(), range));
+    return status;
+  }
+  if (svg->parsed()) return draw_roll(files[0].c_str(), output, range);
+  return decompile_roll(files[0].c_str(), output, force);
+}

@@ -1,0 +1,61 @@
+#include "show.h"
+
+#include <cstdio>
+#include <string>
+
+#include "exit_status.h"
+#include "roll_reader.h"
+
+namespace {
+
+// The columns of the notes: one each, with a bar before every C so that the
+// octaves stand apart.
+std::string lane_line(char (*mark)(int k)) {
+  std::string text = "        ";
+  for (int k = 0; k < note_count; ++k) {
+    if (note_table[k][0] == 'C' && note_table[k][1] == '-') text += '|';
+    text += mark(k);
+  }
+  return text;
+}
+
+char octave_mark(int k) {
+  const bool starts = k == 0 || (note_table[k][0] == 'C' && note_table[k][1] == '-');
+  return starts ? note_table[k][2] : ' ';
+}
+
+char name_mark(int k) { return note_table[k][1] == '#' ? '#' : note_table[k][0]; }
+
+std::string note_or_none(int k) { return k < 0 ? "none" : note_table[k]; }
+
+}  // namespace
+
+int show_roll(const char* name, const row_range& range) {
+  std::FILE* file = open_roll_file(name);
+  if (!file) return exit_usage;
+  const roll_summary summary = summarize_roll(file, name);
+  std::printf("\"%s\": %ld rows, %ld holes, lowest %s, highest %s, %s\n", summary.header.c_str(),
+              summary.rows, summary.holes, note_or_none(summary.lowest).c_str(),
+              note_or_none(summary.highest).c_str(), summary.complete ? "complete" : "unfinished");
+  std::printf("%s\n%s\n", lane_line(octave_mark).c_str(), lane_line(name_mark).c_str());
+  roll_reader roll;
+  start_roll(&roll, file, name, true);
+  char row[row_length];
+  while (next_roll_row(&roll, row)) {
+    if (!in_range(range, roll.rows)) continue;
+    char number[32];
+    std::snprintf(number, sizeof number, "%6ld  ", roll.rows);
+    std::string text = number;
+    for (int k = 0; k < note_count; ++k) {
+      if (note_table[k][0] == 'C' && note_table[k][1] == '-') text += '|';
+      text += has_note(row, k) ? 'o' : note_table[k][1] == '#' ? ' ' : '.';
+    }
+    std::puts(text.c_str());
+  }
+  std::fclose(file);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vok: standard output cannot be written\n");
+    return exit_usage;
+  }
+  return summary.errors > 0 ? exit_problem : exit_ok;
+}

@@ -1,0 +1,155 @@
+#include "svg.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "exit_status.h"
+#include "output_file.h"
+#include "roll_reader.h"
+
+namespace {
+
+// The strip: 30 lanes side by side, G1 at the left, the rows going down.
+constexpr int lane_width = 16;
+constexpr int row_height = 12;
+constexpr int left = 48;    // room for the row numbers
+constexpr int top = 64;     // the title and the note names
+constexpr int bottom = 40;  // the note names again
+constexpr int right = 16;
+constexpr int strip_width = note_count * lane_width;
+
+bool is_black_key(int k) { return note_table[k][1] == '#'; }
+
+// |text| for XML: the five special characters escaped, control characters and
+// bytes that are not UTF-8 replaced, so that the picture is always valid.
+std::string xml_text(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == '&') out += "&amp;";
+      else if (c == '<') out += "&lt;";
+      else if (c == '>') out += "&gt;";
+      else if (c == '"') out += "&quot;";
+      else if (c == '\'') out += "&apos;";
+      else if (c < 0x20 || c == 0x7f) out += "\xEF\xBF\xBD";
+      else out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A whole, shortest UTF-8 sequence of a character XML allows, or one U+FFFD.
+    std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+    bool good = n > 0 && c < 0xF5 && c != 0xC0 && c != 0xC1 && i + n <= text.size();
+    for (std::size_t j = 1; good && j < n; ++j)
+      good = (static_cast<unsigned char>(text[i + j]) & 0xC0) == 0x80;
+    if (good) {
+      const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      if ((c == 0xE0 && d < 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90) ||
+          (c == 0xED && d >= 0xA0) || (c == 0xEF && d == 0xBF && n == 3 &&
+                                       static_cast<unsigned char>(text[i + 2]) >= 0xBE))
+        good = false;  // overlong, beyond U+10FFFF, a surrogate, or U+FFFE and U+FFFF
+    }
+    if (good) {
+      out.append(text, i, n);
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+void note_names(std::FILE* out, int y) {
+  for (int k = 0; k < note_count; ++k) {
+    const int x = left + k * lane_width + lane_width / 2;
+    std::fprintf(out, "<text class=\"name%s\" x=\"%d\" y=\"%d\">%.1s%s</text>\n",
+                 is_black_key(k) ? " sharp" : "", x, y, note_table[k],
+                 is_black_key(k) ? "#" : "");
+    if (note_table[k][0] == 'C' || k == 0)
+      std::fprintf(out, "<text class=\"octave\" x=\"%d\" y=\"%d\">%c</text>\n", x, y + 11,
+                   note_table[k][2]);
+  }
+}
+
+}  // namespace
+
+int draw_roll(const char* name, const std::string& output, const row_range& range) {
+  std::FILE* file = open_roll_file(name);
+  if (!file) return exit_usage;
+  const roll_summary summary = summarize_roll(file, name);
+  long shown = 0;
+  if (summary.rows >= range.first) {
+    const long last = range.last < 0 || range.last > summary.rows ? summary.rows : range.last;
+    shown = last - range.first + 1;
+  }
+  std::string target = output;
+  if (target.empty()) {
+    const char* dot = std::strrchr(name, '.');
+    const char* slash = std::strrchr(name, '/');
+    const std::size_t keep = dot && (!slash || dot > slash) ? static_cast<std::size_t>(dot - name)
+                                                            : std::strlen(name);
+    target = std::string(name, keep) + ".svg";
+  }
+  output_file out;
+  std::string why;
+  if (!open_output(&out, target, true, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
+    std::fclose(file);
+    return exit_usage;
+  }
+  const long width = left + strip_width + right;
+  const long height = top + shown * row_height + bottom;
+  const std::string title = xml_text(summary.header);
+  std::FILE* const svg = out.file;
+  std::fprintf(svg,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%ld\" height=\"%ld\" "
+               "viewBox=\"0 0 %ld %ld\" data-rows=\"%ld\" data-first-row=\"%ld\">\n"
+               "<title>%s</title>\n"
+               "<style>text{font-family:sans-serif;font-size:9px;text-anchor:middle;fill:#333}"
+               ".title{font-size:14px;text-anchor:start;font-weight:bold}"
+               ".number{text-anchor:end}.sharp{fill:#666}.octave{fill:#999}"
+               ".lane{fill:#fbf6e9}.black{fill:#e4dccb}.hole{fill:#1a1a1a}"
+               ".edge{fill:none;stroke:#8a7a5a}</style>\n",
+               width, height, width, height, shown, range.first, title.c_str());
+  std::fprintf(svg, "<rect width=\"%ld\" height=\"%ld\" fill=\"#ffffff\"/>\n", width, height);
+  std::fprintf(svg, "<text class=\"title\" x=\"%d\" y=\"20\">%s%s</text>\n", left, title.c_str(),
+               summary.complete ? "" : " (unfinished)");
+  for (int k = 0; k < note_count; ++k)
+    std::fprintf(svg, "<rect class=\"lane%s\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%ld\"/>\n",
+                 is_black_key(k) ? " black" : "", left + k * lane_width, top, lane_width,
+                 shown * row_height);
+  std::fprintf(svg, "<rect class=\"edge\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%ld\"/>\n", left,
+               top, strip_width, shown * row_height);
+  note_names(svg, top - 18);
+  note_names(svg, top + static_cast<int>(shown * row_height) + 14);
+
+  roll_reader roll;
+  start_roll(&roll, file, name, true);
+  char row[row_length];
+  long place = 0;
+  while (next_roll_row(&roll, row)) {
+    if (!in_range(range, roll.rows)) continue;
+    const long y = top + place * row_height;
+    if ((roll.rows - 1) % 8 == 0)
+      std::fprintf(svg, "<text class=\"number\" x=\"%d\" y=\"%ld\">%ld</text>\n", left - 6,
+                   y + row_height - 3, roll.rows);
+    for (int k = 0; k < note_count; ++k)
+      if (has_note(row, k))
+        std::fprintf(svg,
+                     "<circle class=\"hole\" data-row=\"%ld\" data-note=\"%s\" cx=\"%d\" "
+                     "cy=\"%ld\" r=\"4.5\"/>\n",
+                     roll.rows, note_table[k], left + k * lane_width + lane_width / 2,
+                     y + row_height / 2);
+    ++place;
+  }
+  std::fputs("</svg>\n", svg);
+  std::fclose(file);
+  if (!commit_output(&out, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
+    return exit_usage;
+  }
+  return summary.errors > 0 ? exit_problem : exit_ok;
+}
