@@ -84,6 +84,42 @@ def text_mode(data, windows):
     return data.split(b"\x1a", 1)[0].replace(b"\r\n", b"\n")
 
 
+def numbered_lines(data):
+    """(physical line number, line) for each line the reader yields."""
+    number, at = 1, 0
+    while at < len(data):
+        end = data.find(b"\n", at, at + 998)
+        chunk_end = at + 998 if end < 0 else end + 1
+        chunk_end = min(chunk_end, len(data))
+        yield number, next(lines_of(data[at:chunk_end]), b"")
+        if end >= 0:
+            number += 1
+        at = chunk_end
+
+
+def stop_line(data, windows=False):
+    """The physical line on which a conversion of |data| fails (for a score
+    without END, its last line), or None when it converts."""
+    data = text_mode(data, windows)
+    lines = list(numbered_lines(data))
+    if not lines or lines[0][1] == b"END":
+        return None if lines else 1
+    amount = 0
+    for number, line in lines[1:]:
+        if line == b"END":
+            return None
+        if line.startswith(b"TRANSPOSE"):
+            amount = transpose_amount(line, amount)
+            if amount == 0 or not -20 <= amount <= 20:
+                return number
+            continue
+        for at in range(0, len(line), 3):
+            token = transpose(line[at:at + 3], amount).decode("latin-1")
+            if token not in NOTES and token != "xxx":
+                return number
+    return lines[-1][0]
+
+
 def convert(data, source_name="song.txt", windows=False):
     """Returns (stderr bytes, exit status, roll file lines as bytes)."""
     data = text_mode(data, windows)

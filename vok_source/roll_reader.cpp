@@ -8,7 +8,7 @@
 
 namespace {
 
-enum stage { tag_line, header_line, empty_row_line, row_lines, after_end };
+enum stage { tag_line, header_line, empty_row_line, row_lines, after_end, not_a_roll };
 
 constexpr std::size_t text_size = 256;  // longer lines are damaged, and cut
 
@@ -72,6 +72,7 @@ void start_roll(roll_reader* roll, std::FILE* file, const char* name, bool quiet
 }
 
 bool next_roll_row(roll_reader* roll, char row[row_length]) {
+  if (roll->stage == not_a_roll) return false;
   char text[text_size];
   std::size_t length;
   bool ended;
@@ -87,7 +88,9 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
                             " is not known: this reads VOK,1.1");
         else
           damaged(roll, "no tag line VOK,1.1: this is not a roll file");
-        break;
+        // Nothing more can be said of the rest.
+        roll->stage = not_a_roll;
+        return false;
       case header_line:
         roll->stage = empty_row_line;
         if (!whole || length > static_cast<std::size_t>(line_size - 1)) {

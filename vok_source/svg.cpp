@@ -67,7 +67,7 @@ void note_names(std::FILE* out, int y) {
     std::fprintf(out, "<text class=\"name%s\" x=\"%d\" y=\"%d\">%.1s%s</text>\n",
                  is_black_key(k) ? " sharp" : "", x, y, note_table[k],
                  is_black_key(k) ? "#" : "");
-    if (note_table[k][0] == 'C' || k == 0)
+    if ((note_table[k][0] == 'C' && note_table[k][1] == '-') || k == 0)
       std::fprintf(out, "<text class=\"octave\" x=\"%d\" y=\"%d\">%c</text>\n", x, y + 11,
                    note_table[k][2]);
   }

@@ -1,0 +1,293 @@
+"""End-to-end cases for vok: each command run as a user runs it, in a fresh
+folder with the files given, its standard output, standard error, exit
+status and every file of the folder afterwards compared with what a user must
+see. Files not named stay exactly as they were, and no other file appears.
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+
+TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+
+
+def score(*lines):
+    return "\n".join(lines) + "\n"
+
+
+def roll(header, *rows, end=True):
+    return ["VOK,1.1", header, "@@@@@", *rows] + (["END"] if end else [])
+
+
+def case(name, args, files=None, status=0, stderr="", stdout="", files_after=None, stdin=b"",
+         only=None):
+    """|files_after| maps names to their lines (a roll file or a score), bytes,
+    or None for a file that must not be there."""
+    return dict(name=name, args=args, files=files or {}, status=status, stderr=stderr,
+                stdout=stdout, files_after=files_after or {}, stdin=stdin, only=only)
+
+
+GOOD = score("Tune", "C-2E-2", "TRANSPOSE,12", "C-2", "END")
+GOOD_ROLL = roll("Tune", "AD@@@", "@@A@@")
+MISTAKES = score(
+    "Tune", "C-2E-2", "H-2", "c-2", "C-2 E-2", "C-2melody", "TRANSPOSE 5", "TRANSPOSE,1", "C-4",
+    "Eb4", "Cb2", "E#2", "C-", "end", "\tC-2 rest", "TRANSPOSE,30", "END", "more")
+MISTAKE_MESSAGES = """\
+song.txt:3:1: error: 'H-2' is not a note: the pitch letters run from A to G
+song.txt:4:1: error: 'c-2' is not a note: pitch letters are capitals, as in 'C-2'
+song.txt:5:4: error: ' E-' is not a note: tokens are written one after another, without blanks (a remark starts with a tab)
+song.txt:6:4: error: 'mel' is not a note (a remark starts with a tab)
+song.txt:7:1: error: TRANSPOSE without a number keeps the amount, but none is set yet: write the comma, as in 'TRANSPOSE,5'
+song.txt:9:1: error: 'C-4' at TRANSPOSE +1 is 'C#4', above C-4, the highest note; the notes run from G-1 to C-4
+song.txt:10:1: error: 'Eb4' ('D#4') at TRANSPOSE +1 is 'E-4', above C-4, the highest note; the notes run from G-1 to C-4
+song.txt:11:1: error: 'Cb2' is read as 'B#2', which is no note: write 'B-1'
+song.txt:12:1: error: 'E#2' is no note: E# and B# are written F- and C- of the octave above
+song.txt:13:1: error: 'C-' is cut short: a note has three characters, such as C-2
+song.txt:14:1: warning: this line looks like the end, but only END alone in capitals ends the score
+song.txt:14:1: error: 'end' is not a note
+song.txt:15:1: warning: the line starts with a tab, so it is a rest and 'C-2' is part of a remark
+song.txt:16:1: error: invalid transpose amount 30: it must be from -20 to 20, and not 0
+song.txt:18:1: warning: text after END is not read
+"""
+CUTS = b"Tune\nC-2\0E-2\nG-2\rA-2\nTRANSPOSE,3\nTRANSPOSE x\nEND\n"
+CUT_MESSAGES = """\
+song.txt:2:4: warning: a NUL cuts the line here: the rest of it is not read
+song.txt:3:4: warning: a CR cuts the line here: the rest of it is not read
+song.txt:5:1: warning: TRANSPOSE without a number keeps the amount +3
+"""
+
+CHECK = [
+    case("check: a clean score says nothing", ["check", "song.txt"], {"song.txt": GOOD}),
+    case("check: every mistake of a score, in file order", ["check", "song.txt"],
+         {"song.txt": MISTAKES}, status=1, stderr=MISTAKE_MESSAGES),
+    case("check: warnings alone pass", ["check", "song.txt"], {"song.txt": CUTS},
+         stderr=CUT_MESSAGES),
+    case("check: --werror counts warnings as errors", ["check", "--werror", "song.txt"],
+         {"song.txt": CUTS}, status=1, stderr=CUT_MESSAGES),
+    case("check: a score from standard input", ["check", "-"], stdin=b"T\nC-2\nH-2\nEND\n",
+         status=1, stderr="<stdin>:3:1: error: 'H-2' is not a note: the pitch letters run from A to G\n"),
+    case("check: no END line, and a header of notes", ["check", "song.txt"],
+         {"song.txt": score("C-2E-2", "C-2")}, status=1,
+         stderr="song.txt:1:1: warning: the first line is the header and is not read as notes: "
+                "this beat is lost\n"
+                "song.txt:2: error: no END line: the score must end with a line that reads END\n"),
+    case("check: the rest of a line past 998 characters keeps its line and its column",
+         ["check", "song.txt"], {"song.txt": score("T", "C-2\t" + "r" * 994 + "H-2", "END")},
+         status=1,
+         stderr="song.txt:2:999: warning: the line is longer than 998 characters: the rest is "
+                "read as a line of its own\n"
+                "song.txt:2:999: error: 'H-2' is not a note: the pitch letters run from A to G\n"),
+    case("check: text past character 127", ["check", "song.txt"],
+         {"song.txt": score("T", "C-2" * 43, "END")}, status=1,
+         stderr="song.txt:2:128: warning: the text goes on past character 127, and the rest is "
+                "not read\n"
+                "song.txt:2:127: error: 'C' is cut short: a note has three characters, such as "
+                "C-2\n"),
+    case("check: a byte order mark and a header that reads END", ["check", "a.txt", "b.txt"],
+         {"a.txt": b"\xef\xbb\xbfTune\nC-2\nEND\n", "b.txt": score("END", "C-2")},
+         stderr="a.txt:1:1: warning: the file starts with a UTF-8 byte order mark, which is "
+                "copied into the roll's header\n"
+                "b.txt:1:1: warning: the header reads END, so the score ends here\n"
+                "b.txt:2:1: warning: text after END is not read\n"),
+    case("check: lines that end in a lone CR", ["check", "song.txt"],
+         {"song.txt": b"Tune\rC-2\rEND\r"}, status=1,
+         stderr="song.txt:1:5: warning: the lines end in a lone CR, so the score reads as one "
+                "long line and has no END line; save it with LF or CR LF line ends\n"
+                "song.txt:1: error: no END line (the lone CR line ends hide it)\n"),
+    case("check: notes out of range that one TRANSPOSE line would bring in",
+         ["check", "song.txt"], {"song.txt": score("Tune", "C-2", "D-4E-4", "C-3", "END")},
+         status=1,
+         stderr="song.txt:3:1: error: 'D-4' is above C-4, the highest note; the notes run from "
+                "G-1 to C-4\n"
+                "song.txt:2: note: a line TRANSPOSE,-4 after the header would bring every note "
+                "within G-1 to C-4 (any amount from -5 to -4 does)\n"),
+    case("check: a missing score and a folder", ["check", "nothere.txt", "tunes"],
+         {"tunes/a.txt": GOOD}, status=2,
+         stderr="vok: nothere.txt: cannot be opened: No such file or directory\n"
+                "vok: tunes: is a folder, not a score\n", only="linux"),
+]
+
+COMPILE = [
+    case("compile: each score into its roll file, the bad one left as it was",
+         ["compile", "a.txt", "b.txt", "c.txt"],
+         {"a.txt": GOOD, "b.txt": score("T", "H-2", "END"), "b.vok": "an older roll\n",
+          "c.txt": score("Other", "G-1", "END")},
+         status=1,
+         stderr="vok: wrote a.vok\n"
+                "b.txt:2:1: error: 'H-2' is not a note: the pitch letters run from A to G\n"
+                "vok: wrote c.vok\n",
+         files_after={"a.vok": GOOD_ROLL, "c.vok": roll("Other", "`@@@@")}),
+    case("compile: --quiet", ["compile", "-q", "song.txt"], {"song.txt": GOOD},
+         files_after={"song.vok": GOOD_ROLL}),
+    case("compile: -o names the roll file", ["compile", "song.txt", "-o", "out/r.vok"],
+         {"song.txt": GOOD, "out/keep": "x"}, stderr="vok: wrote out/r.vok\n",
+         files_after={"out/r.vok": GOOD_ROLL}),
+    case("compile: -o - writes the roll to standard output", ["compile", "song.txt", "-o", "-"],
+         {"song.txt": GOOD}, stdout="\n".join(GOOD_ROLL) + "\n"),
+    case("compile: -o - writes nothing for a score with errors", ["compile", "song.txt", "-o", "-"],
+         {"song.txt": score("T", "C-2", "C-9", "END")}, status=1,
+         stderr="song.txt:3:1: error: 'C-9' is above C-4, the highest note; the notes run from "
+                "G-1 to C-4\n"),
+    case("compile: -o with two scores is refused", ["compile", "a.txt", "b.txt", "-o", "x.vok"],
+         {"a.txt": GOOD, "b.txt": GOOD}, status=2,
+         stderr="vok: -o names the roll file of a single score\n"),
+    case("compile: the roll file would be the score itself", ["compile", "song.vok"],
+         {"song.vok": GOOD}, status=1,
+         stderr="vok: song.vok: the roll file would be the score itself\n"),
+    case("compile: a roll file that cannot be written", ["compile", "song.txt"],
+         {"song.txt": GOOD, "song.vok/inside": "x"}, status=1,
+         stderr="vok: song.vok: the finished file cannot be put in its place\n"),
+    case("compile: a score without END", ["compile", "song.txt"],
+         {"song.txt": score("T", "C-2")}, status=1,
+         stderr="song.txt:2: error: no END line: the score must end with a line that reads END\n"),
+]
+
+EXAMPLE_ROLL = open(os.path.join(TOP, "examples", "ode_to_joy.vok"), "rb").read()
+HEADING = ("        1    |2           |3           |4\n"
+           "        G#A#B|C#D#EF#G#A#B|C#D#EF#G#A#B|C\n")
+
+SHOW = [
+    case("show: the summary, the heading and a part of the rows",
+         ["show", "--rows", "2:3", "ode.vok"], {"ode.vok": EXAMPLE_ROLL},
+         stdout='"Ode to Joy - L. van Beethoven, 1824": 47 rows, 72 holes, lowest G-1, highest '
+                'C-4, complete\n' + HEADING +
+                "     2  . . .|. . .. . . .|. . o. . . .|.\n"
+                "     3  . . .|. . .. . . .|. . .o . . .|.\n"),
+    case("show: every note alone and all of them", ["show", "r.vok"],
+         {"r.vok": "\n".join(roll("All", "`@@@@", "@@@@A", "\x7f\x7f\x7f\x7f\x7f")) + "\n"},
+         stdout='"All": 3 rows, 32 holes, lowest G-1, highest C-4, complete\n' + HEADING +
+                "     1  o . .|. . .. . . .|. . .. . . .|.\n"
+                "     2  . . .|. . .. . . .|. . .. . . .|o\n"
+                "     3  ooooo|oooooooooooo|oooooooooooo|o\n"),
+    case("show: an unfinished roll is shown as far as it goes",
+         ["show", "r.vok"], {"r.vok": "\n".join(roll("Half", "A@@@@", end=False)) + "\n"},
+         status=1, stderr="r.vok:4: error: no END line: unfinished, the conversion that wrote it "
+                          "failed\n",
+         stdout='"Half": 1 rows, 1 holes, lowest C-2, highest C-2, unfinished\n' + HEADING +
+                "     1  . . .|o . .. . . .|. . .. . . .|.\n"),
+]
+
+
+def damaged(name, lines, message, trailing="\n"):
+    return case("damaged roll: " + name, ["show", "r.vok"],
+                {"r.vok": "\n".join(lines) + trailing}, status=1, stderr=message, stdout=None)
+
+
+DAMAGED = [
+    damaged("no tag line", ["Tune", "@@@@@", "END"],
+            "r.vok:1: error: no tag line VOK,1.1: this is not a roll file\n"),
+    damaged("another version", ["VOK,2.0", "Tune", "@@@@@", "END"],
+            "r.vok:1: error: the roll format '2.0' is not known: this reads VOK,1.1\n"),
+    damaged("a third line that is no empty row", ["VOK,1.1", "Tune", "A@@@@", "END"],
+            "r.vok:3: error: the third line is 'A@@@@', not the empty row @@@@@\n"),
+    damaged("a row of the wrong length", ["VOK,1.1", "Tune", "@@@@@", "A@@@", "END"],
+            "r.vok:4: error: a row has 5 characters, this line 4: 'A@@@'\n"),
+    damaged("a character outside @ to 0x7F", ["VOK,1.1", "Tune", "@@@@@", "A@?@@", "END"],
+            "r.vok:4: error: character 3 of the row 'A@?@@' is outside @ to 0x7F\n"),
+    damaged("a header of 128 characters", ["VOK,1.1", "h" * 128, "@@@@@", "END"],
+            "r.vok:2: error: the header has 128 characters, more than the 127 a roll's header "
+            "holds\n"),
+    damaged("rows after a header that reads END", ["VOK,1.1", "END", "@@@@@", "A@@@@", "END"],
+            "r.vok:4: error: a row after a header that reads END, which ends the score at once\n"),
+    damaged("lines after END", ["VOK,1.1", "T", "@@@@@", "END", "A@@@@", "B@@@@"],
+            "r.vok:5: error: a line after END\n"),
+    damaged("no END line", ["VOK,1.1", "T", "@@@@@", "A@@@@"],
+            "r.vok:4: error: no END line: unfinished, the conversion that wrote it failed\n"),
+    damaged("cut short in its last line", ["VOK,1.1", "T", "@@@@@", "A@"],
+            "r.vok:4: error: the last line has no line end, so the file was cut short\n"
+            "r.vok:4: error: a row has 5 characters, this line 2: 'A@'\n"
+            "r.vok:4: error: no END line: unfinished, the conversion that wrote it failed\n",
+            trailing=""),
+    damaged("an empty file", [], "r.vok:1: error: the file is empty: no tag line VOK,1.1\n",
+            trailing=""),
+]
+
+SVG = [
+    case("svg: the picture beside the roll", ["svg", "ode.vok"], {"ode.vok": EXAMPLE_ROLL},
+         files_after={"ode.svg": open(os.path.join(TOP, "docs", "ode_to_joy.svg"), "rb").read()}),
+    case("svg: a damaged roll is drawn as far as it goes", ["svg", "r.vok", "-o", "r.svg"],
+         {"r.vok": "\n".join(roll("Half", "A@@@@", end=False)) + "\n"}, status=1,
+         stderr="r.vok:4: error: no END line: unfinished, the conversion that wrote it failed\n",
+         files_after={"r.svg": b"?"}),
+]
+
+SCORE = [
+    case("score: to standard output", ["score", "r.vok"],
+         {"r.vok": "\n".join(roll("Tune", "AD@@@", "@@@@@", "`@@@A", "\x7f\x7f\x7f\x7f\x7f"))
+          + "\n"},
+         stdout="Tune\nC-2E-2\n\nG-1C-4\nG-1G#1A-1A#1B-1C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3"
+                "C#3D-3D#3E-3F-3F#3G-3G#3A-3A#3B-3C-4\nEND\n"),
+    case("score: -o does not replace a score without --force", ["score", "r.vok", "-o", "s.txt"],
+         {"r.vok": "\n".join(GOOD_ROLL) + "\n", "s.txt": "my score, with remarks\n"}, status=2,
+         stderr="vok: s.txt: it exists already (--force replaces it)\n"),
+    case("score: -o with --force replaces it", ["score", "r.vok", "-o", "s.txt", "--force"],
+         {"r.vok": "\n".join(GOOD_ROLL) + "\n", "s.txt": "my score\n"},
+         files_after={"s.txt": ["Tune", "C-2E-2", "C-3", "END"]}),
+    case("score: a damaged roll gives no score", ["score", "r.vok", "-o", "s.txt"],
+         {"r.vok": "\n".join(roll("T", "A@@", end=True)) + "\n"}, status=1,
+         stderr="r.vok:4: error: a row has 5 characters, this line 3: 'A@@'\n"
+                "vok: r.vok: damaged, no score written\n",
+         files_after={"s.txt": None}),
+]
+
+USAGE = [
+    case("usage: no command", [], status=2, stderr=None),
+    case("usage: an unknown option", ["check", "--frob", "song.txt"], {"song.txt": GOOD},
+         status=2, stderr=None),
+    case("usage: a bad --rows", ["show", "--rows", "5:2", "r.vok"],
+         {"r.vok": "\n".join(GOOD_ROLL) + "\n"}, status=2,
+         stderr="vok: --rows takes A:B, rows counted from 1 (A: and :B too), not 5:2\n"),
+    case("usage: --version", ["--version"], stdout="vok 1.1 (roll format VOK,1.1)\n"),
+    case("usage: a command's --help", ["compile", "--help"], stdout=None),
+]
+
+
+def as_bytes(program, content):
+    if isinstance(content, list):
+        return program.text(content)
+    return runner.line_bytes(content)
+
+
+def check(program, c):
+    out, err, status, before, after = runner.run(program, c["files"], c["args"], c["stdin"])
+    problems = []
+    if status != c["status"]:
+        problems.append(f"exit status {status}, expected {c['status']}: {err!r:.300}")
+    if c["stderr"] is not None and err != program.console(c["stderr"]):
+        problems.append(f"stderr {err!r:.2000}\n    expected {program.console(c['stderr'])!r:.2000}")
+    if c["stdout"] is not None and out != program.console(c["stdout"]):
+        problems.append(f"stdout {out!r:.2000}\n    expected {program.console(c['stdout'])!r:.2000}")
+    if c["name"].startswith("usage: a command's --help") and b"Usage" not in out:
+        problems.append("no usage in --help")
+    expected = dict(before)
+    for name, content in c["files_after"].items():
+        if content is None:
+            expected.pop(name, None)
+        elif content == b"?":
+            expected[name] = after.get(name, b"missing")  # any content, but there
+        else:
+            expected[name] = as_bytes(program, content)
+    if expected.get("r.svg") == b"missing":
+        problems.append("r.svg was not written")
+    for name in sorted(set(expected) | set(after)):
+        if expected.get(name) != after.get(name):
+            problems.append(f"{name}: {after.get(name)!r:.300}, expected {expected.get(name)!r:.300}")
+    return problems
+
+
+def main():
+    parser = runner.arguments(__doc__)
+    parser.add_argument("--vok", required=True, help="the vok to run")
+    options = parser.parse_args()
+    vok = runner.Program(options.vok, options.wine)
+    tally = runner.Tally("vok_end_to_end" + ("_windows" if options.wine else ""), options.verbose)
+    for c in CHECK + COMPILE + SHOW + DAMAGED + SVG + SCORE + USAGE:
+        if c["only"] in (None, vok.platform):
+            tally.record(c["name"], check(vok, c))
+    tally.finish()
+
+
+if __name__ == "__main__":
+    main()
