@@ -327,7 +327,14 @@ bool convert_lines(conversion* c) {
     // The plain path, for every line: the definition of what a line does.
     const bool read = getline(source, line);
     if (source->failed) return fail(problem, problem_kind::cannot_read, source->info);
-    if (!read) return fail(problem, problem_kind::no_end, source->info);
+    if (!read) {
+      // Found at the end of the file: named by its last line.
+      fail(problem, problem_kind::no_end, source->info);
+      problem->line = source->column > 1 || source->line_number == 1 ? source->line_number
+                                                                     : source->line_number - 1;
+      problem->column = 0;
+      return false;
+    }
     if (is_end_line(line)) return true;
     if (is_transpose_line(line)) {
       amount = read_transpose_amount(line, amount);

@@ -27,6 +27,8 @@ struct checker {
 };
 
 void say(checker* c, long line, long column, severity kind, const std::string& text) {
+  if (kind == severity::error && c->result.first_error_line == 0)
+    c->result.first_error_line = line;
   report(&c->result.counts, c->name, line, column, kind, text);
 }
 
@@ -271,7 +273,6 @@ check_result check_score(std::FILE* score, const char* name) {
     return c->result;
   }
   check_header(c.get(), line);
-  long last_line = 1;
   if (is_end_line(line)) {
     check_after_end(c.get(), line);
     return c->result;
@@ -289,13 +290,15 @@ check_result check_score(std::FILE* score, const char* name) {
       return c->result;
     }
     if (!read) {
-      if (reader->line_number - 1 > last_line) last_line = reader->line_number - 1;
+      // Named by the file's last line, as the conversion names it.
+      const long last_line = reader->column > 1 || reader->line_number == 1
+                                 ? reader->line_number
+                                 : reader->line_number - 1;
       say(c.get(), last_line, 0, severity::error,
           c->lone_cr ? "no END line (the lone CR line ends hide it)"
                      : "no END line: the score must end with a line that reads END");
       break;
     }
-    last_line = reader->info.line;
     if (is_end_line(line)) {
       reading_warnings(c.get(), reader->info, line);
       check_after_end(c.get(), line);

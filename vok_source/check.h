@@ -11,6 +11,7 @@
 struct check_result {
   diagnostics counts;
   bool unreadable = false;  // a read error: the score could not be read whole
+  long first_error_line = 0;  // the line of the first error, 0 without one
 };
 
 // Checks the score open as |score|, read from its start, and prints each

@@ -78,13 +78,14 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
   bool ended;
   while (read_text(roll, text, &length, &ended)) {
     const bool whole = length < text_size;
+    const std::size_t kept = whole ? length : text_size - 1;  // what |text| holds
     if (!ended) damaged(roll, "the last line has no line end, so the file was cut short");
     switch (roll->stage) {
       case tag_line:
         roll->stage = header_line;
         if (std::strcmp(text, "VOK,1.1") == 0) break;
         if (std::strncmp(text, "VOK,", 4) == 0)
-          damaged(roll, "the roll format " + quoted(text + 4, length - 4) +
+          damaged(roll, "the roll format " + quoted(text + 4, kept - 4) +
                             " is not known: this reads VOK,1.1");
         else
           damaged(roll, "no tag line VOK,1.1: this is not a roll file");
@@ -106,7 +107,7 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
       case empty_row_line:
         roll->stage = row_lines;
         if (std::strcmp(text, "@@@@@") != 0)
-          damaged(roll, "the third line is " + quoted(text, length < 40 ? length : 40) +
+          damaged(roll, "the third line is " + quoted(text, kept < 40 ? kept : 40) +
                             ", not the empty row @@@@@");
         break;
       case row_lines:
