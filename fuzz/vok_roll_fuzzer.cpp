@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool converted = convert(&c, score, again);
   std::fclose(score);
   if (std::fclose(again) != 0 || !converted) std::abort();
-  const std::string original = without_cr_lf(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string original =
+      without_cr_lf(std::string(reinterpret_cast<const char*>(data), size));
   if (read_fuzz_file(again_name) != original) {
     std::fprintf(stderr, "the roll read back differs from the one accepted\n");
     std::abort();

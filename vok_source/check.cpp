@@ -18,23 +18,20 @@ struct checker {
   const char* name;
   check_result result;
   int amount = 0;
-  bool transposed = false;     // the score has a valid TRANSPOSE line
-  long range_errors = 0;       // errors that are notes outside G-1 to C-4 alone
-  int lowest = note_count;     // the lowest and highest note named, in range or not
+  bool transposed = false;  // the score has a valid TRANSPOSE line
+  long range_errors = 0;    // errors that are notes outside G-1 to C-4 alone
+  int lowest = note_count;  // the lowest and highest note named, in range or not
   int highest = -1;
   char seen[row_length] = {};  // the notes of the rows the fast path took
   bool lone_cr = false;        // the score's lines end in a lone CR
 };
 
 void say(checker* c, long line, long column, severity kind, const std::string& text) {
-  if (kind == severity::error && c->result.first_error_line == 0)
-    c->result.first_error_line = line;
+  if (kind == severity::error && c->result.first_error_line == 0) c->result.first_error_line = line;
   report(&c->result.counts, c->name, line, column, kind, text);
 }
 
-std::string signed_amount(int amount) {
-  return (amount > 0 ? "+" : "") + std::to_string(amount);
-}
+std::string signed_amount(int amount) { return (amount > 0 ? "+" : "") + std::to_string(amount); }
 
 // A token as a natural or sharp name and octave, whatever its range: "C#4".
 std::string spelled(const char* token) { return quoted(token, token_length); }
@@ -102,15 +99,17 @@ std::string unknown_token(const char* written, const char* token, int amount, co
   }
   if ((written[0] == 'E' || written[0] == 'B') && written[1] == '#')
     return as_written + " is no note: E# and B# are written F- and C- of the octave above";
-  text = as_written + (changed ? " (" + spelled(token) + " once transposed)" : "") + " is not a note";
+  text =
+      as_written + (changed ? " (" + spelled(token) + " once transposed)" : "") + " is not a note";
   // Hints for the usual slips.
   if (std::memchr(written, ' ', token_length))
     text += ": tokens are written one after another, without blanks";
   else if (written[0] >= 'a' && written[0] <= 'g' && is_accidental(written[1]))
-    text += ": pitch letters are capitals, as in " +
-            quoted(std::string{static_cast<char>(written[0] - 'a' + 'A'), written[1], written[2]}
-                       .c_str(),
-                   token_length);
+    text +=
+        ": pitch letters are capitals, as in " +
+        quoted(
+            std::string{static_cast<char>(written[0] - 'a' + 'A'), written[1], written[2]}.c_str(),
+            token_length);
   else if (written[0] >= 'H' && written[0] <= 'Z' && written[0] != 'T' && is_accidental(written[1]))
     text += ": the pitch letters run from A to G";
   if (!looks_like_end(line) &&
@@ -181,7 +180,8 @@ void check_transpose(checker* c, const char* line) {
   if (!has_number && line[9] == ' ') {
     // "TRANSPOSE -5": the number is there, the comma is not.
     const std::string with_comma = std::string("TRANSPOSE,") + (line + 10);
-    if (read_transpose_amount(with_comma.c_str(), 0) == read_transpose_amount(with_comma.c_str(), 1))
+    if (read_transpose_amount(with_comma.c_str(), 0) ==
+        read_transpose_amount(with_comma.c_str(), 1))
       hint = ": write the comma, as in " + quoted(with_comma.c_str(), with_comma.size());
   }
   if (!has_number && c->amount == 0) {
@@ -222,7 +222,8 @@ void check_note_line(checker* c, const char* line) {
     return;
   }
   bool range_only = false;
-  const std::string text = unknown_token(written, copy + bad, c->amount, line, line + bad, &range_only);
+  const std::string text =
+      unknown_token(written, copy + bad, c->amount, line, line + bad, &range_only);
   if (range_only) ++c->range_errors;
   say(c, info.line, info.column + bad, severity::error, text);
 }

@@ -10,7 +10,7 @@
 // What a check found, besides the messages it printed.
 struct check_result {
   diagnostics counts;
-  bool unreadable = false;  // a read error: the score could not be read whole
+  bool unreadable = false;    // a read error: the score could not be read whole
   long first_error_line = 0;  // the line of the first error, 0 without one
 };
 

@@ -28,14 +28,13 @@ int explain(std::FILE* source, const char* name, const conversion_problem& probl
     print_problem(&problem, name, roll_name.c_str());
   }
   return checked.unreadable || problem.kind == problem_kind::cannot_read ? exit_usage
-                                                                          : exit_problem;
+                                                                         : exit_problem;
 }
 
 int compile_one(conversion* c, const std::string& score, const compile_options& options) {
   const char* const name = score.c_str();
   if (score.size() > static_cast<std::size_t>(max_name_length)) {
-    std::fprintf(stderr, "vok: %s: a score's name has at most %d bytes\n", name,
-                 max_name_length);
+    std::fprintf(stderr, "vok: %s: a score's name has at most %d bytes\n", name, max_name_length);
     return exit_usage;
   }
   std::string roll_name = options.output;
@@ -98,6 +97,7 @@ int compile_one(conversion* c, const std::string& score, const compile_options& 
 int compile_scores(const std::vector<std::string>& scores, const compile_options& options) {
   const std::unique_ptr<conversion> c(new conversion);
   int status = exit_ok;
-  for (const std::string& score : scores) status = worse(status, compile_one(c.get(), score, options));
+  for (const std::string& score : scores)
+    status = worse(status, compile_one(c.get(), score, options));
   return status;
 }

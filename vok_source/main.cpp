@@ -1,7 +1,6 @@
 // vok: the companion of vok_compiler. Checks scores with line and column,
 // converts many at once, and shows, draws and decompiles roll files.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,9 +63,10 @@ int wmain(int argc, wchar_t** wide_argv) {
 int main(int argc, char** argv) {
 #endif
   use_utf8_console();
-  CLI::App app{"vok: checks scores, converts them into roll files, and shows, draws and "
-               "decompiles rolls for the 30-note instrument (G-1 to C-4)",
-               "vok"};
+  CLI::App app{
+      "vok: checks scores, converts them into roll files, and shows, draws and "
+      "decompiles rolls for the 30-note instrument (G-1 to C-4)",
+      "vok"};
   app.set_version_flag("--version", version);
   app.require_subcommand(1);
   app.footer("Run 'vok COMMAND --help' for the options of a command.");
@@ -78,13 +78,16 @@ int main(int argc, char** argv) {
   bool quiet = false;
   bool force = false;
 
-  CLI::App* check = app.add_subcommand("check", "report every problem of each score as FILE:LINE:COLUMN");
+  CLI::App* check =
+      app.add_subcommand("check", "report every problem of each score as FILE:LINE:COLUMN");
   check->add_option("SCORE", files, "scores to check; - reads one from standard input")->required();
   check->add_flag("--werror", werror, "count warnings as errors");
 
-  CLI::App* compile = app.add_subcommand("compile", "convert scores into roll files, as vok_compiler does");
+  CLI::App* compile =
+      app.add_subcommand("compile", "convert scores into roll files, as vok_compiler does");
   compile->add_option("SCORE", files, "scores to convert")->required();
-  compile->add_option("-o,--output", output, "the roll file of a single score; - for standard output");
+  compile->add_option("-o,--output", output,
+                      "the roll file of a single score; - for standard output");
   compile->add_flag("-q,--quiet", quiet, "do not name each roll file written");
 
   CLI::App* show = app.add_subcommand("show", "print rolls in the terminal");
@@ -93,7 +96,8 @@ int main(int argc, char** argv) {
 
   CLI::App* svg = app.add_subcommand("svg", "draw a roll as an SVG picture of the strip");
   svg->add_option("ROLL", files, "the roll file to draw")->required()->expected(1);
-  svg->add_option("-o,--output", output, "the picture's file (NAME.svg beside the roll); - for standard output");
+  svg->add_option("-o,--output", output,
+                  "the picture's file (NAME.svg beside the roll); - for standard output");
   svg->add_option("--rows", rows, "draw only rows A to B (A:B, A: or :B)");
 
   CLI::App* score = app.add_subcommand("score", "write a score that converts into the same roll");

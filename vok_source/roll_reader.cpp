@@ -34,6 +34,12 @@ bool read_text(roll_reader* roll, char* text, std::size_t* length, bool* ended) 
   return true;
 }
 
+// True when the line read, |length| bytes, is exactly |expected|: a NUL in it
+// never makes it shorter.
+bool is_line(const char* text, std::size_t length, const char* expected) {
+  return length == std::strlen(expected) && std::memcmp(text, expected, length) == 0;
+}
+
 void damaged(roll_reader* roll, const std::string& text) {
   if (roll->quiet)
     ++roll->counts.errors;
@@ -83,7 +89,7 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
     switch (roll->stage) {
       case tag_line:
         roll->stage = header_line;
-        if (std::strcmp(text, "VOK,1.1") == 0) break;
+        if (is_line(text, length, "VOK,1.1")) break;
         if (std::strncmp(text, "VOK,", 4) == 0)
           damaged(roll, "the roll format " + quoted(text + 4, kept - 4) +
                             " is not known: this reads VOK,1.1");
@@ -102,16 +108,16 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
         }
         std::strncpy(roll->header, text, line_size - 1);
         roll->header[line_size - 1] = '\0';
-        roll->header_is_end = std::strcmp(roll->header, "END") == 0;
+        roll->header_is_end = is_line(text, length, "END");
         break;
       case empty_row_line:
         roll->stage = row_lines;
-        if (std::strcmp(text, "@@@@@") != 0)
+        if (!is_line(text, length, "@@@@@"))
           damaged(roll, "the third line is " + quoted(text, kept < 40 ? kept : 40) +
                             ", not the empty row @@@@@");
         break;
       case row_lines:
-        if (std::strcmp(text, "END") == 0) {
+        if (is_line(text, length, "END")) {
           roll->stage = after_end;
           roll->complete = true;
           break;

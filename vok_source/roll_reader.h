@@ -14,13 +14,13 @@
 struct roll_reader {
   std::FILE* file;
   const char* name;
-  bool quiet;             // count the errors without printing them
+  bool quiet;  // count the errors without printing them
   diagnostics counts;
-  long line;              // of the line read last
-  long rows;              // rows delivered, the empty row after the header not counted
-  bool complete;          // the END line was read
-  bool failed;            // the file could not be read to its end
-  int stage;              // what comes next: tag, header, empty row, rows, after END
+  long line;      // of the line read last
+  long rows;      // rows delivered, the empty row after the header not counted
+  bool complete;  // the END line was read
+  bool failed;    // the file could not be read to its end
+  int stage;      // what comes next: tag, header, empty row, rows, after END
   bool header_is_end;
   char header[line_size];
 };
@@ -40,7 +40,6 @@ int holes_of(const char row[row_length]);
 inline bool has_note(const char row[row_length], int k) {
   return (row[note_character[k]] & note_bit[k]) != 0;
 }
-
 
 // What a first pass over a roll tells: its header, its rows and holes, its
 // lowest and highest notes (-1 without holes), whether it is complete, and

@@ -28,13 +28,20 @@ std::string xml_text(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (c == '&') out += "&amp;";
-      else if (c == '<') out += "&lt;";
-      else if (c == '>') out += "&gt;";
-      else if (c == '"') out += "&quot;";
-      else if (c == '\'') out += "&apos;";
-      else if (c < 0x20 || c == 0x7f) out += "\xEF\xBF\xBD";
-      else out += static_cast<char>(c);
+      if (c == '&')
+        out += "&amp;";
+      else if (c == '<')
+        out += "&lt;";
+      else if (c == '>')
+        out += "&gt;";
+      else if (c == '"')
+        out += "&quot;";
+      else if (c == '\'')
+        out += "&apos;";
+      else if (c < 0x20 || c == 0x7f)
+        out += "\xEF\xBF\xBD";
+      else
+        out += static_cast<char>(c);
       ++i;
       continue;
     }
@@ -46,8 +53,8 @@ std::string xml_text(const std::string& text) {
     if (good) {
       const unsigned char d = static_cast<unsigned char>(text[i + 1]);
       if ((c == 0xE0 && d < 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90) ||
-          (c == 0xED && d >= 0xA0) || (c == 0xEF && d == 0xBF && n == 3 &&
-                                       static_cast<unsigned char>(text[i + 2]) >= 0xBE))
+          (c == 0xED && d >= 0xA0) ||
+          (c == 0xEF && d == 0xBF && n == 3 && static_cast<unsigned char>(text[i + 2]) >= 0xBE))
         good = false;  // overlong, beyond U+10FFFF, a surrogate, or U+FFFE and U+FFFF
     }
     if (good) {
@@ -65,8 +72,7 @@ void note_names(std::FILE* out, int y) {
   for (int k = 0; k < note_count; ++k) {
     const int x = left + k * lane_width + lane_width / 2;
     std::fprintf(out, "<text class=\"name%s\" x=\"%d\" y=\"%d\">%.1s%s</text>\n",
-                 is_black_key(k) ? " sharp" : "", x, y, note_table[k],
-                 is_black_key(k) ? "#" : "");
+                 is_black_key(k) ? " sharp" : "", x, y, note_table[k], is_black_key(k) ? "#" : "");
     if ((note_table[k][0] == 'C' && note_table[k][1] == '-') || k == 0)
       std::fprintf(out, "<text class=\"octave\" x=\"%d\" y=\"%d\">%c</text>\n", x, y + 11,
                    note_table[k][2]);
@@ -88,8 +94,8 @@ int draw_roll(const char* name, const std::string& output, const row_range& rang
   if (target.empty()) {
     const char* dot = std::strrchr(name, '.');
     const char* slash = std::strrchr(name, '/');
-    const std::size_t keep = dot && (!slash || dot > slash) ? static_cast<std::size_t>(dot - name)
-                                                            : std::strlen(name);
+    const std::size_t keep =
+        dot && (!slash || dot > slash) ? static_cast<std::size_t>(dot - name) : std::strlen(name);
     target = std::string(name, keep) + ".svg";
   }
   output_file out;
