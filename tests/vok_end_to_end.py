@@ -189,7 +189,7 @@ DAMAGED = [
     damaged("a NUL in the empty row", ["VOK,1.1", "T", "@@@@@\0", "END"],
             "r.vok:3: error: the third line is '@@@@@\\x00', not the empty row @@@@@\n"),
     damaged("an END line with more after a NUL", ["VOK,1.1", "T", "@@@@@", "END\0x"],
-            "r.vok:4: error: a row has 5 characters, this line 5: 'END\\x00x'\n"
+            "r.vok:4: error: character 4 of the row 'END\\x00x' is outside @ to 0x7F\n"
             "r.vok:4: error: no END line: unfinished, the conversion that wrote it failed\n"),
     damaged("a header of 128 characters", ["VOK,1.1", "h" * 128, "@@@@@", "END"],
             "r.vok:2: error: the header has 128 characters, more than the 127 a roll's header "
