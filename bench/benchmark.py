@@ -1,7 +1,8 @@
 """Benchmark: converts a large deterministic score with vok_compiler and
 compares the time with `wc -l` reading the same file, in the same run.
 
-    python3 bench/benchmark.py --program build/vok_compiler [--lines N] [--runs N]
+    python3 bench/benchmark.py --program build/vok_compiler [--vok build/vok]
+                               [--lines N] [--runs N]
 
 It writes the score (default 4 million lines, about 40 MB: notes over the
 whole range, flats, "xxx", a TRANSPOSE line every thousand lines, remarks
@@ -9,6 +10,9 @@ after tabs, an END line) into a temporary folder, runs each command several
 times and prints the best time of each, the tool's throughput and the ratio
 of the two times, the same for the score with CR LF line ends, and the peak
 memory of one conversion of the full score and of one ten times smaller.
+With --vok it also times `vok check` and `vok compile` on the score beside
+vok_compiler, and `vok show`, `vok score` and `vok svg` on its roll and on the
+roll ten times smaller, whose times must grow with the rows alone.
 """
 
 import argparse
@@ -102,6 +106,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--lines", type=int, default=4_000_000)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--vok", help="vok, to time its commands as well")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
 
@@ -126,6 +131,19 @@ def main():
         tool_crlf = best([program, "crlf.txt"], folder, options.runs)
         print(f"CR LF score, {crlf_size / 1e6:.1f} MB: wc -l {wc_crlf * 1000:.1f} ms, "
               f"vok_compiler {tool_crlf * 1000:.1f} ms, ratio {tool_crlf / wc_crlf:.1f}")
+
+        if options.vok:
+            vok = os.path.abspath(options.vok)
+            for command in (["check", "score.txt"], ["compile", "-q", "score.txt", "-o", "out.vok"]):
+                took = best([vok] + command, folder, options.runs)
+                print(f"vok {command[0]:8} best of {options.runs}: {took * 1000:8.1f} ms, "
+                      f"{took / tool:.2f} times vok_compiler")
+            timed([program, "small.txt"], folder)  # small.vok beside score.vok
+            for command in (["show"], ["score"], ["svg", "-o", "-"]):
+                big = best([vok] + command + ["score.vok"], folder, max(1, options.runs // 2))
+                small = best([vok] + command + ["small.vok"], folder, max(1, options.runs // 2))
+                print(f"vok {command[0]:8} {big * 1000:8.1f} ms on the roll, {small * 1000:7.1f} ms "
+                      f"on one ten times smaller (ratio {big / small:.1f})")
 
         full = peak_memory(program, "score.txt", folder)
         small = peak_memory(program, "small.txt", folder)

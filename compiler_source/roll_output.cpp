@@ -130,7 +130,11 @@ bool write_row(roll_writer* roll, const char row[row_length]) {
 }
 
 char* next_row_place(roll_writer* roll) {
-  if (roll->failed || roll->used + row_length + 1 > sizeof roll->pending) return nullptr;
+  if (roll->failed) return nullptr;
+  if (roll->used + row_length + 1 > sizeof roll->pending) {
+    if (roll->stream) return nullptr;  // write_row() hands the block over
+    roll->used = 0;                    // a writer that keeps nothing starts again
+  }
   char* at = roll->pending + roll->used;
   start_row(at);
   at[row_length] = '\n';

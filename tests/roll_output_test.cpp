@@ -166,3 +166,51 @@ TEST(RollLines, FailedWritesAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RollWriter, AWriterOfNothingTakesRowsWithoutEnd) {
+  static roll_writer nothing;
+  start_writing(&nothing, nullptr);
+  const std::size_t rows = 3 * io_block_size / (row_length + 1) + 5;
+  for (std::size_t i = 0; i < rows; ++i) {
+    char* row = next_row_place(&nothing);
+    ASSERT_NE(row, nullptr) << i;
+    EXPECT_EQ(std::string(row, row_length + 1), "@@@@@\n");
+    row_placed(&nothing);
+  }
+  EXPECT_TRUE(write_row(&nothing, "A@@@@"));
+  EXPECT_TRUE(write_end_line(&nothing));
+  EXPECT_TRUE(flush_roll(&nothing));
+}
+
+TEST(RollWriter, RowsPlacedInTheBlockReachTheFile) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  static roll_writer writer;
+  start_writing(&writer, file);
+  std::string expected;
+  for (int k = 0; k < note_count; ++k) {
+    char own[row_length];
+    char* row = next_row_place(&writer);
+    if (!row) row = own;
+    set_note(row, k);
+    if (row == own) {
+      ASSERT_TRUE(write_row(&writer, own));
+    } else {
+      row_placed(&writer);
+    }
+    char expected_row[row_length];
+    start_row(expected_row);
+    ASSERT_TRUE(apply_token(expected_row, note_table[k]));
+    expected += std::string(expected_row, row_length) + "\n";
+  }
+  ASSERT_TRUE(flush_roll(&writer));
+  std::rewind(file);
+  std::string got;
+  for (int c; (c = std::getc(file)) != EOF;) got += static_cast<char>(c);
+  std::fclose(file);
+  EXPECT_EQ(got, expected);
+}
+
+}  // namespace
