@@ -2,12 +2,6 @@
 
 #include <cstring>
 
-const char note_table[note_count][4] = {
-    "G-1", "G#1", "A-1", "A#1", "B-1", "C-2", "C#2", "D-2", "D#2", "E-2",
-    "F-2", "F#2", "G-2", "G#2", "A-2", "A#2", "B-2", "C-3", "C#3", "D-3",
-    "D#3", "E-3", "F-3", "F#3", "G-3", "G#3", "A-3", "A#3", "B-3", "C-4",
-};
-
 // Note k goes to character k / 6 with the bit 0x20 >> (k % 6).
 const unsigned char note_character[note_count] = {
     0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4,
@@ -20,23 +14,19 @@ const unsigned char note_bit[note_count] = {
 namespace {
 
 constexpr char empty_mark = '@';  // 0x40: a row character without notes
-constexpr int first_note_octave = 1;
-constexpr int first_note_semitone = 7;  // G, counted from C
+constexpr int first_note_octave = lowest_octave;
+constexpr int first_note_semitone = lowest_pitch;
 
-// Semitones above C of the pitch letters "A" to "G" natural and sharp, by the
-// letter and the second character of a token; -1 for every other second
-// character and where the sharp names no key (E# and B#).
+// Semitones above C of the pitch names, by the letter ("A" to "G") and the
+// second character of a token; -1 for every other pair (E#, B#, flats).
 struct pitch_table {
   signed char semitone[7][256];
   constexpr pitch_table() : semitone() {
-    const signed char natural[7] = {9, 11, 0, 2, 4, 5, 7};
-    for (int letter = 0; letter < 7; ++letter) {
-      for (signed char& s : semitone[letter]) s = -1;
-      semitone[letter][static_cast<unsigned char>('-')] = natural[letter];
-      if (letter != 1 && letter != 4)
-        semitone[letter][static_cast<unsigned char>('#')] =
-            static_cast<signed char>(natural[letter] + 1);
-    }
+    for (auto& by_letter : semitone)
+      for (signed char& s : by_letter) s = -1;
+    for (int i = 0; i < semitone_count; ++i)
+      semitone[pitch_names[i][0] - 'A'][static_cast<unsigned char>(pitch_names[i][1])] =
+          static_cast<signed char>(i);
   }
 };
 constexpr pitch_table pitches;

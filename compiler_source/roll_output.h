@@ -18,9 +18,31 @@ static_assert(io_block_size >= 1, "a block holds at least one character");
 constexpr int row_length = 5;
 constexpr int note_count = 30;
 
+// The pitch names of one octave in rising order from C, black keys as sharps:
+// the one table of names, from which the note table here and the steps of
+// transposition are built.
+constexpr int semitone_count = 12;
+constexpr char pitch_names[semitone_count][3] = {
+    "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-",
+};
+constexpr int lowest_pitch = 7;   // G, the pitch of note 0
+constexpr int lowest_octave = 1;  // and its octave
+
 // The 30 notes in rising chromatic order, "G-1" to "C-4". Note k sets the bit
 // 0x20 >> (k % 6) of row character k / 6.
-extern const char note_table[note_count][4];
+struct note_name_table {
+  char name[note_count][4];
+  constexpr note_name_table() : name() {
+    for (int k = 0; k < note_count; ++k) {
+      const int semitone = lowest_pitch + k;
+      name[k][0] = pitch_names[semitone % semitone_count][0];
+      name[k][1] = pitch_names[semitone % semitone_count][1];
+      name[k][2] = static_cast<char>('0' + lowest_octave + semitone / semitone_count);
+    }
+  }
+};
+inline constexpr note_name_table note_names{};
+inline constexpr const char (&note_table)[note_count][4] = note_names.name;
 
 // Fills |row| with "@": the row without notes.
 void start_row(char row[row_length]);

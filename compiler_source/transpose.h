@@ -3,13 +3,13 @@
 #ifndef VOK_TRANSPOSE_H
 #define VOK_TRANSPOSE_H
 
-constexpr int max_transpose = 20;
-constexpr int semitone_count = 12;
+#include "roll_output.h"
 
-// The pitch names of one octave in rising order, black keys as sharps.
-constexpr char semitone_table[semitone_count][3] = {
-    "C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-",
-};
+constexpr int max_transpose = 20;
+
+// The semitone table: the pitch names of one octave in rising order, black
+// keys as sharps.
+inline constexpr const char (&semitone_table)[semitone_count][3] = pitch_names;
 
 // True when the first nine characters of |line| are "TRANSPOSE".
 bool is_transpose_line(const char* line);

@@ -40,11 +40,14 @@ struct quiet_stderr {
     const int null = open("/dev/null", O_WRONLY);
     if (saved < 0 || null < 0 || dup2(null, 2) < 0) std::abort();
     close(null);
+    // The interface takes the descriptor as a pointer.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(saved)));
   }
   ~quiet_stderr() {
     std::fflush(stderr);
     dup2(saved, 2);
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(2)));
     close(saved);
   }

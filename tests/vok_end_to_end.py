@@ -250,9 +250,10 @@ USAGE = [
 
 
 def as_bytes(program, content):
+    """A text file written by vok, as the platform ends its lines."""
     if isinstance(content, list):
         return program.text(content)
-    return runner.line_bytes(content)
+    return program.console(runner.line_bytes(content))
 
 
 def check(program, c):

@@ -54,14 +54,7 @@ bool rows_option(const std::string& text, row_range* range) {
   return false;
 }
 
-}  // namespace
-
-#ifdef _WIN32
-int wmain(int argc, wchar_t** wide_argv) {
-  char** argv = utf8_arguments(argc, wide_argv);
-#else
-int main(int argc, char** argv) {
-#endif
+int run(int argc, char** argv) {
   use_utf8_console();
   CLI::App app{
       "vok: checks scores, converts them into roll files, and shows, draws and "
@@ -138,4 +131,20 @@ int main(int argc, char** argv) {
   }
   if (svg->parsed()) return draw_roll(files[0].c_str(), output, range);
   return decompile_roll(files[0].c_str(), output, force);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** wide_argv) {
+  char** argv = utf8_arguments(argc, wide_argv);
+#else
+int main(int argc, char** argv) {
+#endif
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {  // memory, most likely: nothing half done is kept
+    std::fprintf(stderr, "vok: %s\n", e.what());
+    return exit_usage;
+  }
 }

@@ -68,7 +68,7 @@ std::string xml_text(const std::string& text) {
   return out;
 }
 
-void note_names(std::FILE* out, int y) {
+void draw_note_names(std::FILE* out, int y) {
   for (int k = 0; k < note_count; ++k) {
     const int x = left + k * lane_width + lane_width / 2;
     std::fprintf(out, "<text class=\"name%s\" x=\"%d\" y=\"%d\">%.1s%s</text>\n",
@@ -129,8 +129,8 @@ int draw_roll(const char* name, const std::string& output, const row_range& rang
                  shown * row_height);
   std::fprintf(svg, "<rect class=\"edge\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%ld\"/>\n", left,
                top, strip_width, shown * row_height);
-  note_names(svg, top - 18);
-  note_names(svg, top + static_cast<int>(shown * row_height) + 14);
+  draw_note_names(svg, top - 18);
+  draw_note_names(svg, top + static_cast<int>(shown * row_height) + 14);
 
   roll_reader roll;
   start_roll(&roll, file, name, true);
