@@ -106,20 +106,12 @@ void doTranspose(char* token, int amount) {
     return;
   }
   // Stepping one semitone at a time, the octave digit moves at each pass
-  // between B and C: by the floor of the sum over the octave. The octave digit
-  // is one byte, so a shift by 256 octaves leaves it as it was.
-  int to;
-  int octaves;
-  if (amount >= -max_transpose && amount <= max_transpose) {
-    const int sum = from + amount + max_transpose;
-    to = steps.pitch[sum];
-    octaves = steps.octaves[sum];
-  } else {
-    constexpr int full_cycle = semitone_count * 256;
-    const int sum = from + amount % full_cycle;
-    octaves = (sum >= 0 ? sum : sum - (semitone_count - 1)) / semitone_count;
-    to = sum - octaves * semitone_count;
-  }
+  // between B and C: by the floor of the sum over the octave. Every caller
+  // passes an amount a TRANSPOSE line may set (or 0); the table holds no other.
+  if (amount < -max_transpose || amount > max_transpose) amount = 0;
+  const int sum = from + amount + max_transpose;
+  const int to = steps.pitch[sum];
+  const int octaves = steps.octaves[sum];
   token[0] = semitone_table[to][0];
   token[1] = semitone_table[to][1];
   // The second character is "-", "#" or "b" here, so the third is the token's.

@@ -30,7 +30,8 @@ bool is_valid_transpose(int amount);
 // |amount| semitones, the octave digit changing by one character code each time
 // the pitch passes between B and C. A pitch not in the table stays as it is.
 // Only the characters the token has are read or written: a token of one or two
-// characters, ended by a NUL, is never extended.
+// characters, ended by a NUL, is never extended. |amount| is one a TRANSPOSE
+// line may set, or 0; any other is taken as 0.
 void doTranspose(char* token, int amount);
 
 // The notes that three-character tokens name at one transpose amount, for
