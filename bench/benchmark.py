@@ -12,7 +12,9 @@ of the two times, the same for the score with CR LF line ends, and the peak
 memory of one conversion of the full score and of one ten times smaller.
 With --vok it also times `vok check` and `vok compile` on the score beside
 vok_compiler, and `vok show`, `vok score` and `vok svg` on its roll and on the
-roll ten times smaller, whose times must grow with the rows alone.
+roll ten times smaller, whose times must grow with the rows alone; and `vok
+midi` on the smaller roll, and `vok import` with its peak memory on the MIDI
+file that gives.
 """
 
 import argparse
@@ -97,6 +99,15 @@ def peak_memory(program, score, cwd):
     return peak
 
 
+def child_peak(command, cwd):
+    """The peak resident memory of a command that needs no input, in KiB."""
+    child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    child.returncode = status
+    return usage.ru_maxrss
+
+
 def best(command, cwd, runs):
     return min(timed(command, cwd) for _ in range(runs))
 
@@ -144,6 +155,14 @@ def main():
                 small = best([vok] + command + ["small.vok"], folder, max(1, options.runs // 2))
                 print(f"vok {command[0]:8} {big * 1000:8.1f} ms on the roll, {small * 1000:7.1f} ms "
                       f"on one ten times smaller (ratio {big / small:.1f})")
+            # MIDI: the smaller roll played as a file of several megabytes, and read back.
+            midi = best([vok, "midi", "small.vok", "-o", "small.mid"], folder, 1)
+            midi_size = os.path.getsize(os.path.join(folder, "small.mid"))
+            importing = best([vok, "import", "small.mid", "-o", "back.txt", "--force"], folder,
+                             options.runs)
+            peak = child_peak([vok, "import", "small.mid", "-o", "back.txt", "--force"], folder)
+            print(f"vok midi     {midi * 1000:8.1f} ms for {midi_size / 1e6:.1f} MB of MIDI; "
+                  f"vok import {importing * 1000:.1f} ms on it, peak memory {peak} KiB")
 
         full = peak_memory(program, "score.txt", folder)
         small = peak_memory(program, "small.txt", folder)

@@ -104,13 +104,19 @@ std::FILE* open_file(const char* name, const char* mode) {
   return _wfopen(wide(name).c_str(), wide(mode).c_str());
 }
 
-std::FILE* create_new_file(const char* name) {
+std::FILE* create_new_file(const char* name, bool binary) {
   const int fd =
-      _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT, _S_IREAD | _S_IWRITE);
+      _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | (binary ? _O_BINARY : _O_TEXT),
+             _S_IREAD | _S_IWRITE);
   if (fd < 0) return nullptr;
-  std::FILE* file = _fdopen(fd, "w");
+  std::FILE* file = _fdopen(fd, binary ? "wb" : "w");
   if (!file) _close(fd);
   return file;
+}
+
+void use_binary(std::FILE* file) {
+  std::fflush(file);
+  _setmode(_fileno(file), _O_BINARY);
 }
 
 bool replace_file(const char* from, const char* to) {
@@ -164,13 +170,15 @@ void use_utf8_console() {}
 
 std::FILE* open_file(const char* name, const char* mode) { return std::fopen(name, mode); }
 
-std::FILE* create_new_file(const char* name) {
+std::FILE* create_new_file(const char* name, bool /*binary: the same on POSIX*/) {
   const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "w");
   if (!file) close(fd);
   return file;
 }
+
+void use_binary(std::FILE* /*file: POSIX streams take bytes as they are*/) {}
 
 bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
 

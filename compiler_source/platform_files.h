@@ -21,9 +21,13 @@ void use_utf8_console();
 // std::fopen() of the file named |name| in UTF-8.
 std::FILE* open_file(const char* name, const char* mode);
 
-// Creates the file |name| (UTF-8) for writing in text mode, only when no file
-// of that name exists; null otherwise.
-std::FILE* create_new_file(const char* name);
+// Creates the file |name| (UTF-8) for writing, in text mode or |binary|, only
+// when no file of that name exists; null otherwise.
+std::FILE* create_new_file(const char* name, bool binary = false);
+
+// Makes the open |file| (standard output, say) take bytes as they are: on
+// Windows its line feeds are no longer written as CR LF.
+void use_binary(std::FILE* file);
 
 // Renames the file |from| to |to|, replacing a file |to| that exists, in one
 // step where the system allows it. Returns false when it could not.

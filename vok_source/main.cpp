@@ -10,6 +10,8 @@
 #include "compile.h"
 #include "decompile.h"
 #include "exit_status.h"
+#include "midi_export.h"
+#include "midi_import.h"
 #include "platform_files.h"
 #include "roll_reader.h"
 #include "row_range.h"
@@ -98,6 +100,50 @@ int run(int argc, char** argv) {
   score->add_option("-o,--output", output, "the score's file (standard output when not given)");
   score->add_flag("-f,--force", force, "replace an existing file");
 
+  import_options import;
+  std::string shift = "auto";
+  std::string out_of_range = "fold";
+  CLI::App* import_command =
+      app.add_subcommand("import", "turn a MIDI file into a score that fits the instrument");
+  import_command->add_option("SONG", files, "the MIDI file (formats 0 and 1)")
+      ->required()
+      ->expected(1);
+  import_command->add_option("-o,--output", import.output,
+                             "the score's file (NAME.txt beside the song); - for standard output");
+  import_command->add_flag("-f,--force", import.force, "replace an existing file");
+  import_command->add_flag("--list", import.list,
+                           "list the tracks, with their names, channels and notes");
+  import_command
+      ->add_option("--track", import.tracks, "the tracks to take (from 1; a list allowed)")
+      ->delimiter(',')
+      ->check(CLI::Range(1, 65535));
+  import_command
+      ->add_option("--channel", import.channels, "the channels to take (1 to 16; a list allowed)")
+      ->delimiter(',')
+      ->check(CLI::Range(1, 16));
+  import_command
+      ->add_option("--rows-per-beat", import.rows_per_beat,
+                   "rows for a quarter note (the smallest of 1 to 16 that fits every onset)")
+      ->check(CLI::Range(1, 64));
+  import_command->add_option("--shift", shift, "semitones, or auto: the most onsets in range");
+  import_command->add_option("--out-of-range", out_of_range, "fold (by octaves into range) or drop")
+      ->check(CLI::IsMember({"fold", "drop"}));
+  import_command->add_flag("--held", import.held,
+                           "mark every row a note sounds, not only its onset");
+
+  export_options midi;
+  CLI::App* midi_command = app.add_subcommand("midi", "turn a roll into a MIDI file to listen to");
+  midi_command->add_option("ROLL", files, "the roll file")->required()->expected(1);
+  midi_command->add_option("-o,--output", midi.output,
+                           "the MIDI file (NAME.mid beside the roll); - for standard output");
+  midi_command->add_option("--bpm", midi.bpm, "beats a minute (100)")->check(CLI::Range(1, 1000));
+  midi_command->add_option("--rows-per-beat", midi.rows_per_beat, "rows for a beat (4)")
+      ->check(CLI::Range(1, 64));
+  midi_command->add_option("--program", midi.program, "the General MIDI instrument, 1 to 128 (1)")
+      ->check(CLI::Range(1, 128));
+  midi_command->add_flag("--held", midi.held,
+                         "a note on consecutive rows sounds once, for all of them");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -130,6 +176,21 @@ int run(int argc, char** argv) {
     return status;
   }
   if (svg->parsed()) return draw_roll(files[0].c_str(), output, range);
+  if (import_command->parsed()) {
+    if (shift != "auto") {
+      char* end = nullptr;
+      const long value = std::strtol(shift.c_str(), &end, 10);
+      if (shift.empty() || *end != '\0' || value < -127 || value > 127) {
+        std::fprintf(stderr, "vok: --shift takes auto or a number of semitones from -127 to 127\n");
+        return exit_usage;
+      }
+      import.shift_auto = false;
+      import.shift = static_cast<int>(value);
+    }
+    import.fold = out_of_range == "fold";
+    return import_midi(files[0].c_str(), import);
+  }
+  if (midi_command->parsed()) return export_midi(files[0].c_str(), midi);
   return decompile_roll(files[0].c_str(), output, force);
 }
 

@@ -5,11 +5,13 @@
 
 #include "platform_files.h"
 
-bool open_output(output_file* out, const std::string& name, bool replace, std::string* why) {
+bool open_output(output_file* out, const std::string& name, bool replace, std::string* why,
+                 bool binary) {
   out->name = name;
   out->temporary.clear();
   if (name == "-") {
     out->file = stdout;
+    if (binary) use_binary(stdout);
     return true;
   }
   if (!replace && file_exists(name.c_str())) {
@@ -18,7 +20,7 @@ bool open_output(output_file* out, const std::string& name, bool replace, std::s
   }
   for (int n = 0; n < 1000; ++n) {
     const std::string candidate = name + ".part" + std::to_string(n);
-    out->file = create_new_file(candidate.c_str());
+    out->file = create_new_file(candidate.c_str(), binary);
     if (out->file) {
       out->temporary = candidate;
       return true;

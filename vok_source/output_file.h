@@ -16,7 +16,8 @@ struct output_file {
 // Opens |out| for |name| ("-" for standard output). When |replace| is false
 // an existing file |name| is refused. On failure returns false with the
 // reason in |why|.
-bool open_output(output_file* out, const std::string& name, bool replace, std::string* why);
+bool open_output(output_file* out, const std::string& name, bool replace, std::string* why,
+                 bool binary = false);
 
 // Finishes the file: flushes and closes it and renames it to its target.
 // Returns false, with the reason in |why| and no target written, when any

@@ -1,0 +1,37 @@
+// Fuzz target: arbitrary bytes as a MIDI file, read by vok's reader. It must
+// end in a song or a message, never a crash, a hang or a huge allocation;
+// what it reads must hold together: notes by onset, each ending at or after
+// it, keys, channels and tracks in range.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz_files.h"
+#include "midi_file.h"
+
+namespace {
+const std::string song_name = fuzz_file("song.mid");
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  write_fuzz_file(song_name, data, size);
+  std::FILE* file = std::fopen(song_name.c_str(), "rb");
+  if (!file) std::abort();
+  midi_song song;
+  std::string why;
+  const bool read = read_midi(file, &song, &why);
+  std::fclose(file);
+  if (!read) {
+    if (why.empty()) std::abort();
+    return 0;
+  }
+  if (song.division <= 0 || song.division > 0x7FFF || song.tracks.empty()) std::abort();
+  for (std::size_t i = 0; i < song.notes.size(); ++i) {
+    const midi_note& n = song.notes[i];
+    if (n.end < n.onset || n.key > 127 || n.channel < 1 || n.channel > 16 || n.track < 1 ||
+        n.track > song.tracks.size())
+      std::abort();
+    if (i > 0 && song.notes[i - 1].onset > n.onset) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,284 @@
+"""vok import and vok midi, held against programs not written here.
+
+- MIDI files from other programs: small tunes written as ABC notation here and
+  turned into MIDI by abc2midi (Debian's abcmidi), files written with mido
+  (Debian's python3-mido) with running status, several tracks, tempo changes,
+  overlapping notes and sysex, and real songs (Debian's openttd-openmsx). For
+  each, the onsets that mido reads from the same file, quantised here by hand,
+  must be the rows of the score that `vok import` writes, which vok_compiler
+  must convert.
+- The round trip: for generated rolls, `vok import --shift 0` on the file that
+  `vok midi` wrote gives the roll back (empty rows at the end apart), with and
+  without --held.
+- Damaged and refused files: the message, the exit status, and no score.
+
+The mido parts run under Debian's own Python (/usr/bin/python3), which has
+mido; they fail in CI when it is missing and are skipped elsewhere.
+"""
+
+import glob
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+import score_model  # noqa: E402
+import vok_properties  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEBIAN_PYTHON = "/usr/bin/python3"
+CANDIDATES = [1, 2, 3, 4, 6, 8, 12, 16]
+
+TUNES = {
+    "scale.abc": """X:1
+T:Scale in C
+M:4/4
+L:1/8
+Q:1/4=120
+K:C
+CDEF GABc|cBAG FEDC|]
+""",
+    "chords.abc": """X:1
+T:Chords and two voices
+M:3/4
+L:1/4
+K:G
+V:1
+[GBd] [Ace] [Bdg]|d2 B|G3|]
+V:2
+G,2 D,|G,2 D,|G,3|]
+""",
+    "triplets.abc": """X:1
+T:Triplets in six eight
+M:6/8
+L:1/8
+K:D
+(3DEF (3GAB|d3 A3|f2e d2c|d6|]
+""",
+}
+
+MIDO_SONGS = r'''
+import mido, sys
+folder = sys.argv[1]
+# Several tracks, a tempo change, overlapping notes of one key, sysex, a
+# note-off as velocity 0 (written with running status) and as 0x80.
+m = mido.MidiFile(type=1, ticks_per_beat=480)
+conductor = mido.MidiTrack(); m.tracks.append(conductor)
+conductor.append(mido.MetaMessage("track_name", name="Mido song", time=0))
+conductor.append(mido.MetaMessage("time_signature", numerator=3, denominator=4, time=0))
+conductor.append(mido.MetaMessage("set_tempo", tempo=500000, time=0))
+conductor.append(mido.MetaMessage("set_tempo", tempo=400000, time=960))
+melody = mido.MidiTrack(); m.tracks.append(melody)
+melody.append(mido.Message("sysex", data=[0x7E, 0x7F, 0x09, 0x01], time=0))
+for step, key in enumerate([60, 62, 64, 65, 67, 69, 71, 72]):
+    melody.append(mido.Message("note_on", note=key, velocity=90, time=0 if step == 0 else 0))
+    melody.append(mido.Message("note_on", note=key, velocity=0, time=240))
+melody.append(mido.Message("note_on", note=64, velocity=80, time=0))
+melody.append(mido.Message("note_on", note=64, velocity=80, time=120))   # overlaps itself
+melody.append(mido.Message("note_off", note=64, velocity=0, time=120))
+melody.append(mido.Message("note_off", note=64, velocity=0, time=120))
+bass = mido.MidiTrack(); m.tracks.append(bass)
+bass.append(mido.MetaMessage("track_name", name="Bass", time=0))
+for key in [36, 43, 36, 43]:
+    bass.append(mido.Message("note_on", channel=1, note=key, velocity=70, time=0))
+    bass.append(mido.Message("note_off", channel=1, note=key, velocity=0, time=480))
+drums = mido.MidiTrack(); m.tracks.append(drums)
+for i in range(8):
+    drums.append(mido.Message("note_on", channel=9, note=36, velocity=100, time=0 if i == 0 else 180))
+    drums.append(mido.Message("note_off", channel=9, note=36, velocity=0, time=60))
+m.save(folder + "/mido_tracks.mid")
+# Format 0, a division of 96, onsets off the grid by a little.
+m = mido.MidiFile(type=0, ticks_per_beat=96)
+t = mido.MidiTrack(); m.tracks.append(t)
+for key, wait in [(50, 0), (57, 49), (62, 47), (66, 22), (69, 26), (74, 24)]:
+    t.append(mido.Message("note_on", note=key, velocity=64, time=wait))
+t.append(mido.Message("note_off", note=74, velocity=0, time=96))
+m.save(folder + "/mido_format0.mid")
+# Shifts of +6 and -6 put as many onsets in range: the upward one is taken;
+# an onset half a row from the grid at 4 rows per beat goes to the later row.
+m = mido.MidiFile(type=0, ticks_per_beat=96)
+t = mido.MidiTrack(); m.tracks.append(t)
+last = 0
+for tick, key in [(0, 25), (12, 45), (24, 66), (48, 25), (72, 66)]:
+    t.append(mido.Message("note_on", note=key, velocity=64, time=tick - last))
+    t.append(mido.Message("note_off", note=key, velocity=0, time=6))
+    last = tick + 6
+m.save(folder + "/mido_ties.mid")
+'''
+
+
+def quantised(info, rows_per_beat=None, shift="auto", drop=False):
+    """rows per beat, shift and {row: set of note names} by hand from mido's notes."""
+    notes = [n for n in info["notes"] if n[2] != 10]
+    division = info["division"]
+    if rows_per_beat is None:
+        rows_per_beat = next((r for r in CANDIDATES
+                              if all(min(t * r % division, division - t * r % division) * 10
+                                     <= division for t, _, _, _ in notes)), 16)
+    if shift == "auto":
+        def score(s):
+            return (sum(31 <= key + s <= 60 for _, key, _, _ in notes), -abs(s), s > 0)
+        shift = max(range(-127, 128), key=score)
+    rows = {}
+    for tick, key, _, _ in notes:
+        k = key + shift
+        if not 31 <= k <= 60:
+            if drop:
+                continue
+            while k < 31:
+                k += 12
+            while k > 60:
+                k -= 12
+        row = (tick * rows_per_beat * 2 + division) // (2 * division)
+        rows.setdefault(row, set()).add(score_model.NOTES[k - 31])
+    return rows_per_beat, shift, rows
+
+
+def score_rows(score):
+    """{row: set of note names} of a score that vok import wrote."""
+    lines = score.replace(b"\r\n", b"\n").decode("utf-8", "replace").split("\n")
+    body = lines[1:lines.index("END")]
+    rows = {}
+    for number, line in enumerate(body):
+        text = line.split("\t")[0]
+        tokens = {text[i:i + 3] for i in range(0, len(text), 3)}
+        if tokens:
+            rows[number] = tokens
+    return rows
+
+
+def check_song(vok, compiler, path, info, options=()):
+    with open(path, "rb") as f:
+        data = f.read()
+    args = ["import", "song.mid", "-o", "song.txt"] + list(options)
+    _, err, status, _, files = runner.run(vok, {"song.mid": data}, args)
+    if status != 0:
+        return [f"vok import exits {status}: {err!r:.300}"]
+    rows_per_beat = int(options[options.index("--rows-per-beat") + 1]) if "--rows-per-beat" in options else None
+    expected_rpb, expected_shift, expected = quantised(info, rows_per_beat)
+    problems = []
+    summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows per beat", err)
+    if not summary or (int(summary.group(1)), int(summary.group(2))) != (expected_shift, expected_rpb):
+        problems.append(f"summary {err!r:.300}, expected shift {expected_shift:+d} and "
+                        f"{expected_rpb} rows per beat")
+    got = score_rows(files.get("song.txt", b""))
+    if got != expected:
+        differing = sorted(set(got) ^ set(expected) | {r for r in got if got[r] != expected.get(r)})
+        problems.append(f"{len(got)} rows with notes, expected {len(expected)}; rows "
+                        f"{differing[:8]} differ: {[(got.get(r), expected.get(r)) for r in differing[:3]]}")
+    _, err, status, _, _ = runner.run(compiler, {"song.txt": files.get("song.txt", b"")},
+                                      ["song.txt"])
+    if status != 0:
+        problems.append(f"vok_compiler refuses the score: {err!r:.200}")
+    return problems
+
+
+def round_trip(vok, compiler, header, rows, held):
+    roll = vok_properties.roll_bytes(compiler, header.encode("utf-8").decode("latin-1"), rows)
+    midi_args = ["midi", "r.vok", "-o", "song.mid"] + (["--held"] if held else [])
+    _, err, status, _, files = runner.run(vok, {"r.vok": roll}, midi_args)
+    if status != 0:
+        return [f"vok midi exits {status}: {err!r:.200}"]
+    import_args = ["import", "song.mid", "-o", "back.txt", "--shift", "0", "--rows-per-beat", "4"]
+    _, err, status, _, files = runner.run(vok, {"song.mid": files["song.mid"]},
+                                          import_args + (["--held"] if held else []))
+    if status != 0:
+        return [f"vok import exits {status}: {err!r:.200}"]
+    _, err, status, _, converted = runner.run(compiler, {"back.txt": files["back.txt"]},
+                                              ["back.txt"])
+    while rows and rows[-1] == "@@@@@":
+        rows = rows[:-1]
+    expected = vok_properties.roll_bytes(
+        compiler, (header or "song").encode("utf-8").decode("latin-1"), rows)
+    if converted.get("back.vok") != expected:
+        return [f"the roll comes back as {converted.get('back.vok')!r:.300}"]
+    return []
+
+
+def midi_file(tracks_bytes, division=96, format_=0):
+    head = b"MThd" + (6).to_bytes(4, "big") + format_.to_bytes(2, "big") + \
+        len(tracks_bytes).to_bytes(2, "big") + division.to_bytes(2, "big")
+    return head + b"".join(b"MTrk" + len(t).to_bytes(4, "big") + t for t in tracks_bytes)
+
+
+DAMAGED = [
+    ("an empty file", b"", "damaged at byte 0: no MThd header: not a MIDI file"),
+    ("format 2", midi_file([b"\x00\xff\x2f\x00"], format_=2),
+     "format 2 (independent sequences) is not supported: save it as format 0 or 1"),
+    ("SMPTE time", midi_file([b"\x00\xff\x2f\x00"], division=0xE728),
+     "its time is in SMPTE frames, which is not supported: save it with ticks per quarter"),
+    ("a data byte with no running status", midi_file([b"\x00\x3c\x40\x00\xff\x2f\x00"]),
+     "damaged at byte 23: a data byte where an event must start"),
+    ("a delta time of five bytes", midi_file([b"\xff\xff\xff\xff\x7f\x90\x3c\x40"]),
+     "damaged at byte 22: a number longer than four bytes in a delta time"),
+    ("a track that runs past the end of the file",
+     midi_file([b"\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00"])[:-5],
+     "damaged at byte 29: the file ends inside an event"),
+    ("a status byte inside an event", midi_file([b"\x00\x90\x3c\x90\x00\xff\x2f\x00"]),
+     "damaged at byte 25: a status byte inside an event"),
+]
+
+
+def main():
+    parser = runner.arguments(__doc__)
+    parser.add_argument("--vok", required=True)
+    options = parser.parse_args()
+    compiler = runner.Program(options.program, options.wine)
+    vok = runner.Program(options.vok, options.wine)
+    tally = runner.Tally("midi_import" + ("_windows" if options.wine else ""), options.verbose)
+
+    for name, data, message in DAMAGED:
+        out, err, status, _, files = runner.run(vok, {"bad.mid": data}, ["import", "bad.mid"])
+        expected = vok.console(f"vok: bad.mid: {message}\n")
+        tally.record(f"damaged: {name}",
+                     [] if status == 1 and err == expected and "bad.txt" not in files
+                     else [f"exit {status}, {err!r}, expected {expected!r}"])
+
+    rng = random.Random(12)
+    for header, rows in vok_properties.generated_rolls(rng, 30):
+        for held in (False, True):
+            tally.record(f"round trip{' --held' if held else ''}: {header!r}, {len(rows)} rows",
+                         round_trip(vok, compiler, header, rows, held))
+
+    have_tools = os.path.exists(DEBIAN_PYTHON) and shutil.which("abc2midi") and \
+        subprocess.run([DEBIAN_PYTHON, "-c", "import mido"], capture_output=True).returncode == 0
+    if not have_tools:
+        problems = ["mido under /usr/bin/python3 or abc2midi is missing (Debian: python3-mido, abcmidi)"]
+        if not os.environ.get("CI"):
+            print("midi_import: mido or abc2midi missing, the files of other programs are not tried")
+            problems = []
+        tally.record("the files of other programs", problems)
+        tally.finish()
+    folder = tempfile.mkdtemp(prefix="vok_midi_")
+    try:
+        songs = []
+        for name, text in TUNES.items():
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+            target = os.path.join(folder, name.replace(".abc", ".mid"))
+            subprocess.run(["abc2midi", os.path.join(folder, name), "-o", target],
+                           capture_output=True, check=True)
+            songs.append(target)
+        subprocess.run([DEBIAN_PYTHON, "-c", MIDO_SONGS, folder], check=True)
+        songs += [os.path.join(folder, name)
+                  for name in ("mido_tracks.mid", "mido_format0.mid", "mido_ties.mid")]
+        songs += sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid"))[:4]
+        infos = json.loads(subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "midi_onsets.py")] + songs,
+                                          capture_output=True, check=True).stdout)
+        for path, info in zip(songs, infos):
+            for choice in ((), ("--rows-per-beat", "4")):
+                tally.record(f"{os.path.basename(path)} {' '.join(choice)}".strip(),
+                             check_song(vok, compiler, path, info, list(choice)))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    tally.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,292 @@
+#include "midi_file.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+
+namespace {
+
+// Reads bytes of the file, counting them, for messages that name the place.
+struct byte_reader {
+  std::FILE* file;
+  std::uint64_t offset = 0;
+  bool end = false;
+};
+
+bool take(byte_reader* r, std::uint8_t* byte) {
+  const int c = std::getc(r->file);
+  if (c == EOF) {
+    r->end = true;
+    return false;
+  }
+  *byte = static_cast<std::uint8_t>(c);
+  ++r->offset;
+  return true;
+}
+
+bool take_number(byte_reader* r, int bytes, std::uint32_t* value) {
+  *value = 0;
+  for (int i = 0; i < bytes; ++i) {
+    std::uint8_t b;
+    if (!take(r, &b)) return false;
+    *value = *value << 8 | b;
+  }
+  return true;
+}
+
+bool damaged(const byte_reader& r, std::uint64_t at, const std::string& what, std::string* why) {
+  (void)r;
+  *why = "damaged at byte " + std::to_string(at) + ": " + what;
+  return false;
+}
+
+// The open notes of a track, by channel and key: the earliest starts end first.
+using open_notes = std::map<int, std::deque<std::size_t>>;
+
+struct track_reader {
+  byte_reader* r;
+  std::uint64_t chunk_end;  // offset just past the track's chunk
+  midi_song* song;
+  std::uint16_t number;
+  std::uint64_t tick = 0;
+  int running = 0;  // running status, 0 for none
+  open_notes open;
+  std::string* why;
+};
+
+bool in_chunk(track_reader* t, std::uint8_t* byte, const char* what) {
+  if (t->r->offset >= t->chunk_end)
+    return damaged(*t->r, t->r->offset, std::string("the track ends inside ") + what, t->why);
+  if (!take(t->r, byte))
+    return damaged(*t->r, t->r->offset, std::string("the file ends inside ") + what, t->why);
+  return true;
+}
+
+// A variable-length number: at most four bytes, seven bits each.
+bool take_length(track_reader* t, std::uint32_t* value, const char* what) {
+  const std::uint64_t at = t->r->offset;
+  *value = 0;
+  for (int i = 0; i < 4; ++i) {
+    std::uint8_t b;
+    if (!in_chunk(t, &b, what)) return false;
+    *value = *value << 7 | (b & 0x7Fu);
+    if ((b & 0x80u) == 0) return true;
+  }
+  return damaged(*t->r, at, std::string("a number longer than four bytes in ") + what, t->why);
+}
+
+void note_on(track_reader* t, int channel, int key) {
+  midi_song* s = t->song;
+  s->notes.push_back(midi_note{t->tick, t->tick, static_cast<std::uint8_t>(key),
+                               static_cast<std::uint8_t>(channel + 1), t->number});
+  t->open[channel * 128 + key].push_back(s->notes.size() - 1);
+  midi_track_info& info = s->tracks.back();
+  info.channels = static_cast<std::uint16_t>(info.channels | (1u << channel));
+  ++info.notes;
+  if (info.lowest < 0 || key < info.lowest) info.lowest = key;
+  if (key > info.highest) info.highest = key;
+}
+
+void note_off(track_reader* t, int channel, int key) {
+  auto found = t->open.find(channel * 128 + key);
+  if (found == t->open.end() || found->second.empty()) return;  // no note to end
+  t->song->notes[found->second.front()].end = t->tick;
+  found->second.pop_front();
+}
+
+bool read_track(track_reader* t) {
+  for (;;) {
+    if (t->r->offset >= t->chunk_end) {
+      // The chunk ends without an end-of-track event: taken as one.
+      break;
+    }
+    std::uint32_t delta;
+    if (!take_length(t, &delta, "a delta time")) return false;
+    t->tick += delta;
+    const std::uint64_t at = t->r->offset;
+    std::uint8_t status;
+    if (!in_chunk(t, &status, "an event")) return false;
+    std::uint8_t data[2];
+    int first = -1;
+    if (status < 0x80) {
+      if (t->running == 0)
+        return damaged(*t->r, at, "a data byte where an event must start", t->why);
+      first = status;
+      status = static_cast<std::uint8_t>(t->running);
+    }
+    if (status < 0xF0) {
+      t->running = status;
+      const int kind = status >> 4;
+      const int count = kind == 0xC || kind == 0xD ? 1 : 2;
+      for (int i = 0; i < count; ++i) {
+        if (i == 0 && first >= 0) {
+          data[0] = static_cast<std::uint8_t>(first);
+          continue;
+        }
+        const std::uint64_t place = t->r->offset;
+        if (!in_chunk(t, &data[i], "an event")) return false;
+        if (data[i] >= 0x80) return damaged(*t->r, place, "a status byte inside an event", t->why);
+      }
+      const int channel = status & 0x0F;
+      if (kind == 0x9 && data[1] > 0)
+        note_on(t, channel, data[0]);
+      else if (kind == 0x8 || kind == 0x9)
+        note_off(t, channel, data[0]);
+      continue;
+    }
+    t->running = 0;  // system and meta events cancel running status
+    if (status == 0xF0 || status == 0xF7) {
+      std::uint32_t length;
+      if (!take_length(t, &length, "a system exclusive event")) return false;
+      for (std::uint32_t i = 0; i < length; ++i)
+        if (!in_chunk(t, &data[0], "a system exclusive event")) return false;
+      continue;
+    }
+    if (status != 0xFF)
+      return damaged(*t->r, at, "a status byte that has no place in a file", t->why);
+    std::uint8_t type;
+    if (!in_chunk(t, &type, "a meta event")) return false;
+    std::uint32_t length;
+    if (!take_length(t, &length, "a meta event")) return false;
+    std::string bytes;
+    for (std::uint32_t i = 0; i < length; ++i) {
+      if (!in_chunk(t, &data[0], "a meta event")) return false;
+      if (bytes.size() < 256) bytes += static_cast<char>(data[0]);  // enough of any of them
+    }
+    if (type == 0x2F) break;  // end of track
+    if (type == 0x03 && t->song->tracks.back().name.empty()) t->song->tracks.back().name = bytes;
+    if (type == 0x51) ++t->song->tempo_changes;
+    if (type == 0x58 && length >= 2 && static_cast<std::uint8_t>(bytes[1]) < 8 &&
+        bytes[0] != 0)
+      t->song->signatures.push_back(
+          midi_time_signature{t->tick, static_cast<std::uint8_t>(bytes[0]),
+                              1 << static_cast<std::uint8_t>(bytes[1])});
+  }
+  // What lies between an end-of-track event and the end of the chunk is skipped.
+  std::uint8_t skipped;
+  while (t->r->offset < t->chunk_end)
+    if (!take(t->r, &skipped))
+      return damaged(*t->r, t->r->offset, "the file ends inside a track", t->why);
+  // Notes still sounding end with their track.
+  for (auto& entry : t->open)
+    for (const std::size_t n : entry.second) t->song->notes[n].end = t->tick;
+  return true;
+}
+
+}  // namespace
+
+bool read_midi(std::FILE* file, midi_song* song, std::string* why) {
+  byte_reader r{file};
+  *song = midi_song();
+  std::uint32_t tag, length, format, tracks, division;
+  if (!take_number(&r, 4, &tag) || tag != 0x4D546864)  // "MThd"
+    return damaged(r, 0, "no MThd header: not a MIDI file", why);
+  if (!take_number(&r, 4, &length) || length < 6)
+    return damaged(r, 4, "the header is shorter than six bytes", why);
+  if (!take_number(&r, 2, &format) || !take_number(&r, 2, &tracks) ||
+      !take_number(&r, 2, &division))
+    return damaged(r, r.offset, "the file ends inside its header", why);
+  for (std::uint32_t i = 6; i < length; ++i) {
+    std::uint8_t skipped;
+    if (!take(&r, &skipped)) return damaged(r, r.offset, "the file ends inside its header", why);
+  }
+  if (format == 2) {
+    *why = "format 2 (independent sequences) is not supported: save it as format 0 or 1";
+    return false;
+  }
+  if (format > 2) return damaged(r, 8, "format " + std::to_string(format) + " is not known", why);
+  if (division & 0x8000) {
+    *why = "its time is in SMPTE frames, which is not supported: save it with ticks per quarter";
+    return false;
+  }
+  if (division == 0) return damaged(r, 12, "a division of 0 ticks per quarter", why);
+  song->format = static_cast<int>(format);
+  song->division = static_cast<int>(division);
+  std::uint16_t number = 0;
+  for (;;) {
+    const std::uint64_t at = r.offset;
+    if (!take_number(&r, 4, &tag)) {
+      if (r.end && r.offset == at) break;  // the end of the file, between chunks
+      return damaged(r, at, "the file ends inside a chunk's header", why);
+    }
+    if (!take_number(&r, 4, &length)) return damaged(r, at, "the file ends inside a chunk's header", why);
+    if (tag != 0x4D54726B) {  // not "MTrk": an unknown chunk, skipped
+      std::uint8_t skipped;
+      for (std::uint32_t i = 0; i < length; ++i)
+        if (!take(&r, &skipped)) return damaged(r, r.offset, "the file ends inside a chunk", why);
+      continue;
+    }
+    if (number == 0xFFFF) return damaged(r, at, "more than 65535 tracks", why);
+    ++number;
+    song->tracks.emplace_back();
+    track_reader t{&r, r.offset + length, song, number, 0, 0, {}, why};
+    if (!read_track(&t)) return false;
+  }
+  if (song->tracks.empty()) return damaged(r, r.offset, "no track", why);
+  std::stable_sort(song->notes.begin(), song->notes.end(),
+                   [](const midi_note& a, const midi_note& b) { return a.onset < b.onset; });
+  std::stable_sort(song->signatures.begin(), song->signatures.end(),
+                   [](const midi_time_signature& a, const midi_time_signature& b) {
+                     return a.tick < b.tick;
+                   });
+  return true;
+}
+
+namespace {
+
+void put(midi_writer* w, const std::uint8_t* bytes, std::size_t count) {
+  w->length += count;
+  if (w->out && std::fwrite(bytes, 1, count, w->out) != count) w->failed = true;
+}
+
+void put_delta(midi_writer* w, std::uint64_t tick) {
+  std::uint64_t delta = tick - w->last;
+  w->last = tick;
+  if (delta > 0x0FFFFFFF) delta = 0x0FFFFFFF;  // no roll is that long
+  std::uint8_t bytes[4];
+  int n = 0;
+  bytes[3] = static_cast<std::uint8_t>(delta & 0x7F);
+  n = 1;
+  while ((delta >>= 7) > 0) {
+    bytes[3 - n] = static_cast<std::uint8_t>(0x80 | (delta & 0x7F));
+    ++n;
+  }
+  put(w, bytes + 4 - n, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void write_midi_header(midi_writer* w, int division, std::uint64_t track_length) {
+  const std::uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
+                                 static_cast<std::uint8_t>(division >> 8),
+                                 static_cast<std::uint8_t>(division & 0xFF),
+                                 'M', 'T', 'r', 'k',
+                                 static_cast<std::uint8_t>(track_length >> 24),
+                                 static_cast<std::uint8_t>(track_length >> 16),
+                                 static_cast<std::uint8_t>(track_length >> 8),
+                                 static_cast<std::uint8_t>(track_length)};
+  if (w->out && std::fwrite(header, 1, sizeof header, w->out) != sizeof header) w->failed = true;
+}
+
+void write_midi_event(midi_writer* w, std::uint64_t tick, const std::uint8_t* bytes,
+                      std::size_t count) {
+  put_delta(w, tick);
+  put(w, bytes, count);
+}
+
+void write_midi_meta(midi_writer* w, std::uint64_t tick, int type, const std::string& data) {
+  put_delta(w, tick);
+  const std::uint8_t head[] = {0xFF, static_cast<std::uint8_t>(type)};
+  put(w, head, 2);
+  // The length, as a variable-length number; the data are short.
+  std::uint32_t length = static_cast<std::uint32_t>(data.size());
+  std::uint8_t bytes[4];
+  int n = 1;
+  bytes[3] = static_cast<std::uint8_t>(length & 0x7F);
+  while ((length >>= 7) > 0) {
+    bytes[3 - n] = static_cast<std::uint8_t>(0x80 | (length & 0x7F));
+    ++n;
+  }
+  put(w, bytes + 4 - n, static_cast<std::size_t>(n));
+  put(w, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+}

@@ -1,0 +1,294 @@
+#include "midi_import.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <queue>
+
+#include "exit_status.h"
+#include "midi_file.h"
+#include "output_file.h"
+#include "platform_files.h"
+#include "roll_output.h"
+#include "vok_compiler.h"
+
+namespace {
+
+constexpr int lowest_key = 31;   // G-1; key 60 is C-4
+constexpr int highest_key = lowest_key + note_count - 1;
+constexpr long max_rows = 10000000;
+const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16};
+
+std::string key_name(int key) {
+  return std::string(pitch_names[key % semitone_count], 2) + std::to_string(key / 12 - 1);
+}
+
+bool chosen(const std::vector<int>& list, int value) {
+  return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool selected(const midi_note& n, const import_options& options) {
+  if (!chosen(options.tracks, n.track)) return false;
+  if (options.channels.empty()) return n.channel != 10;
+  return chosen(options.channels, n.channel);
+}
+
+// The row of a time: the nearest, a half going up.
+long long row_of(std::uint64_t tick, int rows_per_beat, int division) {
+  return static_cast<long long>((tick * static_cast<std::uint64_t>(rows_per_beat) * 2 +
+                                 static_cast<std::uint64_t>(division)) /
+                                (2 * static_cast<std::uint64_t>(division)));
+}
+
+// The smallest rows per beat on which every onset lands within a tenth of a
+// row; 16 when none does.
+int fitting_rows_per_beat(const std::vector<const midi_note*>& notes, int division) {
+  for (const int r : candidates) {
+    bool fits = true;
+    for (const midi_note* n : notes) {
+      const std::uint64_t m = n->onset * static_cast<std::uint64_t>(r) %
+                              static_cast<std::uint64_t>(division);
+      const std::uint64_t distance = std::min(m, static_cast<std::uint64_t>(division) - m);
+      if (distance * 10 > static_cast<std::uint64_t>(division)) {
+        fits = false;
+        break;
+      }
+    }
+    if (fits) return r;
+  }
+  return 16;
+}
+
+// The shift that puts the most onsets within the range; ties go to the
+// smaller shift in size, then to the upward one.
+int best_shift(const std::vector<const midi_note*>& notes) {
+  long by_key[128] = {};
+  for (const midi_note* n : notes) ++by_key[n->key];
+  int best = 0;
+  long best_count = -1;
+  for (int size = 0; size <= 127; ++size) {
+    for (const int shift : {size, -size}) {
+      long count = 0;
+      for (int key = 0; key < 128; ++key)
+        if (key + shift >= lowest_key && key + shift <= highest_key) count += by_key[key];
+      if (count > best_count) {
+        best_count = count;
+        best = shift;
+      }
+      if (size == 0) break;
+    }
+  }
+  return best;
+}
+
+struct mark {
+  long long first;  // row
+  long long last;   // row, at least first
+  int note;         // 0..29
+};
+
+std::string header_of(const midi_song& song, const char* name) {
+  std::string header;
+  for (const midi_track_info& t : song.tracks)
+    if (!t.name.empty()) {
+      header = t.name;
+      break;
+    }
+  if (header.empty()) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p)
+      if (*p == '/' || *p == '\\') base = p + 1;
+    header = base;
+    const std::size_t dot = header.rfind('.');
+    if (dot != std::string::npos && dot > 0) header.resize(dot);
+  }
+  for (char& c : header)
+    if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
+  if (header.size() > static_cast<std::size_t>(line_size - 1)) header.resize(line_size - 1);
+  return header;
+}
+
+void list_tracks(const midi_song& song) {
+  for (std::size_t i = 0; i < song.tracks.size(); ++i) {
+    const midi_track_info& t = song.tracks[i];
+    std::string channels;
+    for (int c = 0; c < 16; ++c)
+      if (t.channels & (1u << c)) channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
+    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1, t.name.c_str(),
+                channels.empty() ? "none" : channels.c_str(), t.notes);
+    if (t.notes > 0)
+      std::printf(", lowest %s, highest %s", key_name(t.lowest).c_str(),
+                  key_name(t.highest).c_str());
+    std::printf("\n");
+  }
+}
+
+std::string default_output(const char* name) {
+  std::string out = name;
+  std::size_t cut = out.size();
+  const std::size_t dot = out.rfind('.');
+  const std::size_t slash = out.find_last_of("/\\");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) cut = dot;
+  return out.substr(0, cut) + ".txt";
+}
+
+// The bars' first rows, from the time signatures (4/4 until the first).
+struct bar_counter {
+  const midi_song* song;
+  int rows_per_beat;
+  std::size_t next_signature = 0;
+  std::uint64_t start = 0;  // tick of the bar to come
+  std::uint64_t length;     // its ticks
+  long number = 1;
+};
+
+void apply_signatures(bar_counter* b) {
+  const auto& signatures = b->song->signatures;
+  while (b->next_signature < signatures.size() && signatures[b->next_signature].tick <= b->start) {
+    const midi_time_signature& s = signatures[b->next_signature++];
+    b->length = static_cast<std::uint64_t>(s.numerator) *
+                static_cast<std::uint64_t>(b->song->division) * 4 /
+                static_cast<std::uint64_t>(s.denominator);
+    if (b->length == 0) b->length = 1;
+  }
+}
+
+// The number of the bar that starts on |row|, or 0.
+long bar_on_row(bar_counter* b, long long row) {
+  long found = 0;
+  for (;;) {
+    const long long bar_row = row_of(b->start, b->rows_per_beat, b->song->division);
+    if (bar_row > row) return found;
+    if (bar_row == row && found == 0) found = b->number;
+    // The next bar: after this one's length, or at a new time signature.
+    std::uint64_t next = b->start + b->length;
+    const auto& signatures = b->song->signatures;
+    if (b->next_signature < signatures.size() && signatures[b->next_signature].tick > b->start &&
+        signatures[b->next_signature].tick < next)
+      next = signatures[b->next_signature].tick;
+    b->start = next;
+    ++b->number;
+    apply_signatures(b);
+  }
+}
+
+}  // namespace
+
+int import_midi(const char* name, const import_options& options) {
+  std::FILE* file = open_file(name, "rb");
+  if (file && is_directory(file)) {
+    std::fclose(file);
+    std::fprintf(stderr, "vok: %s: is a folder, not a MIDI file\n", name);
+    return exit_usage;
+  }
+  if (!file) {
+    std::fprintf(stderr, "vok: %s: cannot be opened: %s\n", name, std::strerror(errno));
+    return exit_usage;
+  }
+  midi_song song;
+  std::string why;
+  const bool read = read_midi(file, &song, &why);
+  std::fclose(file);
+  if (!read) {
+    std::fprintf(stderr, "vok: %s: %s\n", name, why.c_str());
+    return exit_problem;
+  }
+  if (options.list) {
+    list_tracks(song);
+    return exit_ok;
+  }
+  std::vector<const midi_note*> notes;
+  for (const midi_note& n : song.notes)
+    if (selected(n, options)) notes.push_back(&n);
+  const int rows_per_beat =
+      options.rows_per_beat > 0 ? options.rows_per_beat : fitting_rows_per_beat(notes, song.division);
+  const int shift = options.shift_auto ? best_shift(notes) : options.shift;
+
+  std::vector<mark> marks;
+  long folded = 0;
+  long dropped = 0;
+  for (const midi_note* n : notes) {
+    int key = n->key + shift;
+    if (key < lowest_key || key > highest_key) {
+      if (!options.fold) {
+        ++dropped;
+        continue;
+      }
+      while (key < lowest_key) key += 12;
+      while (key > highest_key) key -= 12;
+      ++folded;
+    }
+    const long long first = row_of(n->onset, rows_per_beat, song.division);
+    long long last = first;
+    if (options.held) last = std::max(first, row_of(n->end, rows_per_beat, song.division) - 1);
+    if (last >= max_rows) {
+      std::fprintf(stderr, "vok: %s: the music would take more than %ld rows\n", name, max_rows);
+      return exit_problem;
+    }
+    marks.push_back(mark{first, last, key - lowest_key});
+  }
+  if (options.held) {
+    // The row before a new onset of the same note stays open.
+    std::sort(marks.begin(), marks.end(), [](const mark& a, const mark& b) {
+      return a.note != b.note ? a.note < b.note : a.first < b.first;
+    });
+    for (std::size_t i = 0; i + 1 < marks.size(); ++i)
+      if (marks[i + 1].note == marks[i].note && marks[i + 1].first > marks[i].first &&
+          marks[i].last >= marks[i + 1].first - 1)
+        marks[i].last = std::max(marks[i].first, marks[i + 1].first - 2);
+  }
+  std::sort(marks.begin(), marks.end(),
+            [](const mark& a, const mark& b) { return a.first < b.first; });
+  long long rows = 0;
+  for (const mark& m : marks) rows = std::max(rows, m.last + 1);
+
+  std::string header = header_of(song, name);
+  if (header == "END" && rows > 0) header += ' ';  // END would end the score before its rows
+  const std::string target = options.output.empty() ? default_output(name) : options.output;
+  output_file out;
+  if (!open_output(&out, target, options.force, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
+    return exit_usage;
+  }
+  std::fprintf(out.file, "%s\n", header.c_str());
+  // The rows, swept in order: the notes that sound on each, and the bars.
+  bar_counter bars{&song, rows_per_beat, 0, 0, static_cast<std::uint64_t>(song.division) * 4, 1};
+  apply_signatures(&bars);
+  int sounding[note_count] = {};
+  std::priority_queue<std::pair<long long, int>, std::vector<std::pair<long long, int>>,
+                      std::greater<std::pair<long long, int>>>
+      ending;
+  std::size_t next = 0;
+  for (long long row = 0; row < rows; ++row) {
+    for (; next < marks.size() && marks[next].first == row; ++next) {
+      ++sounding[marks[next].note];
+      ending.push({marks[next].last, marks[next].note});
+    }
+    char line[note_count * 3 + 1];
+    int n = 0;
+    for (int k = 0; k < note_count; ++k)
+      if (sounding[k] > 0)
+        for (int i = 0; i < 3; ++i) line[n++] = note_table[k][i];
+    line[n] = '\0';
+    const long bar = bar_on_row(&bars, row);
+    if (bar > 0)
+      std::fprintf(out.file, "%s\tbar %ld\n", line, bar);
+    else
+      std::fprintf(out.file, "%s\n", line);
+    while (!ending.empty() && ending.top().first == row) {
+      --sounding[ending.top().second];
+      ending.pop();
+    }
+  }
+  std::fputs("END\n", out.file);
+  if (!commit_output(&out, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
+    return exit_usage;
+  }
+  std::fprintf(stderr,
+               "vok: %s: %zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, "
+               "%lld rows written to %s\n",
+               name, notes.size(), shift, folded, dropped, rows_per_beat, rows, target.c_str());
+  return exit_ok;
+}
