@@ -193,7 +193,10 @@ TEST(RollWriter, RowsPlacedInTheBlockReachTheFile) {
   for (int k = 0; k < note_count; ++k) {
     char own[row_length];
     char* row = next_row_place(&writer);
-    if (!row) row = own;
+    if (!row) {  // the block is full: the row goes through write_row()
+      row = own;
+      start_row(own);
+    }
     set_note(row, k);
     if (row == own) {
       ASSERT_TRUE(write_row(&writer, own));
