@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_files.h"
 #include "reference_converter.h"
 #include "vok_compiler.h"
 
@@ -24,15 +25,6 @@ std::string temporary_name(const char* what) {
 const std::string source_name = temporary_name("source.txt");
 const std::string roll_name = temporary_name("source.vok");
 const std::string message_name = temporary_name("stderr");
-
-std::string read_all(const std::string& name) {
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (!f) std::abort();
-  std::string bytes;
-  for (int c; (c = std::getc(f)) != EOF;) bytes += static_cast<char>(c);
-  std::fclose(f);
-  return bytes;
-}
 
 [[noreturn]] void differs(const char* what, const std::string& got, const std::string& expected) {
   std::fprintf(stderr, "%s differs:\n  got      \"%s\"\n  expected \"%s\"\n", what, got.c_str(),
@@ -69,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const reference_result expected = reference_convert(score, source_name);
   if (status != (expected.converted ? status_success : status_failure))
     differs("status", std::to_string(status), expected.converted ? "success" : "failure");
-  const std::string got_roll = read_all(roll_name);
+  const std::string got_roll = read_fuzz_file(roll_name);
   if (got_roll != expected.roll) differs("roll file", got_roll, expected.roll);
-  const std::string got_message = read_all(message_name);
+  const std::string got_message = read_fuzz_file(message_name);
   if (got_message != expected.message) differs("message", got_message, expected.message);
   return 0;
 }

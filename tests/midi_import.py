@@ -248,12 +248,8 @@ def main():
 
     have_tools = os.path.exists(DEBIAN_PYTHON) and shutil.which("abc2midi") and \
         subprocess.run([DEBIAN_PYTHON, "-c", "import mido"], capture_output=True).returncode == 0
-    if not have_tools:
-        problems = ["mido under /usr/bin/python3 or abc2midi is missing (Debian: python3-mido, abcmidi)"]
-        if not os.environ.get("CI"):
-            print("midi_import: mido or abc2midi missing, the files of other programs are not tried")
-            problems = []
-        tally.record("the files of other programs", problems)
+    if not runner.require(tally, "the files of other programs", have_tools,
+                          "mido for /usr/bin/python3 or abc2midi (Debian: python3-mido, abcmidi)"):
         tally.finish()
     folder = tempfile.mkdtemp(prefix="vok_midi_")
     try:

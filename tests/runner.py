@@ -206,6 +206,19 @@ def console_problems(program, got, expected_stdout, expected_stderr, expected_st
     return problems
 
 
+def require(tally, what, present, missing):
+    """Records |what| as failed when a tool it needs is not |present|: in CI,
+    where everything must be tried; elsewhere it is said and left out. Returns
+    whether the tool is there."""
+    if present:
+        return True
+    if os.environ.get("CI"):
+        tally.record(what, [f"{missing} is not installed"])
+    else:
+        print(f"{tally.suite}: {missing} is not installed, so {what} is not tried")
+    return False
+
+
 class Tally:
     """Counts the checks and prints each failed one with its problems."""
 

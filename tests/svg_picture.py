@@ -80,12 +80,7 @@ def main():
                  [] if status == 0 and out.replace(b"\r\n", b"\n") == kept else
                  [f"status {status}, {err!r:.200}, the picture differs"])
     renderer = shutil.which("rsvg-convert")
-    if not renderer:
-        problems = ["rsvg-convert is not installed (Debian: librsvg2-bin)"]
-        if not os.environ.get("CI"):
-            print("svg_picture: rsvg-convert not installed, the rendering is not tried")
-            problems = []
-        tally.record("the picture renders", problems)
+    if not runner.require(tally, "the rendering", renderer, "rsvg-convert (Debian: librsvg2-bin)"):
         tally.finish()
     folder = tempfile.mkdtemp(prefix="vok_svg_")
     try:

@@ -1,12 +1,12 @@
 #include "compile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "check.h"
 #include "exit_status.h"
+#include "input_file.h"
 #include "output_file.h"
 #include "platform_files.h"
 #include "vok_compiler.h"
@@ -43,16 +43,8 @@ int compile_one(conversion* c, const std::string& score, const compile_options& 
     construct_output_filename(name, derived);
     roll_name = derived;
   }
-  std::FILE* source = open_file(name, "r");
-  if (source && is_directory(source)) {
-    std::fclose(source);
-    std::fprintf(stderr, "vok: %s: is a folder, not a score\n", name);
-    return exit_usage;
-  }
-  if (!source) {
-    std::fprintf(stderr, "vok: %s: cannot be opened: %s\n", name, std::strerror(errno));
-    return exit_usage;
-  }
+  std::FILE* source = open_input(name, "r", "score");
+  if (!source) return exit_usage;
   if (roll_name != "-" && same_file(source, name, roll_name.c_str())) {
     std::fprintf(stderr, "vok: %s: the roll file would be the score itself\n", roll_name.c_str());
     std::fclose(source);

@@ -10,6 +10,7 @@
 #include "compile.h"
 #include "decompile.h"
 #include "exit_status.h"
+#include "input_file.h"
 #include "midi_export.h"
 #include "midi_import.h"
 #include "platform_files.h"
@@ -26,15 +27,8 @@ int check_files(const std::vector<std::string>& scores, bool werror) {
   int status = exit_ok;
   for (const std::string& score : scores) {
     const bool from_input = score == "-";
-    std::FILE* file = from_input ? stdin : open_file(score.c_str(), "r");
-    if (file && !from_input && is_directory(file)) {
-      std::fclose(file);
-      std::fprintf(stderr, "vok: %s: is a folder, not a score\n", score.c_str());
-      status = worse(status, exit_usage);
-      continue;
-    }
+    std::FILE* file = from_input ? stdin : open_input(score.c_str(), "r", "score");
     if (!file) {
-      std::fprintf(stderr, "vok: %s: cannot be opened: %s\n", score.c_str(), std::strerror(errno));
       status = worse(status, exit_usage);
       continue;
     }

@@ -156,11 +156,9 @@ bool read_track(track_reader* t) {
     if (type == 0x2F) break;  // end of track
     if (type == 0x03 && t->song->tracks.back().name.empty()) t->song->tracks.back().name = bytes;
     if (type == 0x51) ++t->song->tempo_changes;
-    if (type == 0x58 && length >= 2 && static_cast<std::uint8_t>(bytes[1]) < 8 &&
-        bytes[0] != 0)
-      t->song->signatures.push_back(
-          midi_time_signature{t->tick, static_cast<std::uint8_t>(bytes[0]),
-                              1 << static_cast<std::uint8_t>(bytes[1])});
+    if (type == 0x58 && length >= 2 && static_cast<std::uint8_t>(bytes[1]) < 8 && bytes[0] != 0)
+      t->song->signatures.push_back(midi_time_signature{
+          t->tick, static_cast<std::uint8_t>(bytes[0]), 1 << static_cast<std::uint8_t>(bytes[1])});
   }
   // What lies between an end-of-track event and the end of the chunk is skipped.
   std::uint8_t skipped;
@@ -209,7 +207,8 @@ bool read_midi(std::FILE* file, midi_song* song, std::string* why) {
       if (r.end && r.offset == at) break;  // the end of the file, between chunks
       return damaged(r, at, "the file ends inside a chunk's header", why);
     }
-    if (!take_number(&r, 4, &length)) return damaged(r, at, "the file ends inside a chunk's header", why);
+    if (!take_number(&r, 4, &length))
+      return damaged(r, at, "the file ends inside a chunk's header", why);
     if (tag != 0x4D54726B) {  // not "MTrk": an unknown chunk, skipped
       std::uint8_t skipped;
       for (std::uint32_t i = 0; i < length; ++i)
@@ -225,10 +224,9 @@ bool read_midi(std::FILE* file, midi_song* song, std::string* why) {
   if (song->tracks.empty()) return damaged(r, r.offset, "no track", why);
   std::stable_sort(song->notes.begin(), song->notes.end(),
                    [](const midi_note& a, const midi_note& b) { return a.onset < b.onset; });
-  std::stable_sort(song->signatures.begin(), song->signatures.end(),
-                   [](const midi_time_signature& a, const midi_time_signature& b) {
-                     return a.tick < b.tick;
-                   });
+  std::stable_sort(
+      song->signatures.begin(), song->signatures.end(),
+      [](const midi_time_signature& a, const midi_time_signature& b) { return a.tick < b.tick; });
   return true;
 }
 
@@ -257,10 +255,24 @@ void put_delta(midi_writer* w, std::uint64_t tick) {
 }  // namespace
 
 void write_midi_header(midi_writer* w, int division, std::uint64_t track_length) {
-  const std::uint8_t header[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1,
+  const std::uint8_t header[] = {'M',
+                                 'T',
+                                 'h',
+                                 'd',
+                                 0,
+                                 0,
+                                 0,
+                                 6,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
                                  static_cast<std::uint8_t>(division >> 8),
                                  static_cast<std::uint8_t>(division & 0xFF),
-                                 'M', 'T', 'r', 'k',
+                                 'M',
+                                 'T',
+                                 'r',
+                                 'k',
                                  static_cast<std::uint8_t>(track_length >> 24),
                                  static_cast<std::uint8_t>(track_length >> 16),
                                  static_cast<std::uint8_t>(track_length >> 8),

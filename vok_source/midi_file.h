@@ -12,11 +12,11 @@
 #include <vector>
 
 struct midi_note {
-  std::uint64_t onset;  // ticks from the start of the file
-  std::uint64_t end;    // its note-off (the end of its track when it has none)
-  std::uint8_t key;     // 0..127, 60 is middle C
-  std::uint8_t channel; // 1..16
-  std::uint16_t track;  // 1..
+  std::uint64_t onset;   // ticks from the start of the file
+  std::uint64_t end;     // its note-off (the end of its track when it has none)
+  std::uint8_t key;      // 0..127, 60 is middle C
+  std::uint8_t channel;  // 1..16
+  std::uint16_t track;   // 1..
 };
 
 struct midi_track_info {
@@ -35,7 +35,7 @@ struct midi_time_signature {
 
 struct midi_song {
   int format = 0;
-  int division = 0;  // ticks per quarter note
+  int division = 0;              // ticks per quarter note
   std::vector<midi_note> notes;  // by onset, then by track, in file order
   std::vector<midi_track_info> tracks;
   std::vector<midi_time_signature> signatures;  // by tick

@@ -1,12 +1,12 @@
 #include "midi_import.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <queue>
 
 #include "exit_status.h"
+#include "input_file.h"
 #include "midi_file.h"
 #include "output_file.h"
 #include "platform_files.h"
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int lowest_key = 31;   // G-1; key 60 is C-4
+constexpr int lowest_key = 31;  // G-1; key 60 is C-4
 constexpr int highest_key = lowest_key + note_count - 1;
 constexpr long max_rows = 10000000;
 const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16};
@@ -47,8 +47,8 @@ int fitting_rows_per_beat(const std::vector<const midi_note*>& notes, int divisi
   for (const int r : candidates) {
     bool fits = true;
     for (const midi_note* n : notes) {
-      const std::uint64_t m = n->onset * static_cast<std::uint64_t>(r) %
-                              static_cast<std::uint64_t>(division);
+      const std::uint64_t m =
+          n->onset * static_cast<std::uint64_t>(r) % static_cast<std::uint64_t>(division);
       const std::uint64_t distance = std::min(m, static_cast<std::uint64_t>(division) - m);
       if (distance * 10 > static_cast<std::uint64_t>(division)) {
         fits = false;
@@ -176,16 +176,8 @@ long bar_on_row(bar_counter* b, long long row) {
 }  // namespace
 
 int import_midi(const char* name, const import_options& options) {
-  std::FILE* file = open_file(name, "rb");
-  if (file && is_directory(file)) {
-    std::fclose(file);
-    std::fprintf(stderr, "vok: %s: is a folder, not a MIDI file\n", name);
-    return exit_usage;
-  }
-  if (!file) {
-    std::fprintf(stderr, "vok: %s: cannot be opened: %s\n", name, std::strerror(errno));
-    return exit_usage;
-  }
+  std::FILE* file = open_input(name, "rb", "MIDI file");
+  if (!file) return exit_usage;
   midi_song song;
   std::string why;
   const bool read = read_midi(file, &song, &why);
@@ -201,8 +193,8 @@ int import_midi(const char* name, const import_options& options) {
   std::vector<const midi_note*> notes;
   for (const midi_note& n : song.notes)
     if (selected(n, options)) notes.push_back(&n);
-  const int rows_per_beat =
-      options.rows_per_beat > 0 ? options.rows_per_beat : fitting_rows_per_beat(notes, song.division);
+  const int rows_per_beat = options.rows_per_beat > 0 ? options.rows_per_beat
+                                                      : fitting_rows_per_beat(notes, song.division);
   const int shift = options.shift_auto ? best_shift(notes) : options.shift;
 
   std::vector<mark> marks;

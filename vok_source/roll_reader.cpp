@@ -1,10 +1,9 @@
 #include "roll_reader.h"
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "platform_files.h"
+#include "input_file.h"
 
 namespace {
 
@@ -184,13 +183,4 @@ roll_summary summarize_roll(std::FILE* file, const char* name) {
   return summary;
 }
 
-std::FILE* open_roll_file(const char* name) {
-  std::FILE* file = open_file(name, "r");
-  if (file && is_directory(file)) {
-    std::fclose(file);
-    std::fprintf(stderr, "vok: %s: is a folder, not a roll file\n", name);
-    return nullptr;
-  }
-  if (!file) std::fprintf(stderr, "vok: %s: cannot be opened: %s\n", name, std::strerror(errno));
-  return file;
-}
+std::FILE* open_roll_file(const char* name) { return open_input(name, "r", "roll file"); }
