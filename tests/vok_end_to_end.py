@@ -237,6 +237,20 @@ SCORE = [
          files_after={"s.txt": None}),
 ]
 
+NAMES = [
+    case("names in any script: check names the score as it is", ["check", "Ода к радости.txt"],
+         {"Ода к радости.txt": score("T", "H-2", "END")}, status=1,
+         stderr="Ода к радости.txt:2:1: error: 'H-2' is not a note: the pitch letters run from A "
+                "to G\n".encode("utf-8")),
+    case("names in any script: compile writes the roll beside it", ["compile", "歌.txt", "Für.txt"],
+         {"歌.txt": GOOD, "Für.txt": GOOD},
+         stderr="vok: wrote 歌.vok\nvok: wrote Für.vok\n".encode("utf-8"),
+         files_after={"歌.vok": GOOD_ROLL, "Für.vok": GOOD_ROLL}),
+    case("names in any script: show and score read the roll", ["score", "歌.vok", "-o", "Ода.txt"],
+         {"歌.vok": "\n".join(GOOD_ROLL) + "\n"},
+         files_after={"Ода.txt": ["Tune", "C-2E-2", "C-3", "END"]}),
+]
+
 USAGE = [
     case("usage: no command", [], status=2, stderr=None),
     case("usage: an unknown option", ["check", "--frob", "song.txt"], {"song.txt": GOOD},
@@ -289,7 +303,7 @@ def main():
     options = parser.parse_args()
     vok = runner.Program(options.vok, options.wine)
     tally = runner.Tally("vok_end_to_end" + ("_windows" if options.wine else ""), options.verbose)
-    for c in CHECK + COMPILE + SHOW + DAMAGED + SVG + SCORE + USAGE:
+    for c in CHECK + COMPILE + SHOW + DAMAGED + SVG + SCORE + NAMES + USAGE:
         if c["only"] in (None, vok.platform):
             tally.record(c["name"], check(vok, c))
     tally.finish()
