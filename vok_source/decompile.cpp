@@ -6,6 +6,23 @@
 #include "output_file.h"
 #include "roll_reader.h"
 
+void write_score(std::FILE* file, const char* name, const roll_summary& summary, std::FILE* out) {
+  std::fprintf(out, "%s\n", summary.header.c_str());
+  roll_reader roll;
+  start_roll(&roll, file, name, true);
+  char row[row_length];
+  char line[note_count * 3 + 2];
+  while (next_roll_row(&roll, row)) {
+    int n = 0;
+    for (int k = 0; k < note_count; ++k)
+      if (has_note(row, k))
+        for (int i = 0; i < 3; ++i) line[n++] = note_table[k][i];
+    line[n++] = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(n), out);
+  }
+  std::fputs("END\n", out);
+}
+
 int decompile_roll(const char* name, const std::string& output, bool force) {
   std::FILE* file = open_roll_file(name);
   if (!file) return exit_usage;
@@ -24,20 +41,7 @@ int decompile_roll(const char* name, const std::string& output, bool force) {
     std::fclose(file);
     return exit_usage;
   }
-  std::fprintf(out.file, "%s\n", summary.header.c_str());
-  roll_reader roll;
-  start_roll(&roll, file, name, true);
-  char row[row_length];
-  char line[note_count * 3 + 2];
-  while (next_roll_row(&roll, row)) {
-    int n = 0;
-    for (int k = 0; k < note_count; ++k)
-      if (has_note(row, k))
-        for (int i = 0; i < 3; ++i) line[n++] = note_table[k][i];
-    line[n++] = '\n';
-    std::fwrite(line, 1, static_cast<std::size_t>(n), out.file);
-  }
-  std::fputs("END\n", out.file);
+  write_score(file, name, summary, out.file);
   std::fclose(file);
   if (!commit_output(&out, &why)) {
     std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());

@@ -2,6 +2,7 @@
 #ifndef VOK_DECOMPILE_H
 #define VOK_DECOMPILE_H
 
+#include <cstdio>
 #include <string>
 
 // Writes the score of the roll |name| to |output| ("-" or empty for standard
@@ -10,5 +11,11 @@
 // tokens; an empty line for an empty row) and END. A damaged roll is refused.
 // Returns the exit status.
 int decompile_roll(const char* name, const std::string& output, bool force);
+
+struct roll_summary;
+
+// Writes the score of the undamaged roll open as |file| (|summary| from
+// summarize_roll()) to |out|.
+void write_score(std::FILE* file, const char* name, const roll_summary& summary, std::FILE* out);
 
 #endif  // VOK_DECOMPILE_H

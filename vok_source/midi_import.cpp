@@ -175,21 +175,8 @@ long bar_on_row(bar_counter* b, long long row) {
 
 }  // namespace
 
-int import_midi(const char* name, const import_options& options) {
-  std::FILE* file = open_input(name, "rb", "MIDI file");
-  if (!file) return exit_usage;
-  midi_song song;
-  std::string why;
-  const bool read = read_midi(file, &song, &why);
-  std::fclose(file);
-  if (!read) {
-    std::fprintf(stderr, "vok: %s: %s\n", name, why.c_str());
-    return exit_problem;
-  }
-  if (options.list) {
-    list_tracks(song);
-    return exit_ok;
-  }
+bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
+                          std::FILE* out, import_summary* summary) {
   std::vector<const midi_note*> notes;
   for (const midi_note& n : song.notes)
     if (selected(n, options)) notes.push_back(&n);
@@ -216,7 +203,7 @@ int import_midi(const char* name, const import_options& options) {
     if (options.held) last = std::max(first, row_of(n->end, rows_per_beat, song.division) - 1);
     if (last >= max_rows) {
       std::fprintf(stderr, "vok: %s: the music would take more than %ld rows\n", name, max_rows);
-      return exit_problem;
+      return false;
     }
     marks.push_back(mark{first, last, key - lowest_key});
   }
@@ -237,13 +224,7 @@ int import_midi(const char* name, const import_options& options) {
 
   std::string header = header_of(song, name);
   if (header == "END" && rows > 0) header += ' ';  // END would end the score before its rows
-  const std::string target = options.output.empty() ? default_output(name) : options.output;
-  output_file out;
-  if (!open_output(&out, target, options.force, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    return exit_usage;
-  }
-  std::fprintf(out.file, "%s\n", header.c_str());
+  std::fprintf(out, "%s\n", header.c_str());
   // The rows, swept in order: the notes that sound on each, and the bars.
   bar_counter bars{&song, rows_per_beat, 0, 0, static_cast<std::uint64_t>(song.division) * 4, 1};
   apply_signatures(&bars);
@@ -265,15 +246,45 @@ int import_midi(const char* name, const import_options& options) {
     line[n] = '\0';
     const long bar = bar_on_row(&bars, row);
     if (bar > 0)
-      std::fprintf(out.file, "%s\tbar %ld\n", line, bar);
+      std::fprintf(out, "%s\tbar %ld\n", line, bar);
     else
-      std::fprintf(out.file, "%s\n", line);
+      std::fprintf(out, "%s\n", line);
     while (!ending.empty() && ending.top().first == row) {
       --sounding[ending.top().second];
       ending.pop();
     }
   }
-  std::fputs("END\n", out.file);
+  std::fputs("END\n", out);
+  *summary = import_summary{notes.size(), shift, folded, dropped, rows_per_beat, rows};
+  return true;
+}
+
+int import_midi(const char* name, const import_options& options) {
+  std::FILE* file = open_input(name, "rb", "MIDI file");
+  if (!file) return exit_usage;
+  midi_song song;
+  std::string why;
+  const bool read = read_midi(file, &song, &why);
+  std::fclose(file);
+  if (!read) {
+    std::fprintf(stderr, "vok: %s: %s\n", name, why.c_str());
+    return exit_problem;
+  }
+  if (options.list) {
+    list_tracks(song);
+    return exit_ok;
+  }
+  const std::string target = options.output.empty() ? default_output(name) : options.output;
+  output_file out;
+  if (!open_output(&out, target, options.force, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
+    return exit_usage;
+  }
+  import_summary s;
+  if (!write_imported_score(song, name, options, out.file, &s)) {
+    abandon_output(&out);
+    return exit_problem;
+  }
   if (!commit_output(&out, &why)) {
     std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
     return exit_usage;
@@ -281,6 +292,7 @@ int import_midi(const char* name, const import_options& options) {
   std::fprintf(stderr,
                "vok: %s: %zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, "
                "%lld rows written to %s\n",
-               name, notes.size(), shift, folded, dropped, rows_per_beat, rows, target.c_str());
+               name, s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows,
+               target.c_str());
   return exit_ok;
 }

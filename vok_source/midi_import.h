@@ -2,6 +2,8 @@
 #ifndef VOK_MIDI_IMPORT_H
 #define VOK_MIDI_IMPORT_H
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,5 +23,21 @@ struct import_options {
 // Reads the MIDI file |name| and writes a score that vok_compiler always
 // converts, or lists its tracks. Returns the exit status.
 int import_midi(const char* name, const import_options& options);
+
+struct midi_song;
+struct import_summary {
+  std::size_t notes;  // read from the chosen tracks and channels
+  int shift;
+  long folded;
+  long dropped;
+  int rows_per_beat;
+  long long rows;  // written
+};
+
+// Writes the score of |song| (from the file |name|) to |out|, as import_midi()
+// does, and tells what it did in |summary|. False, with a message, when the
+// music would take more rows than a score should have.
+bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
+                          std::FILE* out, import_summary* summary);
 
 #endif  // VOK_MIDI_IMPORT_H

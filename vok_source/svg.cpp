@@ -81,34 +81,16 @@ void draw_note_names(std::FILE* out, int y) {
 
 }  // namespace
 
-int draw_roll(const char* name, const std::string& output, const row_range& range) {
-  std::FILE* file = open_roll_file(name);
-  if (!file) return exit_usage;
-  const roll_summary summary = summarize_roll(file, name);
+void draw_picture(std::FILE* file, const char* name, const roll_summary& summary,
+                  const row_range& range, std::FILE* svg) {
   long shown = 0;
   if (summary.rows >= range.first) {
     const long last = range.last < 0 || range.last > summary.rows ? summary.rows : range.last;
     shown = last - range.first + 1;
   }
-  std::string target = output;
-  if (target.empty()) {
-    const char* dot = std::strrchr(name, '.');
-    const char* slash = std::strrchr(name, '/');
-    const std::size_t keep =
-        dot && (!slash || dot > slash) ? static_cast<std::size_t>(dot - name) : std::strlen(name);
-    target = std::string(name, keep) + ".svg";
-  }
-  output_file out;
-  std::string why;
-  if (!open_output(&out, target, true, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    std::fclose(file);
-    return exit_usage;
-  }
   const long width = left + strip_width + right;
   const long height = top + shown * row_height + bottom;
   const std::string title = xml_text(summary.header);
-  std::FILE* const svg = out.file;
   std::fprintf(svg,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%ld\" height=\"%ld\" "
@@ -152,6 +134,28 @@ int draw_roll(const char* name, const std::string& output, const row_range& rang
     ++place;
   }
   std::fputs("</svg>\n", svg);
+}
+
+int draw_roll(const char* name, const std::string& output, const row_range& range) {
+  std::FILE* file = open_roll_file(name);
+  if (!file) return exit_usage;
+  const roll_summary summary = summarize_roll(file, name);
+  std::string target = output;
+  if (target.empty()) {
+    const char* dot = std::strrchr(name, '.');
+    const char* slash = std::strrchr(name, '/');
+    const std::size_t keep =
+        dot && (!slash || dot > slash) ? static_cast<std::size_t>(dot - name) : std::strlen(name);
+    target = std::string(name, keep) + ".svg";
+  }
+  output_file out;
+  std::string why;
+  if (!open_output(&out, target, true, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
+    std::fclose(file);
+    return exit_usage;
+  }
+  draw_picture(file, name, summary, range, out.file);
   std::fclose(file);
   if (!commit_output(&out, &why)) {
     std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());

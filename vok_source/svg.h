@@ -2,6 +2,7 @@
 #ifndef VOK_SVG_H
 #define VOK_SVG_H
 
+#include <cstdio>
 #include <string>
 
 #include "row_range.h"
@@ -10,5 +11,12 @@
 // |output| ("-" for standard output; beside the roll as NAME.svg when
 // empty). Returns the exit status.
 int draw_roll(const char* name, const std::string& output, const row_range& range);
+
+struct roll_summary;
+
+// Writes the picture of the roll open as |file| (named |name| in messages,
+// |summary| from summarize_roll()) to |svg|, the rows in |range|.
+void draw_picture(std::FILE* file, const char* name, const roll_summary& summary,
+                  const row_range& range, std::FILE* svg);
 
 #endif  // VOK_SVG_H

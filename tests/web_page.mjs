@@ -1,0 +1,181 @@
+// The page in a real browser: headless Chromium (Debian's, found on PATH or in
+// $CHROMIUM), driven by playwright-core, against the page built by web/build,
+// served from this machine. It types a score with mistakes and checks the
+// marks and messages, fixes them, downloads the roll and compares it byte for
+// byte with what vok_compiler writes, opens a roll and gets its score, drops a
+// MIDI file, plays and stops, and times the check and redraw of 2,000 lines.
+//
+//   node tests/web_page.mjs --page web/dist --program build/vok_compiler --vok build/vok
+//        [--screenshot docs/web.png]
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { chromium } from "../web/node_modules/playwright-core/index.mjs";
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
+const page_folder = path.resolve(options.page || "web/dist");
+const compiler = path.resolve(options.program);
+const vokProgram = path.resolve(options.vok);
+let passed = 0;
+let failed = 0;
+function record(name, problems) {
+  if (problems.length) {
+    failed++;
+    console.log(`FAIL ${name}`);
+    for (const p of problems) console.log(`    ${p}`);
+  } else {
+    passed++;
+    console.log(`ok   ${name}`);
+  }
+}
+
+// What vok_compiler writes for a score, run as a user runs it.
+function compiled(score) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vok_web_"));
+  fs.writeFileSync(path.join(folder, "song.txt"), score);
+  spawnSync(compiler, ["song.txt"], { cwd: folder, input: "\n" });
+  const roll = fs.existsSync(path.join(folder, "song.vok")) ? fs.readFileSync(path.join(folder, "song.vok")) : null;
+  fs.rmSync(folder, { recursive: true, force: true });
+  return roll;
+}
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    const found = spawnSync("sh", ["-c", `command -v ${name}`]).stdout.toString().trim();
+    if (found) return found;
+  }
+  throw new Error("no Chromium found: install it (Debian: chromium) or set CHROMIUM");
+}
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+const server = http.createServer((request, response) => {
+  const name = path.join(page_folder, decodeURIComponent(new URL(request.url, "http://x").pathname));
+  const file = fs.existsSync(name) && fs.statSync(name).isDirectory() ? path.join(name, "index.html") : name;
+  if (!file.startsWith(page_folder) || !fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+  response.end(fs.readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const address = `http://127.0.0.1:${server.address().port}/`;
+
+const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+              "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"];
+const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args });
+try {
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1300, height: 900 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  const t0 = Date.now();
+  await page.goto(address);
+  await page.waitForSelector("body[data-ready=yes]", { timeout: 20000 });
+  const loaded = Date.now() - t0;
+  record(`the module loads from a local server in under a second (${loaded} ms)`,
+         loaded < 1000 ? [] : [`took ${loaded} ms`]);
+  const editorText = () => page.evaluate(() => window.vokPage.view.state.doc.toString());
+  const example = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.txt"), "utf8");
+  record("the example score is loaded on the first visit", (await editorText()) === example ? [] : ["another text"]);
+  const figures = await page.textContent("#figures");
+  record("the figures of the example's roll", figures === "47 rows, 72 holes, lowest G-1, highest C-4, complete" ? [] : [figures]);
+  await page.waitForFunction(() => document.getElementById("roll-image").complete &&
+                             document.getElementById("roll-image").naturalHeight > 0);
+  const shown = await page.$eval("#roll-image", (i) => [i.naturalWidth, i.naturalHeight]);
+  const [svgDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-svg")]);
+  const svgText = fs.readFileSync(await svgDownload.path(), "utf8");
+  const vokSvg = execFileSync(vokProgram, ["svg", "-o", "-", path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.vok")]).toString();
+  const holes = (svgText.match(/<circle class="hole"/g) || []).length;
+  record(`the picture, shown (${shown.join("x")}) and downloaded, is what vok svg draws, 72 holes`,
+         svgText === vokSvg && holes === 72 && shown[1] === 668 ? [] : [`${holes} holes, ${shown}`]);
+
+  // Typing a score with mistakes.
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+A");
+  await page.keyboard.press("Delete");
+  await page.keyboard.type("Typed tune\nC-2E-2\nH-2\nc-2\nTRANSPOSE,1\nC-4\nEND\n");
+  await page.waitForFunction(() => document.querySelectorAll("#problems li button").length >= 3, null, { timeout: 5000 });
+  const problems = await page.$$eval("#problems li", (items) => items.map((i) => i.textContent));
+  const expected = [
+    "Line 3, column 1: error: 'H-2' is not a note: the pitch letters run from A to G",
+    "Line 4, column 1: error: 'c-2' is not a note: pitch letters are capitals, as in 'C-2'",
+    "Line 6, column 1: error: 'C-4' at TRANSPOSE +1 is 'C#4', above C-4, the highest note; the notes run from G-1 to C-4",
+  ];
+  record("the problems of a typed score, as vok check finds them", JSON.stringify(problems) === JSON.stringify(expected) ? [] : [JSON.stringify(problems)]);
+  const marked = await page.$$eval(".cm-lintRange-error", (r) => r.length);
+  const gutter = await page.$$eval(".cm-lint-marker-error", (r) => r.length);
+  record("each error is marked in the text and in the gutter", marked === 3 && gutter === 3 ? [] : [`${marked} marks, ${gutter} in the gutter`]);
+  await page.click("#problems li:nth-child(2) button");
+  const line = await page.evaluate(() => { const v = window.vokPage.view; return v.state.doc.lineAt(v.state.selection.main.head).number; });
+  record("a problem in the list jumps to its place", line === 4 ? [] : [`line ${line}`]);
+  record("the roll of a score with errors cannot be downloaded", (await page.isDisabled("#download-roll")) ? [] : ["enabled"]);
+
+  // Fixing them, and downloading the roll.
+  const fixed = "Typed tune\nC-2E-2\nG-2\nC-2\nTRANSPOSE,1\nB-3\nEND\n";
+  await page.evaluate((text) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: text } }); }, fixed);
+  await page.waitForFunction(() => document.querySelector("#problems li") && !document.querySelector("#problems li button"), null, { timeout: 5000 });
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-roll")]);
+  const downloaded = fs.readFileSync(await download.path());
+  const expectedRoll = compiled(fixed);
+  record("the downloaded roll is byte for byte what vok_compiler writes", expectedRoll && downloaded.equals(expectedRoll) ? [] : [`${downloaded}`]);
+
+  // Opening a roll: its score in the editor.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vok_web_files_"));
+  const rollFile = path.join(folder, "ode.vok");
+  fs.copyFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.vok"), rollFile);
+  await page.setInputFiles("#open", rollFile);
+  await page.waitForFunction(() => window.vokPage.view.state.doc.line(1).text.startsWith("Ode to Joy"), null, { timeout: 5000 });
+  const decompiled = execFileSync(vokProgram, ["score", rollFile]).toString();
+  record("an opened roll is decompiled into the editor, as vok score does", (await editorText()) === decompiled ? [] : ["another score"]);
+
+  // Dropping a MIDI file.
+  const midiFile = path.join(folder, "ode.mid");
+  execFileSync(vokProgram, ["midi", rollFile, "-o", midiFile]);
+  const midiBytes = [...fs.readFileSync(midiFile)];
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], "ode.mid", { type: "audio/midi" }));
+    document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, midiBytes);
+  await page.waitForFunction(() => /notes read/.test(document.getElementById("status").textContent), null, { timeout: 5000 });
+  execFileSync(vokProgram, ["import", midiFile, "-o", path.join(folder, "ode.txt")], { stdio: "ignore" });
+  const imported = fs.readFileSync(path.join(folder, "ode.txt"), "utf8");
+  record("a dropped MIDI file is imported, as vok import does", (await editorText()) === imported ? [] : ["another score"]);
+  fs.rmSync(folder, { recursive: true, force: true });
+
+  // Playing and stopping.
+  await page.fill("#bpm", "200");
+  await page.click("#play");
+  await page.waitForFunction(() => { const m = document.querySelector("#picture .playing"); return m && +m.dataset.row >= 2; }, null, { timeout: 10000 });
+  const playingRow = await page.$eval("#picture .playing", (m) => +m.dataset.row);
+  await page.click("#stop");
+  const after = await page.$$eval("#picture .playing", (m) => m.length);
+  record(`playing marks the row that sounds (row ${playingRow}), and stop ends it`,
+         after === 0 && (await page.isEnabled("#play")) ? [] : [`${after} markers after stop`]);
+
+  // A score of 2,000 lines: the check and the redraw after a keystroke.
+  const big = ["Long tune"];
+  for (let i = 0; i < 2000; i++) big.push(["C-2E-2G-2", "D-3", "F#3A-3", "", "G-1C-4\tremark"][i % 5]);
+  big.push("END");
+  const times = [];
+  for (let i = 0; i < 5; i++) times.push(await page.evaluate((t) => window.vokPage.timing(t), big.join("\n") + "\n"));
+  const best = Math.min(...times);
+  record(`the check and redraw of 2,000 lines take under 30 ms (${best.toFixed(1)} ms)`, best < 30 ? [] : [`${best} ms`]);
+
+  // Keyboard alone: every control is reached by Tab.
+  const labels = await page.$$eval("button, input, select", (all) => all.filter((e) => !e.labels?.length && !e.getAttribute("aria-label") && !e.textContent.trim()).map((e) => e.id));
+  record("every control has a label", labels.length === 0 ? [] : labels);
+  record("no script error on the page", errors.length === 0 ? [] : errors);
+  if (options.screenshot) {
+    await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "Ode to Joy, with a mistake\nC-2C-3E-3\nE-3\nF-3\nH-3\nG-3\nEND\n" } }); });
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: options.screenshot });
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+console.log(`web_page: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,243 @@
+// The page: a score in the editor, every problem that vok check finds marked
+// as it is typed, the roll's picture and figures beside it, playing, opening
+// and downloading. Everything the score means comes from vok's own code,
+// compiled to WebAssembly (vok_module.js).
+import { EditorView, basicSetup } from "codemirror";
+import { linter, lintGutter } from "@codemirror/lint";
+import example from "../examples/ode_to_joy.txt";
+import { loadVok } from "./vok_module.js";
+
+// The picture's layout, as vok svg draws it: where row r (from 1) lies.
+const PICTURE = { left: 48, top: 64, rowHeight: 12, width: 30 * 16 };
+const LOWEST_KEY = 31;  // G-1 as a MIDI key; note k of a row is key 31 + k
+
+const $ = (id) => document.getElementById(id);
+const encoder = new TextEncoder();
+let vok;
+let view;
+let current = { roll: null, converted: false };
+let picture = "";  // the SVG text of the roll as drawn last
+let pictureUrl = null;
+
+// vok counts columns in bytes of UTF-8; the editor in characters.
+function position(doc, line, column) {
+  const l = doc.line(Math.min(Math.max(line, 1), doc.lines));
+  if (column <= 1) return { from: l.from, to: Math.min(l.to, l.from + 3) || l.to };
+  let bytes = 0;
+  let chars = 0;
+  for (const ch of l.text) {
+    if (bytes >= column - 1) break;
+    bytes += encoder.encode(ch).length;
+    chars += ch.length;
+  }
+  const from = l.from + chars;
+  return { from, to: Math.min(l.to, from + 3) };
+}
+
+function problemsOf(text) {
+  const doc = view ? view.state.doc : null;
+  return vok.check(text).map((p) => {
+    const place = doc ? position(doc, p.line, p.column) : { from: 0, to: 0 };
+    return { ...p, ...place };
+  });
+}
+
+function listProblems(problems) {
+  const list = $("problems");
+  list.replaceChildren();
+  for (const p of problems) {
+    const item = document.createElement("li");
+    const button = document.createElement("button");
+    button.type = "button";
+    button.className = p.severity;
+    button.textContent = `Line ${p.line}${p.column ? ", column " + p.column : ""}: ${p.severity}: ${p.message}`;
+    button.addEventListener("click", () => {
+      view.dispatch({ selection: { anchor: p.from }, scrollIntoView: true });
+      view.focus();
+    });
+    item.append(button);
+    list.append(item);
+  }
+  if (problems.length === 0) list.innerHTML = "<li>None: vok_compiler converts this score.</li>";
+}
+
+// The roll, its picture and its figures, anew for the score.
+function redraw(text) {
+  const result = vok.compile(text);
+  current = result;
+  const figures = vok.figures(result.roll);
+  $("figures").textContent = `${figures.rows} rows, ${figures.holes} holes, ` +
+    (figures.holes ? `lowest ${figures.lowest}, highest ${figures.highest}, ` : "") +
+    (result.converted ? "complete" : "unfinished: the score has errors");
+  // Shown as an image: the browser draws it off the typing's way.
+  picture = vok.draw(result.roll);
+  if (pictureUrl) URL.revokeObjectURL(pictureUrl);
+  pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
+  $("roll-image").src = pictureUrl;
+  $("roll-image").alt = `Picture of the roll: ${figures.rows} rows, ${figures.holes} holes`;
+  $("download-roll").disabled = !result.converted;
+}
+
+function check(editorView) {
+  const text = editorView.state.doc.toString();
+  const problems = problemsOf(text);
+  listProblems(problems);
+  redraw(text);
+  return problems.map((p) => ({ from: p.from, to: p.to, severity: p.severity === "note" ? "info" : p.severity,
+                                message: p.message }));
+}
+
+function setScore(text) {
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+}
+
+function download(name, bytes, type) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], { type }));
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+}
+
+function baseName() {
+  const first = view.state.doc.line(1).text.trim().replace(/[^\w\- ]+/g, "").slice(0, 40);
+  return first || "score";
+}
+
+// A file opened or dropped: a MIDI file is imported, a roll decompiled, any
+// other file is a score.
+async function openFile(file) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const starts = (s) => String.fromCharCode(...bytes.slice(0, s.length)) === s;
+  if (starts("MThd")) {
+    const shift = $("midi-shift").value.trim();
+    const result = vok.importSong(bytes, {
+      rowsPerBeat: +$("midi-rows").value, track: +$("midi-track").value || 0,
+      shift: shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0 });
+    if (result.error) { $("status").textContent = result.error; return; }
+    setScore(result.score);
+    $("status").textContent = `${file.name}: ${result.summary}`;
+  } else if (starts("VOK,")) {
+    const score = vok.score(bytes);
+    if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.damaged}`; return; }
+    setScore(score);
+    $("status").textContent = `${file.name}: decompiled`;
+  } else {
+    setScore(new TextDecoder().decode(bytes));
+    $("status").textContent = `${file.name}: opened`;
+  }
+}
+
+// Playing: one short tone for each hole, row after row; the row that sounds
+// is marked in the picture.
+let playing = null;
+
+function rowsOf(roll) {
+  const lines = new TextDecoder().decode(roll).split("\n");
+  const rows = [];
+  for (let i = 3; i < lines.length && lines[i] !== "END"; i++) rows.push(lines[i]);
+  return rows;
+}
+
+function stop() {
+  if (!playing) return;
+  playing.context.close();
+  cancelAnimationFrame(playing.frame);
+  playing.marker.remove();
+  playing = null;
+  $("play").disabled = false;
+  $("stop").disabled = true;
+  $("status").textContent = "Stopped.";
+}
+
+function play() {
+  stop();
+  const rows = rowsOf(current.roll);
+  if (rows.length === 0) return;
+  const context = new AudioContext();
+  const seconds = 60 / Math.max(1, +$("bpm").value || 100) / Math.max(1, +$("rows-per-beat").value || 4);
+  if (context.state !== "running") context.resume();
+  const start = context.currentTime + 0.05;
+  const wallStart = performance.now() / 1000 + 0.05;
+  rows.forEach((row, r) => {
+    for (let k = 0; k < 30; k++) {
+      if (!((row.charCodeAt(Math.floor(k / 6)) - 0x40) & (0x20 >> (k % 6)))) continue;
+      const tone = context.createOscillator();
+      const gain = context.createGain();
+      tone.frequency.value = 440 * 2 ** ((LOWEST_KEY + k - 69) / 12);
+      const at = start + r * seconds;
+      const length = Math.min(0.25, seconds * 0.9);
+      gain.gain.setValueAtTime(0.0001, at);
+      gain.gain.exponentialRampToValueAtTime(0.15, at + 0.01);
+      gain.gain.exponentialRampToValueAtTime(0.0001, at + length);
+      tone.connect(gain).connect(context.destination);
+      tone.start(at);
+      tone.stop(at + length + 0.02);
+    }
+  });
+  const marker = document.createElement("div");
+  marker.className = "playing";
+  marker.style.left = `${PICTURE.left}px`;
+  marker.style.width = `${PICTURE.width}px`;
+  marker.style.height = `${PICTURE.rowHeight}px`;
+  $("picture").append(marker);
+  playing = { context, marker, frame: 0, rows: rows.length };
+  $("play").disabled = true;
+  $("stop").disabled = false;
+  const step = () => {
+    if (!playing) return;
+    // The sound's own clock, or the page's where no sound device runs it.
+    const elapsed = context.currentTime > start ? context.currentTime - start
+                                                : performance.now() / 1000 - wallStart;
+    const row = Math.floor(elapsed / seconds);
+    if (row >= rows.length) { stop(); $("status").textContent = "Played to the end."; return; }
+    marker.style.top = `${PICTURE.top + Math.max(0, row) * PICTURE.rowHeight}px`;
+    marker.dataset.row = String(Math.max(0, row) + 1);
+    $("status").textContent = `Playing row ${Math.max(0, row) + 1} of ${rows.length}`;
+    playing.frame = requestAnimationFrame(step);
+  };
+  step();
+}
+
+async function start() {
+  const response = await fetch("vok.wasm");
+  vok = await loadVok(await response.arrayBuffer());
+  view = new EditorView({
+    doc: example,
+    parent: $("editor"),
+    extensions: [
+      basicSetup,
+      lintGutter(),
+      linter(check, { delay: 100 }),
+      EditorView.contentAttributes.of({ "aria-label": "Score", "aria-multiline": "true" }),
+    ],
+  });
+  check(view);
+  $("open").addEventListener("change", (e) => { if (e.target.files[0]) openFile(e.target.files[0]); });
+  document.addEventListener("dragover", (e) => { e.preventDefault(); document.body.classList.add("dropping"); });
+  document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
+  document.addEventListener("drop", (e) => {
+    e.preventDefault();
+    document.body.classList.remove("dropping");
+    if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
+  });
+  $("download-roll").addEventListener("click", () => {
+    if (current.converted) download(`${baseName()}.vok`, current.roll, "application/octet-stream");
+  });
+  $("download-svg").addEventListener("click", () =>
+    download(`${baseName()}.svg`, picture, "image/svg+xml"));
+  $("download-score").addEventListener("click", () =>
+    download(`${baseName()}.txt`, view.state.doc.toString(), "text/plain"));
+  $("play").addEventListener("click", play);
+  $("stop").addEventListener("click", stop);
+  window.vokPage = { vok, view, picture: () => picture, timing: (text) => {
+    const t0 = performance.now();
+    check({ state: { doc: { toString: () => text } } });
+    return performance.now() - t0;
+  } };
+  document.body.dataset.ready = "yes";
+}
+
+start();

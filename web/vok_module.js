@@ -1,0 +1,104 @@
+// Loads vok's WebAssembly module and gives its functions to the page: each
+// takes text or bytes and gives back what vok would print or write.
+
+// Just the four calls of the system the module makes: writing (standard
+// error is collected as messages), closing, seeking and asking of a stream.
+function systemFor(state) {
+  return {
+    fd_write(fd, iovs, count, written) {
+      const view = new DataView(state.memory.buffer);
+      let total = 0;
+      for (let i = 0; i < count; i++) {
+        const at = view.getUint32(iovs + i * 8, true);
+        const length = view.getUint32(iovs + i * 8 + 4, true);
+        if (fd === 2) state.messages.push(new Uint8Array(state.memory.buffer, at, length).slice());
+        total += length;
+      }
+      view.setUint32(written, total, true);
+      return 0;
+    },
+    fd_close() { return 0; },
+    fd_seek() { return 70; },  // ESPIPE: the standard streams cannot seek
+    fd_fdstat_get(fd, stat) {
+      const view = new DataView(state.memory.buffer);
+      view.setUint8(stat, 2);  // a character device
+      view.setUint16(stat + 2, 0, true);
+      view.setBigUint64(stat + 8, 0n, true);
+      view.setBigUint64(stat + 16, 0n, true);
+      return 0;
+    },
+  };
+}
+
+export async function loadVok(source) {
+  const state = { memory: null, messages: [] };
+  const imports = { wasi_snapshot_preview1: systemFor(state) };
+  const { instance } = source instanceof WebAssembly.Module
+    ? { instance: await WebAssembly.instantiate(source, imports) }
+    : await WebAssembly.instantiate(source, imports);
+  const e = instance.exports;
+  state.memory = e.memory;
+  e._initialize();
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+
+  // Calls |name| on the bytes; returns its result and the bytes it left.
+  function call(name, bytes) {
+    state.messages = [];
+    const buffer = e.vok_buffer(bytes.length);
+    new Uint8Array(e.memory.buffer, buffer, bytes.length).set(bytes);
+    const value = e[name](buffer, bytes.length);
+    e.vok_free(buffer);
+    const at = e.vok_result();
+    const size = e.vok_result_size();
+    const output = at ? new Uint8Array(e.memory.buffer, at, size).slice() : new Uint8Array(0);
+    let length = 0;
+    for (const m of state.messages) length += m.length;
+    const all = new Uint8Array(length);
+    let place = 0;
+    for (const m of state.messages) { all.set(m, place); place += m.length; }
+    return { value, output, messages: decoder.decode(all) };
+  }
+  const bytesOf = (x) => (typeof x === "string" ? encoder.encode(x) : x);
+
+  return {
+    // Each problem of a score, as vok check finds it.
+    check(score) {
+      const { messages } = call("vok_check", bytesOf(score));
+      const found = [];
+      for (const line of messages.split("\n")) {
+        const m = /^score:(\d+)(?::(\d+))?: (error|warning|note): (.*)$/.exec(line);
+        if (m) found.push({ line: +m[1], column: m[2] ? +m[2] : 0, severity: m[3], message: m[4] });
+      }
+      return found;
+    },
+    // The roll vok_compiler writes for the score: { converted, roll }, the roll
+    // as far as it goes when the score has errors.
+    compile(score) {
+      const { value, output } = call("vok_compile", bytesOf(score));
+      return { converted: value === 1, roll: output };
+    },
+    // The picture of a roll, as vok svg draws it.
+    draw(roll) { return decoder.decode(call("vok_draw", bytesOf(roll)).output); },
+    // rows, holes, lowest, highest, complete, errors
+    figures(roll) { return JSON.parse(decoder.decode(call("vok_figures", bytesOf(roll)).output)); },
+    // The score that vok import makes of a MIDI file: { score, summary } or { error }.
+    importSong(bytes, { rowsPerBeat = 0, shift = "auto", track = 0 } = {}) {
+      state.messages = [];
+      const buffer = e.vok_buffer(bytes.length);
+      new Uint8Array(e.memory.buffer, buffer, bytes.length).set(bytes);
+      const auto = shift === "auto" ? 1 : 0;
+      const ok = e.vok_import(buffer, bytes.length, rowsPerBeat, auto, auto ? 0 : shift, track);
+      e.vok_free(buffer);
+      const text = state.messages.map((m) => decoder.decode(m)).join("").trim();
+      if (!ok) return { error: text };
+      const output = new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice();
+      return { score: decoder.decode(output), summary: text };
+    },
+    // A score that gives the roll back, or null for a damaged roll.
+    score(roll) {
+      const { value, output, messages } = call("vok_score", bytesOf(roll));
+      return value === 0 ? decoder.decode(output) : { damaged: messages };
+    },
+  };
+}

@@ -1,0 +1,145 @@
+// The functions the page calls, compiled with the core to WebAssembly: each
+// takes the bytes of a score or a roll from the page's memory and leaves its
+// result (a roll, a picture, a score, figures) for the page to take. Messages
+// go to standard error, which the page reads as vok check's lines.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "check.h"
+#include "decompile.h"
+#include "midi_file.h"
+#include "midi_import.h"
+#include "roll_reader.h"
+#include "svg.h"
+#include "vok_compiler.h"
+
+namespace {
+
+char* result = nullptr;
+std::size_t result_size = 0;
+
+std::FILE* reading(const char* bytes, int size) {
+  // A stream of no bytes cannot be opened: an empty one stands for it.
+  static const char nothing[1] = {0};
+  return size > 0 ? fmemopen(const_cast<char*>(bytes), static_cast<std::size_t>(size), "r")
+                  : fmemopen(const_cast<char*>(nothing), 1, "r");
+}
+
+std::FILE* writing() {
+  std::free(result);
+  result = nullptr;
+  result_size = 0;
+  return open_memstream(&result, &result_size);
+}
+
+}  // namespace
+
+#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+EXPORT(vok_buffer) char* vok_buffer(int size) {
+  return static_cast<char*>(std::malloc(static_cast<std::size_t>(size > 0 ? size : 1)));
+}
+EXPORT(vok_free) void vok_free(char* buffer) { std::free(buffer); }
+EXPORT(vok_result) const char* vok_result() { return result; }
+EXPORT(vok_result_size) int vok_result_size() { return static_cast<int>(result_size); }
+
+// vok check on a score: the messages on standard error; returns the errors.
+EXPORT(vok_check) int vok_check(const char* score, int size) {
+  std::FILE* in = size > 0 ? reading(score, size) : nullptr;
+  check_result checked;
+  if (in) {
+    checked = check_score(in, "score");
+    std::fclose(in);
+  } else {
+    std::fputs("score:1: error: no END line: the score must end with a line that reads END\n",
+               stderr);
+    checked.counts.errors = 1;
+  }
+  std::fflush(stderr);
+  return static_cast<int>(checked.counts.errors);
+}
+
+// The roll vok_compiler writes for a score (LF line ends); returns 1 when the
+// score converted.
+EXPORT(vok_compile) int vok_compile(const char* score, int size) {
+  static std::unique_ptr<conversion> c(new conversion);
+  std::FILE* in = reading(score, size > 0 ? size : 0);
+  std::FILE* out = writing();
+  const bool converted = size > 0 && convert(c.get(), in, out);
+  std::fclose(in);
+  std::fclose(out);
+  return converted ? 1 : 0;
+}
+
+// The picture of a roll; returns its errors.
+EXPORT(vok_draw) int vok_draw(const char* roll, int size) {
+  std::FILE* in = reading(roll, size);
+  const roll_summary summary = summarize_roll(in, "roll");
+  std::FILE* out = writing();
+  draw_picture(in, "roll", summary, row_range(), out);
+  std::fclose(in);
+  std::fclose(out);
+  return static_cast<int>(summary.errors);
+}
+
+// The figures of a roll as JSON: rows, holes, lowest, highest, complete, errors.
+EXPORT(vok_figures) int vok_figures(const char* roll, int size) {
+  std::FILE* in = reading(roll, size);
+  const roll_summary s = summarize_roll(in, "roll");
+  std::fclose(in);
+  std::FILE* out = writing();
+  std::fprintf(out,
+               "{\"rows\":%ld,\"holes\":%ld,\"lowest\":\"%s\",\"highest\":\"%s\","
+               "\"complete\":%s,\"errors\":%ld}",
+               s.rows, s.holes, s.lowest < 0 ? "" : note_table[s.lowest],
+               s.highest < 0 ? "" : note_table[s.highest], s.complete ? "true" : "false", s.errors);
+  std::fclose(out);
+  return 0;
+}
+
+// The score of a roll; returns its errors (no score for a damaged roll).
+EXPORT(vok_score) int vok_score(const char* roll, int size) {
+  std::FILE* in = reading(roll, size);
+  const roll_summary summary = summarize_roll(in, "roll");
+  std::FILE* out = writing();
+  if (summary.errors == 0) write_score(in, "roll", summary, out);
+  std::fclose(in);
+  std::fclose(out);
+  return static_cast<int>(summary.errors);
+}
+
+// The score vok import makes of a MIDI file: rows per beat (0 for the one
+// that fits), the shift (when |shift_auto| is 0), the track (0 for all);
+// returns 1 when it wrote one, 0 with the reason on standard error.
+EXPORT(vok_import)
+int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_auto, int shift,
+               int track) {
+  std::FILE* in = reading(song_bytes, size);
+  midi_song song;
+  std::string why;
+  const bool read = size > 0 && read_midi(in, &song, &why);
+  std::fclose(in);
+  if (!read) {
+    std::fprintf(stderr, "song: %s\n", size > 0 ? why.c_str() : "an empty file");
+    std::fflush(stderr);
+    return 0;
+  }
+  import_options options;
+  options.rows_per_beat = rows_per_beat;
+  options.shift_auto = shift_auto != 0;
+  options.shift = shift;
+  if (track > 0) options.tracks.push_back(track);
+  std::FILE* out = writing();
+  import_summary summary;
+  const bool written = write_imported_score(song, "song.mid", options, out, &summary);
+  std::fclose(out);
+  if (written)
+    std::fprintf(stderr,
+                 "song: %zu notes read, shift %+d, %ld folded, %d rows per beat, %lld rows\n",
+                 summary.notes, summary.shift, summary.folded, summary.rows_per_beat, summary.rows);
+  std::fflush(stderr);
+  return written ? 1 : 0;
+}
