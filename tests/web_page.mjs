@@ -52,6 +52,7 @@ function chromiumPath() {
 }
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+// A service worker is only taken from a secure place: localhost is one.
 const server = http.createServer((request, response) => {
   const name = path.join(page_folder, decodeURIComponent(new URL(request.url, "http://x").pathname));
   const file = fs.existsSync(name) && fs.statSync(name).isDirectory() ? path.join(name, "index.html") : name;
@@ -163,6 +164,14 @@ try {
   for (let i = 0; i < 5; i++) times.push(await page.evaluate((t) => window.vokPage.timing(t), big.join("\n") + "\n"));
   const best = Math.min(...times);
   record(`the check and redraw of 2,000 lines take under 30 ms (${best.toFixed(1)} ms)`, best < 30 ? [] : [`${best} ms`]);
+
+  // Offline: once loaded, the page opens again without a network.
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await context.setOffline(true);
+  await page.reload();
+  const offline = await page.waitForSelector("body[data-ready=yes]", { timeout: 10000 }).then(() => true, () => false);
+  record("once loaded, the page opens again without a network", offline ? [] : ["it did not load"]);
+  await context.setOffline(false);
 
   // Keyboard alone: every control is reached by Tab.
   const labels = await page.$$eval("button, input, select", (all) => all.filter((e) => !e.labels?.length && !e.getAttribute("aria-label") && !e.textContent.trim()).map((e) => e.id));

@@ -238,6 +238,8 @@ async function start() {
     return performance.now() - t0;
   } };
   document.body.dataset.ready = "yes";
+  // Once loaded, the page opens again without a network.
+  if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 }
 
 start();
