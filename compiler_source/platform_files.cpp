@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
@@ -161,6 +162,68 @@ bool same_file(std::FILE* file, const char* file_name, const char* name) {
   return same;
 }
 
+name_kind kind_of_name(const char* name, bool* other_links) {
+  *other_links = false;
+  const HANDLE handle =
+      CreateFileW(wide(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return name_kind::none;
+  name_kind kind = name_kind::special;
+  if (GetFileType(handle) == FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(handle, &info)) {
+      kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? name_kind::folder
+                                                                      : name_kind::regular;
+      *other_links = info.nNumberOfLinks > 1;
+    } else {
+      kind = name_kind::regular;
+    }
+  }
+  CloseHandle(handle);
+  return kind;
+}
+
+std::string followed_links(const char* name) { return name; }
+
+std::FILE* create_temporary_beside(const char* target, bool binary, char* name, std::size_t size) {
+  const char* base = target;
+  for (const char* p = target; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  const std::size_t folder = static_cast<std::size_t>(base - target);
+  unsigned number = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u + GetTickCount();
+  for (int attempt = 0; attempt < 100; ++attempt, number = number * 1103515245u + 12345u) {
+    if (std::snprintf(name, size, "%.*s~vok%04X.tmp", static_cast<int>(folder), target,
+                      (number >> 8) & 0xFFFFu) >= static_cast<int>(size)) {
+      errno = ENAMETOOLONG;
+      return nullptr;
+    }
+    std::FILE* file = create_new_file(name, binary);
+    if (file || errno != EEXIST) return file;
+  }
+  return nullptr;
+}
+
+std::FILE* open_scratch_file() {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"vok", 0, path) == 0)
+    return nullptr;
+  const int fd = _wopen(path, _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_SHORT_LIVED);
+  if (fd < 0) {
+    _wremove(path);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "w+b");
+  if (!file) _close(fd);
+  return file;
+}
+
+bool is_regular(std::FILE* file) {
+  struct _stat64 info;
+  return _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFREG) != 0;
+}
+
 #else
 
 #include <fcntl.h>
@@ -202,6 +265,74 @@ bool same_file(std::FILE* file, const char* file_name, const char* name) {
   // When the open file cannot be asked, refuse rather than risk emptying the source.
   if (fstat(fileno(file), &open_info) != 0) return true;
   return open_info.st_dev == named_info.st_dev && open_info.st_ino == named_info.st_ino;
+}
+
+name_kind kind_of_name(const char* name, bool* other_links) {
+  *other_links = false;
+  struct stat info;
+  if (stat(name, &info) != 0) return name_kind::none;
+  if (S_ISDIR(info.st_mode)) return name_kind::folder;
+  if (!S_ISREG(info.st_mode)) return name_kind::special;
+  *other_links = info.st_nlink > 1;
+  return name_kind::regular;
+}
+
+std::string followed_links(const char* name) {
+  std::string path = name;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    char points_at[4096];
+    const ssize_t length = readlink(path.c_str(), points_at, sizeof points_at);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof points_at) break;
+    const std::string next(points_at, static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (next[0] == '/' || slash == std::string::npos)
+      path = next;
+    else
+      path = path.substr(0, slash + 1) + next;
+  }
+  return path;
+}
+
+std::FILE* create_temporary_beside(const char* target, bool /*binary: the same on POSIX*/,
+                                   char* name, std::size_t size) {
+  const char* slash = std::strrchr(target, '/');
+  const int folder = slash ? static_cast<int>(slash - target + 1) : 0;
+  if (std::snprintf(name, size, "%.*s.vok-XXXXXX", folder, target) >= static_cast<int>(size)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  const int fd = mkstemp(name);
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (stat(target, &info) == 0) {
+    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Only the owner of the file or root can give it away: the permissions still follow.
+    }
+    if (fchmod(fd, info.st_mode & 07777) != 0) {
+      // The temporary file's own permissions stay, which are narrower.
+    }
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd, 0666 & ~mask) != 0) {
+      // As above.
+    }
+  }
+  std::FILE* file = fdopen(fd, "w");
+  if (!file) {
+    close(fd);
+    unlink(name);
+  }
+  return file;
+}
+
+std::FILE* open_scratch_file() { return std::tmpfile(); }
+
+bool is_regular(std::FILE* file) {
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 #endif

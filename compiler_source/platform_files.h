@@ -5,7 +5,9 @@
 #ifndef VOK_PLATFORM_FILES_H
 #define VOK_PLATFORM_FILES_H
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 #ifdef _WIN32
 // The arguments of wmain() as UTF-8 strings, valid for the whole run, with a
@@ -49,5 +51,32 @@ bool is_directory(std::FILE* file);
 // the paths of the two are compared; on POSIX (the open file cannot be
 // asked) true, so that a source is never emptied.
 bool same_file(std::FILE* file, const char* file_name, const char* name);
+
+// What a name is, for a program that writes a file of that name: nothing
+// yet, a regular file (|other_links| tells whether it has other hard links),
+// something else a program writes into in place (a device, a FIFO, a
+// terminal), or a folder.
+enum class name_kind { none, regular, special, folder };
+name_kind kind_of_name(const char* name, bool* other_links);
+
+// The name that |name| stands for once every symbolic link on the way is
+// followed (|name| itself where there is none, or on Windows); a link that
+// points nowhere gives the name it points at.
+std::string followed_links(const char* name);
+
+// Creates a new file with a short name of its own in the folder of |target|,
+// for writing (|binary| on Windows), with the permissions that |target| has,
+// or that a new file gets where there is none; its name is kept in |name|,
+// a buffer of |size| bytes that stays valid until the file is removed.
+// Null with errno set when the folder takes no new file.
+std::FILE* create_temporary_beside(const char* target, bool binary, char* name, std::size_t size);
+
+// A file for the program's own use, for reading and writing in binary, which
+// goes when it is closed or the program ends. Null when none can be made.
+std::FILE* open_scratch_file();
+
+// True when the open |file| is a regular file, so that it can be read again
+// from its start.
+bool is_regular(std::FILE* file);
 
 #endif  // VOK_PLATFORM_FILES_H

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int decompiled;
   {
     const quiet_stderr quiet;
-    decompiled = decompile_roll(roll_name.c_str(), score_name, true);
+    decompiled = decompile_roll(roll_name, score_name, true, true);
   }
   if (decompiled != 0) {
     std::fprintf(stderr, "vok score refuses a roll that reads without an error\n");

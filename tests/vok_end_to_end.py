@@ -104,7 +104,7 @@ CHECK = [
                 "song.txt:2: note: a line TRANSPOSE,-4 after the header would bring every note "
                 "within G-1 to C-4 (any amount from -5 to -4 does)\n"),
     case("check: a missing score and a folder", ["check", "nothere.txt", "tunes"],
-         {"tunes/a.txt": GOOD}, status=2,
+         {"tunes/a.txt": GOOD}, status=1,
          stderr="vok: nothere.txt: cannot be opened: No such file or directory\n"
                 "vok: tunes: is a folder, not a score\n", only="linux"),
 ]
@@ -132,13 +132,13 @@ COMPILE = [
                 "G-1 to C-4\n"),
     case("compile: -o with two scores is refused", ["compile", "a.txt", "b.txt", "-o", "x.vok"],
          {"a.txt": GOOD, "b.txt": GOOD}, status=2,
-         stderr="vok: -o names the roll file of a single score\n"),
+         stderr="vok: compile: -o names the roll file of a single score\n"),
     case("compile: the roll file would be the score itself", ["compile", "song.vok"],
          {"song.vok": GOOD}, status=1,
-         stderr="vok: song.vok: the roll file would be the score itself\n"),
+         stderr="vok: song.vok: it is the file being read, and is never written onto\n"),
     case("compile: a roll file that cannot be written", ["compile", "song.txt"],
          {"song.txt": GOOD, "song.vok/inside": "x"}, status=1,
-         stderr="vok: song.vok: the finished file cannot be put in its place\n"),
+         stderr="vok: song.vok: it is a folder\n"),
     case("compile: a score without END", ["compile", "song.txt"],
          {"song.txt": score("T", "C-2")}, status=1,
          stderr="song.txt:2: error: no END line: the score must end with a line that reads END\n"),
@@ -211,10 +211,12 @@ DAMAGED = [
 
 SVG = [
     case("svg: the picture beside the roll", ["svg", "ode.vok"], {"ode.vok": EXAMPLE_ROLL},
+         stderr="vok: wrote ode.svg\n",
          files_after={"ode.svg": open(os.path.join(TOP, "docs", "ode_to_joy.svg"), "rb").read()}),
     case("svg: a damaged roll is drawn as far as it goes", ["svg", "r.vok", "-o", "r.svg"],
          {"r.vok": "\n".join(roll("Half", "A@@@@", end=False)) + "\n"}, status=1,
-         stderr="r.vok:4: error: no END line: unfinished, the conversion that wrote it failed\n",
+         stderr="r.vok:4: error: no END line: unfinished, the conversion that wrote it failed\n"
+                "vok: wrote r.svg\n",
          files_after={"r.svg": b"?"}),
 ]
 
@@ -225,10 +227,11 @@ SCORE = [
          stdout="Tune\nC-2E-2\n\nG-1C-4\nG-1G#1A-1A#1B-1C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3"
                 "C#3D-3D#3E-3F-3F#3G-3G#3A-3A#3B-3C-4\nEND\n"),
     case("score: -o does not replace a score without --force", ["score", "r.vok", "-o", "s.txt"],
-         {"r.vok": "\n".join(GOOD_ROLL) + "\n", "s.txt": "my score, with remarks\n"}, status=2,
+         {"r.vok": "\n".join(GOOD_ROLL) + "\n", "s.txt": "my score, with remarks\n"}, status=1,
          stderr="vok: s.txt: it exists already (--force replaces it)\n"),
     case("score: -o with --force replaces it", ["score", "r.vok", "-o", "s.txt", "--force"],
          {"r.vok": "\n".join(GOOD_ROLL) + "\n", "s.txt": "my score\n"},
+         stderr="vok: wrote s.txt\n",
          files_after={"s.txt": ["Tune", "C-2E-2", "C-3", "END"]}),
     case("score: a damaged roll gives no score", ["score", "r.vok", "-o", "s.txt"],
          {"r.vok": "\n".join(roll("T", "A@@", end=True)) + "\n"}, status=1,
@@ -247,7 +250,7 @@ NAMES = [
          stderr="vok: wrote 歌.vok\nvok: wrote Für.vok\n".encode("utf-8"),
          files_after={"歌.vok": GOOD_ROLL, "Für.vok": GOOD_ROLL}),
     case("names in any script: show and score read the roll", ["score", "歌.vok", "-o", "Ода.txt"],
-         {"歌.vok": "\n".join(GOOD_ROLL) + "\n"},
+         {"歌.vok": "\n".join(GOOD_ROLL) + "\n"}, stderr="vok: wrote Ода.txt\n".encode("utf-8"),
          files_after={"Ода.txt": ["Tune", "C-2E-2", "C-3", "END"]}),
 ]
 
@@ -257,7 +260,7 @@ USAGE = [
          status=2, stderr=None),
     case("usage: a bad --rows", ["show", "--rows", "5:2", "r.vok"],
          {"r.vok": "\n".join(GOOD_ROLL) + "\n"}, status=2,
-         stderr="vok: --rows takes A:B, rows counted from 1 (A: and :B too), not 5:2\n"),
+         stderr="vok: show: --rows takes A:B, rows counted from 1 (A: and :B too), not '5:2'\n"),
     case("usage: --version", ["--version"], stdout="vok 1.1 (roll format VOK,1.1)\n"),
     case("usage: a command's --help", ["compile", "--help"], stdout=None),
 ]

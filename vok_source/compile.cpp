@@ -9,78 +9,69 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "platform_files.h"
+#include "shown_text.h"
 #include "vok_compiler.h"
 
 namespace {
 
 // The messages for a score that did not convert: those of vok check, or the
 // conversion's own where the check has nothing to say (a write that failed).
-int explain(std::FILE* source, const char* name, const conversion_problem& problem,
+int explain(const input_file& source, const conversion_problem& problem,
             const std::string& roll_name) {
   if (problem.kind == problem_kind::cannot_write) {
-    std::fprintf(stderr, "vok: %s: cannot be written\n", roll_name.c_str());
+    std::fprintf(stderr, "vok: %s: cannot be written\n", shown(roll_name).c_str());
     return exit_problem;
   }
-  std::rewind(source);
-  const check_result checked = check_score(source, name);
+  std::rewind(source.file);
+  const check_result checked = check_score(source.file, source.shown.c_str());
   if (checked.counts.errors == 0) {
-    std::fprintf(stderr, "%s: error: ", name);
-    print_problem(&problem, name, roll_name.c_str());
+    std::fprintf(stderr, "%s: error: ", source.shown.c_str());
+    print_problem(&problem, source.shown.c_str(), roll_name.c_str());
   }
-  return checked.unreadable || problem.kind == problem_kind::cannot_read ? exit_usage
-                                                                         : exit_problem;
+  return exit_problem;
 }
 
 int compile_one(conversion* c, const std::string& score, const compile_options& options) {
-  const char* const name = score.c_str();
   if (score.size() > static_cast<std::size_t>(max_name_length)) {
-    std::fprintf(stderr, "vok: %s: a score's name has at most %d bytes\n", name, max_name_length);
-    return exit_usage;
-  }
-  std::string roll_name = options.output;
-  if (roll_name.empty()) {
-    char derived[roll_name_size];
-    construct_output_filename(name, derived);
-    roll_name = derived;
-  }
-  std::FILE* source = open_input(name, "r", "score");
-  if (!source) return exit_usage;
-  if (roll_name != "-" && same_file(source, name, roll_name.c_str())) {
-    std::fprintf(stderr, "vok: %s: the roll file would be the score itself\n", roll_name.c_str());
-    std::fclose(source);
+    std::fprintf(stderr, "vok: %s: a score's name has at most %d bytes\n", shown(score).c_str(),
+                 max_name_length);
     return exit_problem;
   }
-  int status = exit_ok;
+  std::string roll_name = options.output;
+  if (roll_name.empty() && score == "-") roll_name = "-";
+  if (roll_name.empty()) {
+    char derived[roll_name_size];
+    construct_output_filename(score.c_str(), derived);
+    roll_name = derived;
+  }
+  input_file source;
+  if (!open_input(&source, score, "r", "score")) return exit_problem;
   if (roll_name == "-") {
     // Nothing goes out unless the whole score converts.
-    const check_result checked = check_score(source, name);
-    if (checked.counts.errors > 0) {
-      std::fclose(source);
-      return checked.unreadable ? exit_usage : exit_problem;
+    const check_result checked = check_score(source.file, source.shown.c_str());
+    int status = checked.counts.errors > 0 ? exit_problem : exit_ok;
+    if (status == exit_ok) {
+      std::rewind(source.file);
+      std::fflush(stdout);
+      if (!convert(c, source.file, stdout)) status = explain(source, c->problem, "-");
     }
-    std::rewind(source);
-    std::fflush(stdout);
-    if (!convert(c, source, stdout)) status = explain(source, name, c->problem, "-");
-    std::fclose(source);
+    close_input(&source);
     return status;
   }
   output_file out;
   std::string why;
-  if (!open_output(&out, roll_name, true, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", roll_name.c_str(), why.c_str());
-    std::fclose(source);
-    return exit_problem;
+  if (!open_output(&out, roll_name, true, &source, &why)) {
+    close_input(&source);
+    return refuse_output(roll_name, why);
   }
-  if (!convert(c, source, out.file)) {
+  int status;
+  if (!convert(c, source.file, out.file)) {
     abandon_output(&out);
-    status = explain(source, name, c->problem, roll_name);
-  } else if (!commit_output(&out, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", roll_name.c_str(), why.c_str());
-    status = exit_problem;
-  } else if (!options.quiet) {
-    std::fprintf(stderr, "vok: wrote %s\n", roll_name.c_str());
+    status = explain(source, c->problem, roll_name);
+  } else {
+    status = finish_output(&out, options.quiet);
   }
-  std::fclose(source);
+  close_input(&source);
   return status;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "exit_status.h"
+#include "input_file.h"
 #include "output_file.h"
 #include "roll_reader.h"
 
@@ -23,29 +24,24 @@ void write_score(std::FILE* file, const char* name, const roll_summary& summary,
   std::fputs("END\n", out);
 }
 
-int decompile_roll(const char* name, const std::string& output, bool force) {
-  std::FILE* file = open_roll_file(name);
-  if (!file) return exit_usage;
+int decompile_roll(const std::string& name, const std::string& output, bool force, bool quiet) {
+  input_file in;
+  if (!open_input(&in, name, "r", "roll file")) return exit_problem;
   // A first pass finds any damage, so that no score is written for it.
-  const roll_summary summary = summarize_roll(file, name);
+  const roll_summary summary = summarize_roll(in.file, in.shown.c_str());
   if (summary.errors > 0) {
-    std::fprintf(stderr, "vok: %s: damaged, no score written\n", name);
-    std::fclose(file);
+    std::fprintf(stderr, "vok: %s: damaged, no score written\n", in.shown.c_str());
+    close_input(&in);
     return exit_problem;
   }
   output_file out;
   std::string why;
   const std::string target = output.empty() ? "-" : output;
-  if (!open_output(&out, target, force, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    std::fclose(file);
-    return exit_usage;
+  if (!open_output(&out, target, force, &in, &why)) {
+    close_input(&in);
+    return refuse_output(target, why);
   }
-  write_score(file, name, summary, out.file);
-  std::fclose(file);
-  if (!commit_output(&out, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    return exit_usage;
-  }
-  return exit_ok;
+  write_score(in.file, in.shown.c_str(), summary, out.file);
+  close_input(&in);
+  return finish_output(&out, quiet);
 }

@@ -10,7 +10,7 @@
 // header, one note line per row (its notes rising, as natural and sharp
 // tokens; an empty line for an empty row) and END. A damaged roll is refused.
 // Returns the exit status.
-int decompile_roll(const char* name, const std::string& output, bool force);
+int decompile_roll(const std::string& name, const std::string& output, bool force, bool quiet);
 
 struct roll_summary;
 

@@ -1,7 +1,10 @@
 // vok: the companion of vok_compiler. Checks scores with line and column,
-// converts many at once, and shows, draws and decompiles roll files.
+// converts many at once, and shows, draws and decompiles roll files, MIDI in
+// and out. The commands are one table: each with its name, its summary, its
+// options and the function that runs it.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,178 +17,389 @@
 #include "midi_export.h"
 #include "midi_import.h"
 #include "platform_files.h"
-#include "roll_reader.h"
 #include "row_range.h"
 #include "show.h"
+#include "shown_text.h"
 #include "svg.h"
 
 namespace {
 
 const char version[] = "vok 1.1 (roll format VOK,1.1)";
 
-int check_files(const std::vector<std::string>& scores, bool werror) {
-  int status = exit_ok;
-  for (const std::string& score : scores) {
-    const bool from_input = score == "-";
-    std::FILE* file = from_input ? stdin : open_input(score.c_str(), "r", "score");
-    if (!file) {
-      status = worse(status, exit_usage);
-      continue;
-    }
-    const check_result result = check_score(file, from_input ? "<stdin>" : score.c_str());
-    if (!from_input) std::fclose(file);
-    if (result.unreadable)
-      status = worse(status, exit_usage);
-    else if (result.counts.errors > 0 || (werror && result.counts.warnings > 0))
-      status = worse(status, exit_problem);
-  }
-  return status;
-}
-
-// Reads --rows into |range|, or says why not.
-bool rows_option(const std::string& text, row_range* range) {
-  if (text.empty() || parse_row_range(text, range)) return true;
-  std::fprintf(stderr, "vok: --rows takes A:B, rows counted from 1 (A: and :B too), not %s\n",
-               text.c_str());
-  return false;
-}
-
-int run(int argc, char** argv) {
-  use_utf8_console();
-  CLI::App app{
-      "vok: checks scores, converts them into roll files, and shows, draws and "
-      "decompiles rolls for the 30-note instrument (G-1 to C-4)",
-      "vok"};
-  app.set_version_flag("--version", version);
-  app.require_subcommand(1);
-  app.footer("Run 'vok COMMAND --help' for the options of a command.");
-
+// Everything the options of any command set, as given.
+struct arguments {
+  const char* command = "";
   std::vector<std::string> files;
   std::string output;
   std::string rows;
   bool werror = false;
   bool quiet = false;
   bool force = false;
-
-  CLI::App* check =
-      app.add_subcommand("check", "report every problem of each score as FILE:LINE:COLUMN");
-  check->add_option("SCORE", files, "scores to check; - reads one from standard input")->required();
-  check->add_flag("--werror", werror, "count warnings as errors");
-
-  CLI::App* compile =
-      app.add_subcommand("compile", "convert scores into roll files, as vok_compiler does");
-  compile->add_option("SCORE", files, "scores to convert")->required();
-  compile->add_option("-o,--output", output,
-                      "the roll file of a single score; - for standard output");
-  compile->add_flag("-q,--quiet", quiet, "do not name each roll file written");
-
-  CLI::App* show = app.add_subcommand("show", "print rolls in the terminal");
-  show->add_option("ROLL", files, "roll files to show")->required();
-  show->add_option("--rows", rows, "show only rows A to B (A:B, A: or :B)");
-
-  CLI::App* svg = app.add_subcommand("svg", "draw a roll as an SVG picture of the strip");
-  svg->add_option("ROLL", files, "the roll file to draw")->required()->expected(1);
-  svg->add_option("-o,--output", output,
-                  "the picture's file (NAME.svg beside the roll); - for standard output");
-  svg->add_option("--rows", rows, "draw only rows A to B (A:B, A: or :B)");
-
-  CLI::App* score = app.add_subcommand("score", "write a score that converts into the same roll");
-  score->add_option("ROLL", files, "the roll file to decompile")->required()->expected(1);
-  score->add_option("-o,--output", output, "the score's file (standard output when not given)");
-  score->add_flag("-f,--force", force, "replace an existing file");
-
-  import_options import;
+  bool list = false;
+  bool held = false;
+  std::string tracks;
+  std::string channels;
+  std::string rows_per_beat;
   std::string shift = "auto";
   std::string out_of_range = "fold";
-  CLI::App* import_command =
-      app.add_subcommand("import", "turn a MIDI file into a score that fits the instrument");
-  import_command->add_option("SONG", files, "the MIDI file (formats 0 and 1)")
-      ->required()
-      ->expected(1);
-  import_command->add_option("-o,--output", import.output,
-                             "the score's file (NAME.txt beside the song); - for standard output");
-  import_command->add_flag("-f,--force", import.force, "replace an existing file");
-  import_command->add_flag("--list", import.list,
-                           "list the tracks, with their names, channels and notes");
-  import_command
-      ->add_option("--track", import.tracks, "the tracks to take (from 1; a list allowed)")
-      ->delimiter(',')
-      ->check(CLI::Range(1, 65535));
-  import_command
-      ->add_option("--channel", import.channels, "the channels to take (1 to 16; a list allowed)")
-      ->delimiter(',')
-      ->check(CLI::Range(1, 16));
-  import_command
-      ->add_option("--rows-per-beat", import.rows_per_beat,
-                   "rows for a quarter note (the smallest of 1 to 16 that fits every onset)")
-      ->check(CLI::Range(1, 64));
-  import_command->add_option("--shift", shift, "semitones, or auto: the most onsets in range");
-  import_command->add_option("--out-of-range", out_of_range, "fold (by octaves into range) or drop")
-      ->check(CLI::IsMember({"fold", "drop"}));
-  import_command->add_flag("--held", import.held,
-                           "mark every row a note sounds, not only its onset");
+  std::string bpm;
+  std::string program;
+};
 
-  export_options midi;
-  CLI::App* midi_command = app.add_subcommand("midi", "turn a roll into a MIDI file to listen to");
-  midi_command->add_option("ROLL", files, "the roll file")->required()->expected(1);
-  midi_command->add_option("-o,--output", midi.output,
-                           "the MIDI file (NAME.mid beside the roll); - for standard output");
-  midi_command->add_option("--bpm", midi.bpm, "beats a minute (100)")->check(CLI::Range(1, 1000));
-  midi_command->add_option("--rows-per-beat", midi.rows_per_beat, "rows for a beat (4)")
-      ->check(CLI::Range(1, 64));
-  midi_command->add_option("--program", midi.program, "the General MIDI instrument, 1 to 128 (1)")
-      ->check(CLI::Range(1, 128));
-  midi_command->add_flag("--held", midi.held,
-                         "a note on consecutive rows sounds once, for all of them");
+int usage_error(const arguments& a, const std::string& text) {
+  std::fprintf(stderr, "vok: %s: %s\n", a.command, text.c_str());
+  return exit_usage;
+}
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    app.exit(e);
+// Reads a whole number from |low| to |high| into |value|; false for anything else.
+bool read_number(const std::string& text, long low, long high, long* value) {
+  if (text.empty() || text.size() > 12) return false;
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || n < low || n > high) return false;
+  *value = n;
+  return true;
+}
+
+// An option's number, when given: false after the message when it is not one.
+bool number_option(const arguments& a, const char* option, const std::string& text, long low,
+                   long high, int* value) {
+  if (text.empty()) return true;
+  long n = 0;
+  if (!read_number(text, low, high, &n)) {
+    usage_error(a, std::string(option) + " takes a whole number from " + std::to_string(low) +
+                       " to " + std::to_string(high) + ", not '" + shown(text) + "'");
+    return false;
+  }
+  *value = static_cast<int>(n);
+  return true;
+}
+
+// A list of numbers such as "2" or "1,3".
+bool list_option(const arguments& a, const char* option, const std::string& text, long high,
+                 std::vector<int>* values) {
+  std::size_t start = 0;
+  while (!text.empty() && start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    long n = 0;
+    if (!read_number(text.substr(start, comma - start), 1, high, &n)) {
+      usage_error(a, std::string(option) + " takes numbers from 1 to " + std::to_string(high) +
+                         ", one or several with commas (as in 2 or 1,3), not '" + shown(text) +
+                         "'");
+      return false;
+    }
+    values->push_back(static_cast<int>(n));
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool rows_option(const arguments& a, row_range* range) {
+  if (a.rows.empty() || parse_row_range(a.rows, range)) return true;
+  usage_error(a, "--rows takes A:B, rows counted from 1 (A: and :B too), not '" + shown(a.rows) +
+                     "'");
+  return false;
+}
+
+void add_files(CLI::App* app, arguments* a, const char* name, const char* text, bool several) {
+  CLI::Option* files = app->add_option(name, a->files, text)->required()->type_name("");
+  if (!several) files->expected(1);
+}
+
+void add_output(CLI::App* app, arguments* a, const char* text) {
+  app->add_option("-o,--output", a->output, text)->type_name("FILE");
+}
+
+void add_quiet(CLI::App* app, arguments* a) {
+  app->add_flag("-q,--quiet", a->quiet, "do not say which file was written");
+}
+
+void add_force(CLI::App* app, arguments* a) {
+  app->add_flag("-f,--force", a->force, "replace a file that exists already");
+}
+
+// vok check
+void define_check(CLI::App* app, arguments* a) {
+  add_files(app, a, "SCORE", "the scores to check; - reads one from standard input", true);
+  app->add_flag("--werror", a->werror, "count warnings as errors");
+}
+
+int run_check(arguments& a) {
+  int status = exit_ok;
+  for (const std::string& name : a.files) {
+    input_file score;
+    if (!open_input(&score, name, "r", "score")) {
+      status = worse(status, exit_problem);
+      continue;
+    }
+    const check_result result = check_score(score.file, score.shown.c_str());
+    close_input(&score);
+    if (result.unreadable || result.counts.errors > 0 || (a.werror && result.counts.warnings > 0))
+      status = worse(status, exit_problem);
+  }
+  return status;
+}
+
+// vok compile
+void define_compile(CLI::App* app, arguments* a) {
+  add_files(app, a, "SCORE", "the scores to convert; - reads one from standard input", true);
+  add_output(app, a, "the roll file of a single score; - for standard output");
+  add_quiet(app, a);
+}
+
+int run_compile(arguments& a) {
+  if (!a.output.empty() && a.files.size() != 1)
+    return usage_error(a, "-o names the roll file of a single score");
+  compile_options options;
+  options.output = a.output;
+  options.quiet = a.quiet;
+  return compile_scores(a.files, options);
+}
+
+// vok show
+void define_show(CLI::App* app, arguments* a) {
+  add_files(app, a, "ROLL", "the roll files to show", true);
+  app->add_option("--rows", a->rows, "show only rows A to B (A:B, A: or :B)")->type_name("A:B");
+}
+
+int run_show(arguments& a) {
+  row_range range;
+  if (!rows_option(a, &range)) return exit_usage;
+  int status = exit_ok;
+  for (const std::string& roll : a.files) status = worse(status, show_roll(roll, range));
+  return status;
+}
+
+// vok svg
+void define_svg(CLI::App* app, arguments* a) {
+  add_files(app, a, "ROLL", "the roll file to draw", false);
+  add_output(app, a, "the picture's file (NAME.svg beside the roll); - for standard output");
+  app->add_option("--rows", a->rows, "draw only rows A to B (A:B, A: or :B)")->type_name("A:B");
+  add_quiet(app, a);
+}
+
+int run_svg(arguments& a) {
+  row_range range;
+  if (!rows_option(a, &range)) return exit_usage;
+  return draw_roll(a.files[0], a.output, range, a.quiet);
+}
+
+// vok score
+void define_score(CLI::App* app, arguments* a) {
+  add_files(app, a, "ROLL", "the roll file to decompile", false);
+  add_output(app, a, "the score's file (standard output when not given)");
+  add_force(app, a);
+  add_quiet(app, a);
+}
+
+int run_score(arguments& a) { return decompile_roll(a.files[0], a.output, a.force, a.quiet); }
+
+// vok import
+void define_import(CLI::App* app, arguments* a) {
+  add_files(app, a, "SONG", "the MIDI file (formats 0 and 1)", false);
+  add_output(app, a, "the score's file (NAME.txt beside the song); - for standard output");
+  add_force(app, a);
+  add_quiet(app, a);
+  app->add_flag("--list", a->list, "list the tracks, with their names, channels and notes");
+  app->add_option("--track", a->tracks, "the tracks to take, from 1 (one, or several: 2,3)")
+      ->type_name("N");
+  app->add_option("--channel", a->channels,
+                  "the channels to take, 1 to 16 (one, or several: 1,2); all but 10 by default")
+      ->type_name("N");
+  app->add_option("--rows-per-beat", a->rows_per_beat,
+                  "rows for a quarter note, 1 to 64 (by default the grid that fits the onsets)")
+      ->type_name("N");
+  app->add_option("--shift", a->shift,
+                  "semitones to move every note, -127 to 127, or auto: the most notes in range")
+      ->type_name("N");
+  app->add_option("--out-of-range", a->out_of_range,
+                  "fold (move by octaves into range, the default) or drop")
+      ->type_name("WAY");
+  app->add_flag("--held", a->held, "mark every row a note sounds, not only its onset");
+}
+
+int run_import(arguments& a) {
+  import_options options;
+  options.output = a.output;
+  options.force = a.force;
+  options.quiet = a.quiet;
+  options.list = a.list;
+  options.held = a.held;
+  if (!list_option(a, "--track", a.tracks, 65535, &options.tracks) ||
+      !list_option(a, "--channel", a.channels, 16, &options.channels) ||
+      !number_option(a, "--rows-per-beat", a.rows_per_beat, 1, 64, &options.rows_per_beat))
+    return exit_usage;
+  if (a.shift != "auto") {
+    if (!number_option(a, "--shift", a.shift, -127, 127, &options.shift)) return exit_usage;
+    options.shift_auto = false;
+  }
+  if (a.out_of_range != "fold" && a.out_of_range != "drop")
+    return usage_error(a, "--out-of-range takes fold or drop, not '" + shown(a.out_of_range) + "'");
+  options.fold = a.out_of_range == "fold";
+  return import_midi(a.files[0], options);
+}
+
+// vok midi
+void define_midi(CLI::App* app, arguments* a) {
+  add_files(app, a, "ROLL", "the roll file", false);
+  add_output(app, a, "the MIDI file (NAME.mid beside the roll); - for standard output");
+  add_force(app, a);
+  add_quiet(app, a);
+  app->add_option("--bpm", a->bpm, "beats a minute, 4 to 1000 (100)")->type_name("N");
+  app->add_option("--rows-per-beat", a->rows_per_beat, "rows for a beat, 1 to 64 (4)")
+      ->type_name("N");
+  app->add_option("--program", a->program, "the General MIDI instrument, 1 to 128 (1, a piano)")
+      ->type_name("N");
+  app->add_flag("--held", a->held, "a note on consecutive rows sounds once, for all of them");
+}
+
+int run_midi(arguments& a) {
+  export_options options;
+  options.output = a.output;
+  options.force = a.force;
+  options.quiet = a.quiet;
+  options.held = a.held;
+  if (!number_option(a, "--bpm", a.bpm, 4, 1000, &options.bpm) ||
+      !number_option(a, "--rows-per-beat", a.rows_per_beat, 1, 64, &options.rows_per_beat) ||
+      !number_option(a, "--program", a.program, 1, 128, &options.program))
+    return exit_usage;
+  return export_midi(a.files[0], options);
+}
+
+struct command {
+  const char* name;
+  const char* summary;
+  const char* example;
+  void (*define)(CLI::App* app, arguments* a);
+  int (*run)(arguments& a);
+};
+
+const command commands[] = {
+    {"check", "report every problem of each score as FILE:LINE:COLUMN",
+     "Example: vok check song.txt", define_check, run_check},
+    {"compile", "convert scores into roll files, as vok_compiler does",
+     "Example: vok compile song.txt (writes song.vok)", define_compile, run_compile},
+    {"show", "print rolls in the terminal", "Example: vok show --rows 1:16 song.vok", define_show,
+     run_show},
+    {"svg", "draw a roll as an SVG picture of the strip", "Example: vok svg song.vok (writes song.svg)",
+     define_svg, run_svg},
+    {"score", "write a score that converts into the same roll",
+     "Example: vok score song.vok -o copy.txt", define_score, run_score},
+    {"import", "turn a MIDI file into a score that fits the instrument",
+     "Example: vok import song.mid --track 2 (writes song.txt)", define_import, run_import},
+    {"midi", "turn a roll into a MIDI file to listen to",
+     "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},
+};
+
+const command* find_command(const std::string& name) {
+  for (const command& c : commands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// The number of single-character edits from |a| to |b|.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+void print_overview(std::FILE* to) {
+  std::fprintf(to,
+               "vok: checks scores, converts them into roll files, and shows, draws and "
+               "decompiles rolls for the 30-note instrument (G-1 to C-4)\n\n"
+               "Usage: vok COMMAND [OPTIONS] FILE...\n\nCommands:\n");
+  for (const command& c : commands) std::fprintf(to, "  %-9s%s\n", c.name, c.summary);
+  std::fprintf(to,
+               "\nRun 'vok help COMMAND' (or 'vok COMMAND --help') for the options of a "
+               "command, and 'vok --version' for the version.\n");
+}
+
+int unknown_command(const std::string& name) {
+  if (!name.empty() && name[0] == '-') {
+    std::fprintf(stderr, "vok: %s: not an option of vok itself; options come after the command\n",
+                 shown(name).c_str());
+  } else {
+    std::fprintf(stderr, "vok: '%s' is not a vok command\n", shown(name).c_str());
+    std::vector<const char*> near;
+    for (const command& c : commands)
+      if (edit_distance(name, c.name) <= 2 || (name.size() >= 2 && std::strncmp(c.name, name.c_str(), name.size()) == 0))
+        near.push_back(c.name);
+    if (!near.empty()) {
+      std::fprintf(stderr, "did you mean ");
+      for (std::size_t i = 0; i < near.size(); ++i)
+        std::fprintf(stderr, "%s'%s'", i == 0 ? "" : i + 1 == near.size() ? " or " : ", ", near[i]);
+      std::fprintf(stderr, "?\n");
+    }
+  }
+  std::fprintf(stderr, "Run 'vok help' for the list of commands.\n");
+  return exit_usage;
+}
+
+// The parser of |c|'s command line, its options set into |a|.
+void set_up(CLI::App* app, const command& c, arguments* a) {
+  a->command = c.name;
+  app->description(c.summary);
+  app->footer(c.example);
+  app->set_help_flag("-h,--help", "print this help");
+  c.define(app, a);
+}
+
+int help(const std::string& name) {
+  const command* c = find_command(name);
+  if (!c) return unknown_command(name);
+  arguments a;
+  CLI::App app{"", std::string("vok ") + c->name};
+  set_up(&app, *c, &a);
+  std::fputs(app.help().c_str(), stdout);
+  return exit_ok;
+}
+
+int run(int argc, char** argv) {
+  use_utf8_console();
+  if (argc < 2) {
+    print_overview(stderr);
     return exit_usage;
   }
-
-  row_range range;
-  if (!rows_option(rows, &range)) return exit_usage;
-  if (check->parsed()) return check_files(files, werror);
-  if (compile->parsed()) {
-    if (!output.empty() && files.size() != 1) {
-      std::fprintf(stderr, "vok: -o names the roll file of a single score\n");
+  const std::string first = argv[1];
+  if (first == "--version" || first == "-V") {
+    std::printf("%s\n", version);
+    return exit_ok;
+  }
+  if (first == "help" || first == "--help" || first == "-h") {
+    if (argc > 3) {
+      std::fprintf(stderr, "vok: help: names one command\n");
       return exit_usage;
     }
-    compile_options options;
-    options.output = output;
-    options.quiet = quiet;
-    return compile_scores(files, options);
+    if (argc == 3) return help(argv[2]);
+    print_overview(stdout);
+    return exit_ok;
   }
-  if (show->parsed()) {
-    int status = exit_ok;
-    for (const std::string& roll : files) status = worse(status, show_roll(roll.c_str(), range));
-    return status;
+  const command* c = find_command(first);
+  if (!c) return unknown_command(first);
+  arguments a;
+  CLI::App app{"", std::string("vok ") + c->name};
+  set_up(&app, *c, &a);
+  try {
+    app.parse(argc - 1, argv + 1);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return exit_ok;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "vok: %s: %s\nRun 'vok help %s' for its options.\n", c->name,
+                 shown(e.what()).c_str(), c->name);
+    return exit_usage;
   }
-  if (svg->parsed()) return draw_roll(files[0].c_str(), output, range);
-  if (import_command->parsed()) {
-    if (shift != "auto") {
-      char* end = nullptr;
-      const long value = std::strtol(shift.c_str(), &end, 10);
-      if (shift.empty() || *end != '\0' || value < -127 || value > 127) {
-        std::fprintf(stderr, "vok: --shift takes auto or a number of semitones from -127 to 127\n");
-        return exit_usage;
-      }
-      import.shift_auto = false;
-      import.shift = static_cast<int>(value);
-    }
-    import.fold = out_of_range == "fold";
-    return import_midi(files[0].c_str(), import);
-  }
-  if (midi_command->parsed()) return export_midi(files[0].c_str(), midi);
-  return decompile_roll(files[0].c_str(), output, force);
+  return c->run(a);
 }
 
 }  // namespace
@@ -196,10 +410,17 @@ int wmain(int argc, wchar_t** wide_argv) {
 #else
 int main(int argc, char** argv) {
 #endif
+  int status;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::exception& e) {  // memory, most likely: nothing half done is kept
     std::fprintf(stderr, "vok: %s\n", e.what());
-    return exit_usage;
+    status = exit_problem;
   }
+  // Whatever the command, output that did not arrive is a failure.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vok: standard output cannot be written\n");
+    status = worse(status, exit_problem);
+  }
+  return status;
 }

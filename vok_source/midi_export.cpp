@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "input_file.h"
 #include "midi_file.h"
 #include "output_file.h"
 #include "roll_reader.h"
@@ -61,42 +62,33 @@ bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const s
 
 }  // namespace
 
-int export_midi(const char* name, const export_options& options) {
-  std::FILE* file = open_roll_file(name);
-  if (!file) return exit_usage;
-  const roll_summary summary = summarize_roll(file, name);
+int export_midi(const std::string& name, const export_options& options) {
+  input_file in;
+  if (!open_input(&in, name, "r", "roll file")) return exit_problem;
+  const char* const shown_name = in.shown.c_str();
+  const roll_summary summary = summarize_roll(in.file, shown_name);
   if (summary.errors > 0) {
-    std::fprintf(stderr, "vok: %s: damaged, no MIDI file written\n", name);
-    std::fclose(file);
+    std::fprintf(stderr, "vok: %s: damaged, no MIDI file written\n", shown_name);
+    close_input(&in);
     return exit_problem;
   }
-  std::string target = options.output;
-  if (target.empty()) {
-    target = name;
-    const std::size_t dot = target.rfind('.');
-    const std::size_t slash = target.find_last_of("/\\");
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) target.resize(dot);
-    target += ".mid";
-  }
+  const std::string target = options.output.empty() ? name_beside(name, ".mid") : options.output;
   // A first pass counts the track's bytes, which the file gives before them.
   midi_writer counting{nullptr};
-  write_track(&counting, file, name, summary.header, options);
+  write_track(&counting, in.file, shown_name, summary.header, options);
   output_file out;
   std::string why;
-  if (!open_output(&out, target, options.force, &why, true)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    std::fclose(file);
-    return exit_usage;
+  if (!open_output(&out, target, options.force, &in, &why, true)) {
+    close_input(&in);
+    return refuse_output(target, why);
   }
   midi_writer w{out.file};
   write_midi_header(&w, options.rows_per_beat * ticks_per_row, counting.length);
-  write_track(&w, file, name, summary.header, options);
-  std::fclose(file);
-  if (w.failed || !commit_output(&out, &why)) {
-    if (w.failed) abandon_output(&out);
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(),
-                 w.failed ? "cannot be written" : why.c_str());
-    return exit_usage;
+  write_track(&w, in.file, shown_name, summary.header, options);
+  close_input(&in);
+  if (w.failed) {
+    abandon_output(&out);
+    return refuse_output(target, "cannot be written");
   }
-  return exit_ok;
+  return finish_output(&out, options.quiet);
 }

@@ -10,11 +10,12 @@ struct export_options {
   int rows_per_beat = 4;
   int program = 1;    // General MIDI instrument, 1 to 128
   bool held = false;  // a note on consecutive rows sounds once, for all of them
-  bool force = true;
+  bool force = false;  // replace an existing file
+  bool quiet = false;
 };
 
 // Writes the MIDI file of the roll |name|; a damaged roll is refused.
 // Returns the exit status.
-int export_midi(const char* name, const export_options& options);
+int export_midi(const std::string& name, const export_options& options);
 
 #endif  // VOK_MIDI_EXPORT_H

@@ -10,6 +10,7 @@
 #include "midi_file.h"
 #include "output_file.h"
 #include "platform_files.h"
+#include "shown_text.h"
 #include "roll_output.h"
 #include "vok_compiler.h"
 
@@ -115,22 +116,13 @@ void list_tracks(const midi_song& song) {
     std::string channels;
     for (int c = 0; c < 16; ++c)
       if (t.channels & (1u << c)) channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
-    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1, t.name.c_str(),
+    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1, shown(t.name).c_str(),
                 channels.empty() ? "none" : channels.c_str(), t.notes);
     if (t.notes > 0)
       std::printf(", lowest %s, highest %s", key_name(t.lowest).c_str(),
                   key_name(t.highest).c_str());
     std::printf("\n");
   }
-}
-
-std::string default_output(const char* name) {
-  std::string out = name;
-  std::size_t cut = out.size();
-  const std::size_t dot = out.rfind('.');
-  const std::size_t slash = out.find_last_of("/\\");
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) cut = dot;
-  return out.substr(0, cut) + ".txt";
 }
 
 // The bars' first rows, from the time signatures (4/4 until the first).
@@ -259,40 +251,40 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   return true;
 }
 
-int import_midi(const char* name, const import_options& options) {
-  std::FILE* file = open_input(name, "rb", "MIDI file");
-  if (!file) return exit_usage;
+int import_midi(const std::string& name, const import_options& options) {
+  input_file in;
+  if (!open_input(&in, name, "rb", "MIDI file")) return exit_problem;
   midi_song song;
   std::string why;
-  const bool read = read_midi(file, &song, &why);
-  std::fclose(file);
+  const bool read = read_midi(in.file, &song, &why);
   if (!read) {
-    std::fprintf(stderr, "vok: %s: %s\n", name, why.c_str());
+    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
+    close_input(&in);
     return exit_problem;
   }
   if (options.list) {
+    close_input(&in);
     list_tracks(song);
     return exit_ok;
   }
-  const std::string target = options.output.empty() ? default_output(name) : options.output;
+  const std::string target = options.output.empty() ? name_beside(name, ".txt") : options.output;
   output_file out;
-  if (!open_output(&out, target, options.force, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    return exit_usage;
+  if (!open_output(&out, target, options.force, &in, &why)) {
+    close_input(&in);
+    return refuse_output(target, why);
   }
+  close_input(&in);
   import_summary s;
-  if (!write_imported_score(song, name, options, out.file, &s)) {
+  if (!write_imported_score(song, in.shown.c_str(), options, out.file, &s)) {
     abandon_output(&out);
     return exit_problem;
   }
-  if (!commit_output(&out, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    return exit_usage;
-  }
+  const int status = finish_output(&out, true);
+  if (status != exit_ok || options.quiet) return status;
   std::fprintf(stderr,
                "vok: %s: %zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, "
                "%lld rows written to %s\n",
-               name, s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows,
-               target.c_str());
+               in.shown.c_str(), s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows,
+               shown(target).c_str());
   return exit_ok;
 }

@@ -10,6 +10,7 @@
 struct import_options {
   std::string output;         // the score's file; "-" for standard output
   bool force = false;         // replace an existing file
+  bool quiet = false;         // no summary
   std::vector<int> tracks;    // the tracks to take (from 1); all when empty
   std::vector<int> channels;  // the channels (1..16); all but 10 when empty
   bool list = false;          // only list the tracks
@@ -22,7 +23,7 @@ struct import_options {
 
 // Reads the MIDI file |name| and writes a score that vok_compiler always
 // converts, or lists its tracks. Returns the exit status.
-int import_midi(const char* name, const import_options& options);
+int import_midi(const std::string& name, const import_options& options);
 
 struct midi_song;
 struct import_summary {

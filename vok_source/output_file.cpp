@@ -1,63 +1,170 @@
 #include "output_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include "input_file.h"
+#include "exit_status.h"
 #include "platform_files.h"
+#include "shown_text.h"
 
-bool open_output(output_file* out, const std::string& name, bool replace, std::string* why,
-                 bool binary) {
+namespace {
+
+// The temporary file being written, if any: one at a time, removed by the
+// signal handler.
+char pending[4096];
+
+extern "C" void remove_pending(int signal_number) {
+  if (pending[0] != '\0') std::remove(pending);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void remove_pending_on_signals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::signal(SIGINT, remove_pending);
+  std::signal(SIGTERM, remove_pending);
+#ifdef SIGHUP
+  std::signal(SIGHUP, remove_pending);
+#endif
+}
+
+void forget_pending() {
+  if (pending[0] != '\0') remove_file(pending);
+  pending[0] = '\0';
+}
+
+// Copies the finished scratch file into |target| in place.
+bool copy_into(std::FILE* scratch, const output_file& out) {
+  std::rewind(scratch);
+  std::FILE* to = open_file(out.target.c_str(), out.binary ? "wb" : "w");
+  if (!to) return false;
+  char block[65536];
+  std::size_t n;
+  bool good = true;
+  while (good && (n = std::fread(block, 1, sizeof block, scratch)) > 0)
+    good = std::fwrite(block, 1, n, to) == n;
+  good = good && !std::ferror(scratch);
+  const bool closed = std::fclose(to) == 0;
+  return good && closed;
+}
+
+}  // namespace
+
+bool open_output(output_file* out, const std::string& name, bool replace, const input_file* from,
+                 std::string* why, bool binary) {
   out->name = name;
-  out->temporary.clear();
+  out->binary = binary;
   if (name == "-") {
     out->file = stdout;
+    out->way = output_way::standard_output;
     if (binary) use_binary(stdout);
     return true;
   }
-  if (!replace && file_exists(name.c_str())) {
+  if (from && is_input(*from, name)) {
+    *why = "it is the file being read, and is never written onto";
+    return false;
+  }
+  out->target = followed_links(name.c_str());
+  bool other_links = false;
+  const name_kind kind = kind_of_name(out->target.c_str(), &other_links);
+  if (kind == name_kind::folder) {
+    *why = "it is a folder";
+    return false;
+  }
+  if (kind == name_kind::special) {
+    out->file = open_file(out->target.c_str(), binary ? "wb" : "w");
+    out->way = output_way::in_place;
+    if (!out->file) *why = std::strerror(errno);
+    return out->file != nullptr;
+  }
+  if (kind == name_kind::regular && !replace) {
     *why = "it exists already (--force replaces it)";
     return false;
   }
-  for (int n = 0; n < 1000; ++n) {
-    const std::string candidate = name + ".part" + std::to_string(n);
-    out->file = create_new_file(candidate.c_str(), binary);
+  if (!other_links) {
+    remove_pending_on_signals();
+    out->file = create_temporary_beside(out->target.c_str(), binary, pending, sizeof pending);
     if (out->file) {
-      out->temporary = candidate;
+      out->way = output_way::renamed;
       return true;
     }
-    if (errno != EEXIST) break;
+    pending[0] = '\0';
+    if (kind == name_kind::none) {
+      *why = std::strerror(errno);
+      return false;
+    }
   }
-  *why = std::strerror(errno);
-  return false;
+  // Written whole into a scratch file first, then copied into the file itself.
+  out->file = open_scratch_file();
+  out->way = output_way::copied;
+  if (!out->file) *why = "no scratch file can be made for it";
+  return out->file != nullptr;
 }
 
 bool commit_output(output_file* out, std::string* why) {
-  if (out->temporary.empty()) {
-    const bool written = std::fflush(out->file) == 0 && !std::ferror(out->file);
-    out->file = nullptr;
+  std::FILE* const file = out->file;
+  out->file = nullptr;
+  if (out->way == output_way::standard_output) {
+    const bool written = std::fflush(file) == 0 && !std::ferror(file);
     if (!written) *why = "standard output cannot be written";
     return written;
   }
-  const bool written = !std::ferror(out->file);
-  const bool closed = std::fclose(out->file) == 0;
-  out->file = nullptr;
-  if (!written || !closed) {
+  bool written = std::fflush(file) == 0 && !std::ferror(file);
+  if (out->way == output_way::copied) {
+    written = written && copy_into(file, *out);
+    std::fclose(file);
+    if (!written) *why = "the file cannot be written";
+    return written;
+  }
+  written = std::fclose(file) == 0 && written;
+  if (!written) {
     *why = "the file cannot be written (is the disk full?)";
-    remove_file(out->temporary.c_str());
+    forget_pending();
     return false;
   }
-  if (!replace_file(out->temporary.c_str(), out->name.c_str())) {
-    *why = "the finished file cannot be put in its place";
-    remove_file(out->temporary.c_str());
-    return false;
+  if (out->way == output_way::renamed) {
+    if (!replace_file(pending, out->target.c_str())) {
+      *why = "the finished file cannot be put in its place";
+      forget_pending();
+      return false;
+    }
+    pending[0] = '\0';
   }
   return true;
 }
 
 void abandon_output(output_file* out) {
-  if (out->file && !out->temporary.empty()) {
-    std::fclose(out->file);
-    remove_file(out->temporary.c_str());
-  }
+  if (out->file && out->way != output_way::standard_output) std::fclose(out->file);
+  if (out->way == output_way::renamed) forget_pending();
   out->file = nullptr;
+}
+
+std::string name_beside(const std::string& input, const char* extension) {
+  if (input == "-") return input;
+#ifdef _WIN32
+  const std::size_t slash = input.find_last_of("/\\");
+#else
+  const std::size_t slash = input.rfind('/');
+#endif
+  const std::size_t dot = input.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot > 0 &&
+                             (slash == std::string::npos || dot > slash + 1);
+  return (has_extension ? input.substr(0, dot) : input) + extension;
+}
+
+int refuse_output(const std::string& name, const std::string& why) {
+  std::fprintf(stderr, "vok: %s: %s\n", shown(name).c_str(), why.c_str());
+  return exit_problem;
+}
+
+int finish_output(output_file* out, bool quiet) {
+  std::string why;
+  if (!commit_output(out, &why)) return refuse_output(out->name, why);
+  if (!quiet && out->way != output_way::standard_output)
+    std::fprintf(stderr, "vok: wrote %s\n", shown(out->name).c_str());
+  return exit_ok;
 }

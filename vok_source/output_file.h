@@ -1,30 +1,57 @@
-// Where a command writes a file: standard output for "-", otherwise a new
-// temporary file beside the target, renamed over it only once it is complete,
-// so that a failed run never leaves a broken or half-written file in its place.
+// Where a command writes a file, by one rule for every command:
+// - "-" is standard output;
+// - no file the command reads is ever written onto;
+// - an existing regular file is replaced only where the command may replace
+//   it (|replace|), and then atomically: the new file is written beside it
+//   under a short name of its own, with its permissions, and renamed into
+//   place once complete; a symbolic link is followed and the file it points
+//   at replaced; a file with other hard links, or in a folder that takes no
+//   new file, is rewritten in place once the new content is complete;
+// - a device, a FIFO or a terminal is written into, never replaced;
+// - the temporary file goes when the run fails or is ended by SIGINT,
+//   SIGTERM or SIGHUP.
 #ifndef VOK_OUTPUT_FILE_H
 #define VOK_OUTPUT_FILE_H
 
 #include <cstdio>
 #include <string>
 
+struct input_file;
+
+enum class output_way { standard_output, renamed, copied, in_place };
+
 struct output_file {
-  std::FILE* file = nullptr;
-  std::string name;       // the target
-  std::string temporary;  // empty for standard output
+  std::FILE* file = nullptr;  // where the command writes
+  std::string name;           // as given, for messages
+  std::string target;         // the file written: |name| with its links followed
+  output_way way = output_way::standard_output;
+  bool binary = false;
 };
 
-// Opens |out| for |name| ("-" for standard output). When |replace| is false
-// an existing file |name| is refused. On failure returns false with the
-// reason in |why|.
-bool open_output(output_file* out, const std::string& name, bool replace, std::string* why,
-                 bool binary = false);
+// Opens |out| for |name|, which must not be the file |from| (null: no input
+// to compare with). On failure returns false with the reason in |why|.
+bool open_output(output_file* out, const std::string& name, bool replace, const input_file* from,
+                 std::string* why, bool binary = false);
 
-// Finishes the file: flushes and closes it and renames it to its target.
-// Returns false, with the reason in |why| and no target written, when any
-// write failed.
+// Finishes the file and puts it in its place. Returns false, with the reason
+// in |why|, when any write failed; the file that was there stays as it was
+// (written in place: as far as the write went).
 bool commit_output(output_file* out, std::string* why);
 
 // Closes the file and removes the temporary one; the target stays as it was.
 void abandon_output(output_file* out);
+
+// The name of the file beside |input| that a command writes by default: its
+// name with |extension| (".svg") in place of the last one; "-" (standard
+// output) for the input "-".
+std::string name_beside(const std::string& input, const char* extension);
+
+// Says what went wrong in opening |out| ("vok: NAME: WHY") and returns the
+// exit status for it.
+int refuse_output(const std::string& name, const std::string& why);
+
+// Commits |out| and says "vok: wrote NAME" unless |quiet| or it is standard
+// output; on failure says why. Returns the exit status.
+int finish_output(output_file* out, bool quiet);
 
 #endif  // VOK_OUTPUT_FILE_H

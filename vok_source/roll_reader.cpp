@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "input_file.h"
 
 namespace {
 
@@ -182,5 +181,3 @@ roll_summary summarize_roll(std::FILE* file, const char* name) {
   std::rewind(file);
   return summary;
 }
-
-std::FILE* open_roll_file(const char* name) { return open_input(name, "r", "roll file"); }

@@ -57,8 +57,4 @@ struct roll_summary {
 // Reads the open |file| (named |name|) to its end and rewinds it.
 roll_summary summarize_roll(std::FILE* file, const char* name);
 
-// Opens the roll |name| for reading; null after printing "vok: NAME: ..." when
-// it cannot be opened or is a folder.
-std::FILE* open_roll_file(const char* name);
-
 #endif  // VOK_ROLL_READER_H

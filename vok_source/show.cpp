@@ -4,6 +4,8 @@
 #include <string>
 
 #include "exit_status.h"
+#include "input_file.h"
+#include "shown_text.h"
 #include "roll_reader.h"
 
 namespace {
@@ -30,16 +32,17 @@ std::string note_or_none(int k) { return k < 0 ? "none" : note_table[k]; }
 
 }  // namespace
 
-int show_roll(const char* name, const row_range& range) {
-  std::FILE* file = open_roll_file(name);
-  if (!file) return exit_usage;
-  const roll_summary summary = summarize_roll(file, name);
-  std::printf("\"%s\": %ld rows, %ld holes, lowest %s, highest %s, %s\n", summary.header.c_str(),
-              summary.rows, summary.holes, note_or_none(summary.lowest).c_str(),
-              note_or_none(summary.highest).c_str(), summary.complete ? "complete" : "unfinished");
+int show_roll(const std::string& name, const row_range& range) {
+  input_file in;
+  if (!open_input(&in, name, "r", "roll file")) return exit_problem;
+  const roll_summary summary = summarize_roll(in.file, in.shown.c_str());
+  std::printf("\"%s\": %ld rows, %ld holes, lowest %s, highest %s, %s\n",
+              shown(summary.header).c_str(), summary.rows, summary.holes,
+              note_or_none(summary.lowest).c_str(), note_or_none(summary.highest).c_str(),
+              summary.complete ? "complete" : "unfinished");
   std::printf("%s\n%s\n", lane_line(octave_mark).c_str(), lane_line(name_mark).c_str());
   roll_reader roll;
-  start_roll(&roll, file, name, true);
+  start_roll(&roll, in.file, in.shown.c_str(), true);
   char row[row_length];
   while (next_roll_row(&roll, row)) {
     if (!in_range(range, roll.rows)) continue;
@@ -52,10 +55,6 @@ int show_roll(const char* name, const row_range& range) {
     }
     std::puts(text.c_str());
   }
-  std::fclose(file);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vok: standard output cannot be written\n");
-    return exit_usage;
-  }
+  close_input(&in);
   return summary.errors > 0 ? exit_problem : exit_ok;
 }

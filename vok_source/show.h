@@ -3,11 +3,13 @@
 #ifndef VOK_SHOW_H
 #define VOK_SHOW_H
 
+#include <string>
+
 #include "row_range.h"
 
 // Prints the roll |name| (its summary line, the heading and the rows in
 // |range|) on standard output. A damaged roll gets its errors on standard
 // error, and what could be read is still shown. Returns the exit status.
-int show_roll(const char* name, const row_range& range);
+int show_roll(const std::string& name, const row_range& range);
 
 #endif  // VOK_SHOW_H

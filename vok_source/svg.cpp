@@ -5,6 +5,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "input_file.h"
 #include "output_file.h"
 #include "roll_reader.h"
 
@@ -136,30 +137,20 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   std::fputs("</svg>\n", svg);
 }
 
-int draw_roll(const char* name, const std::string& output, const row_range& range) {
-  std::FILE* file = open_roll_file(name);
-  if (!file) return exit_usage;
-  const roll_summary summary = summarize_roll(file, name);
-  std::string target = output;
-  if (target.empty()) {
-    const char* dot = std::strrchr(name, '.');
-    const char* slash = std::strrchr(name, '/');
-    const std::size_t keep =
-        dot && (!slash || dot > slash) ? static_cast<std::size_t>(dot - name) : std::strlen(name);
-    target = std::string(name, keep) + ".svg";
-  }
+int draw_roll(const std::string& name, const std::string& output, const row_range& range,
+              bool quiet) {
+  input_file in;
+  if (!open_input(&in, name, "r", "roll file")) return exit_problem;
+  const roll_summary summary = summarize_roll(in.file, in.shown.c_str());
+  const std::string target = output.empty() ? name_beside(name, ".svg") : output;
   output_file out;
   std::string why;
-  if (!open_output(&out, target, true, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    std::fclose(file);
-    return exit_usage;
+  if (!open_output(&out, target, true, &in, &why)) {
+    close_input(&in);
+    return refuse_output(target, why);
   }
-  draw_picture(file, name, summary, range, out.file);
-  std::fclose(file);
-  if (!commit_output(&out, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", target.c_str(), why.c_str());
-    return exit_usage;
-  }
-  return summary.errors > 0 ? exit_problem : exit_ok;
+  draw_picture(in.file, in.shown.c_str(), summary, range, out.file);
+  close_input(&in);
+  const int status = finish_output(&out, quiet);
+  return status != exit_ok || summary.errors > 0 ? exit_problem : exit_ok;
 }

@@ -9,8 +9,9 @@
 
 // Writes the SVG picture of the roll |name|, the rows in |range|, to
 // |output| ("-" for standard output; beside the roll as NAME.svg when
-// empty). Returns the exit status.
-int draw_roll(const char* name, const std::string& output, const row_range& range);
+// empty), saying where unless |quiet|. Returns the exit status.
+int draw_roll(const std::string& name, const std::string& output, const row_range& range,
+              bool quiet);
 
 struct roll_summary;
 
