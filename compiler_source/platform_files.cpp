@@ -173,7 +173,7 @@ name_kind kind_of_name(const char* name, bool* other_links) {
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileInformationByHandle(handle, &info)) {
       kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? name_kind::folder
-                                                                      : name_kind::regular;
+                                                                     : name_kind::regular;
       *other_links = info.nNumberOfLinks > 1;
     } else {
       kind = name_kind::regular;

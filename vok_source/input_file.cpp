@@ -68,5 +68,6 @@ void close_input(input_file* in) {
 bool is_input(const input_file& in, const std::string& target) {
   if (target == "-") return false;
   std::FILE* const original = in.named ? in.named : in.file;
+  if (!original) return false;
   return same_file(original, in.name == "-" ? "" : in.name.c_str(), target.c_str());
 }

@@ -96,14 +96,14 @@ bool list_option(const arguments& a, const char* option, const std::string& text
 
 bool rows_option(const arguments& a, row_range* range) {
   if (a.rows.empty() || parse_row_range(a.rows, range)) return true;
-  usage_error(a, "--rows takes A:B, rows counted from 1 (A: and :B too), not '" + shown(a.rows) +
-                     "'");
+  usage_error(a,
+              "--rows takes A:B, rows counted from 1 (A: and :B too), not '" + shown(a.rows) + "'");
   return false;
 }
 
-void add_files(CLI::App* app, arguments* a, const char* name, const char* text, bool several) {
-  CLI::Option* files = app->add_option(name, a->files, text)->required()->type_name("");
-  if (!several) files->expected(1);
+// The files a command reads; how many it takes is checked before it runs.
+void add_files(CLI::App* app, arguments* a, const char* name, const char* text) {
+  app->add_option(name, a->files, text)->type_name("");
 }
 
 void add_output(CLI::App* app, arguments* a, const char* text) {
@@ -120,7 +120,7 @@ void add_force(CLI::App* app, arguments* a) {
 
 // vok check
 void define_check(CLI::App* app, arguments* a) {
-  add_files(app, a, "SCORE", "the scores to check; - reads one from standard input", true);
+  add_files(app, a, "SCORE", "the scores to check; - reads one from standard input");
   app->add_flag("--werror", a->werror, "count warnings as errors");
 }
 
@@ -142,7 +142,7 @@ int run_check(arguments& a) {
 
 // vok compile
 void define_compile(CLI::App* app, arguments* a) {
-  add_files(app, a, "SCORE", "the scores to convert; - reads one from standard input", true);
+  add_files(app, a, "SCORE", "the scores to convert; - reads one from standard input");
   add_output(app, a, "the roll file of a single score; - for standard output");
   add_quiet(app, a);
 }
@@ -158,7 +158,7 @@ int run_compile(arguments& a) {
 
 // vok show
 void define_show(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll files to show", true);
+  add_files(app, a, "ROLL", "the roll files to show");
   app->add_option("--rows", a->rows, "show only rows A to B (A:B, A: or :B)")->type_name("A:B");
 }
 
@@ -172,7 +172,7 @@ int run_show(arguments& a) {
 
 // vok svg
 void define_svg(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll file to draw", false);
+  add_files(app, a, "ROLL", "the roll file to draw");
   add_output(app, a, "the picture's file (NAME.svg beside the roll); - for standard output");
   app->add_option("--rows", a->rows, "draw only rows A to B (A:B, A: or :B)")->type_name("A:B");
   add_quiet(app, a);
@@ -186,7 +186,7 @@ int run_svg(arguments& a) {
 
 // vok score
 void define_score(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll file to decompile", false);
+  add_files(app, a, "ROLL", "the roll file to decompile");
   add_output(app, a, "the score's file (standard output when not given)");
   add_force(app, a);
   add_quiet(app, a);
@@ -196,7 +196,7 @@ int run_score(arguments& a) { return decompile_roll(a.files[0], a.output, a.forc
 
 // vok import
 void define_import(CLI::App* app, arguments* a) {
-  add_files(app, a, "SONG", "the MIDI file (formats 0 and 1)", false);
+  add_files(app, a, "SONG", "the MIDI file (formats 0 and 1)");
   add_output(app, a, "the score's file (NAME.txt beside the song); - for standard output");
   add_force(app, a);
   add_quiet(app, a);
@@ -241,7 +241,7 @@ int run_import(arguments& a) {
 
 // vok midi
 void define_midi(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll file", false);
+  add_files(app, a, "ROLL", "the roll file");
   add_output(app, a, "the MIDI file (NAME.mid beside the roll); - for standard output");
   add_force(app, a);
   add_quiet(app, a);
@@ -268,6 +268,8 @@ int run_midi(arguments& a) {
 
 struct command {
   const char* name;
+  const char* file;  // what it reads, for messages
+  bool several;      // it takes several files
   const char* summary;
   const char* example;
   void (*define)(CLI::App* app, arguments* a);
@@ -275,19 +277,19 @@ struct command {
 };
 
 const command commands[] = {
-    {"check", "report every problem of each score as FILE:LINE:COLUMN",
+    {"check", "score", true, "report every problem of each score as FILE:LINE:COLUMN",
      "Example: vok check song.txt", define_check, run_check},
-    {"compile", "convert scores into roll files, as vok_compiler does",
+    {"compile", "score", true, "convert scores into roll files, as vok_compiler does",
      "Example: vok compile song.txt (writes song.vok)", define_compile, run_compile},
-    {"show", "print rolls in the terminal", "Example: vok show --rows 1:16 song.vok", define_show,
-     run_show},
-    {"svg", "draw a roll as an SVG picture of the strip", "Example: vok svg song.vok (writes song.svg)",
-     define_svg, run_svg},
-    {"score", "write a score that converts into the same roll",
+    {"show", "roll file", true, "print rolls in the terminal",
+     "Example: vok show --rows 1:16 song.vok", define_show, run_show},
+    {"svg", "roll file", false, "draw a roll as an SVG picture of the strip",
+     "Example: vok svg song.vok (writes song.svg)", define_svg, run_svg},
+    {"score", "roll file", false, "write a score that converts into the same roll",
      "Example: vok score song.vok -o copy.txt", define_score, run_score},
-    {"import", "turn a MIDI file into a score that fits the instrument",
+    {"import", "MIDI file", false, "turn a MIDI file into a score that fits the instrument",
      "Example: vok import song.mid --track 2 (writes song.txt)", define_import, run_import},
-    {"midi", "turn a roll into a MIDI file to listen to",
+    {"midi", "roll file", false, "turn a roll into a MIDI file to listen to",
      "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},
 };
 
@@ -332,7 +334,8 @@ int unknown_command(const std::string& name) {
     std::fprintf(stderr, "vok: '%s' is not a vok command\n", shown(name).c_str());
     std::vector<const char*> near;
     for (const command& c : commands)
-      if (edit_distance(name, c.name) <= 2 || (name.size() >= 2 && std::strncmp(c.name, name.c_str(), name.size()) == 0))
+      if (edit_distance(name, c.name) <= 2 ||
+          (name.size() >= 2 && std::strncmp(c.name, name.c_str(), name.size()) == 0))
         near.push_back(c.name);
     if (!near.empty()) {
       std::fprintf(stderr, "did you mean ");
@@ -399,6 +402,10 @@ int run(int argc, char** argv) {
                  shown(e.what()).c_str(), c->name);
     return exit_usage;
   }
+  if (a.files.empty()) return usage_error(a, std::string("name the ") + c->file + " to read");
+  if (!c->several && a.files.size() > 1)
+    return usage_error(
+        a, std::string("reads one ") + c->file + ", not " + std::to_string(a.files.size()));
   return c->run(a);
 }
 

@@ -8,8 +8,8 @@ struct export_options {
   std::string output;  // the MIDI file; NAME.mid beside the roll when empty
   int bpm = 100;       // beats per minute
   int rows_per_beat = 4;
-  int program = 1;    // General MIDI instrument, 1 to 128
-  bool held = false;  // a note on consecutive rows sounds once, for all of them
+  int program = 1;     // General MIDI instrument, 1 to 128
+  bool held = false;   // a note on consecutive rows sounds once, for all of them
   bool force = false;  // replace an existing file
   bool quiet = false;
 };

@@ -10,8 +10,8 @@
 #include "midi_file.h"
 #include "output_file.h"
 #include "platform_files.h"
-#include "shown_text.h"
 #include "roll_output.h"
+#include "shown_text.h"
 #include "vok_compiler.h"
 
 namespace {
@@ -165,6 +165,35 @@ long bar_on_row(bar_counter* b, long long row) {
   }
 }
 
+// True when every track and channel asked for is in the file; otherwise says
+// what there is.
+bool choices_exist(const midi_song& song, const import_options& options, const std::string& name) {
+  for (const int track : options.tracks)
+    if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size()) {
+      std::fprintf(stderr,
+                   "vok: import: %s has no track %d: its tracks are 1 to %zu (--list shows "
+                   "them)\n",
+                   name.c_str(), track, song.tracks.size());
+      return false;
+    }
+  unsigned with_notes = 0;
+  for (std::size_t i = 0; i < song.tracks.size(); ++i)
+    if (chosen(options.tracks, static_cast<int>(i + 1))) with_notes |= song.tracks[i].channels;
+  for (const int channel : options.channels)
+    if ((with_notes & (1u << (channel - 1))) == 0) {
+      std::string there;
+      for (int c = 0; c < 16; ++c)
+        if (with_notes & (1u << c)) there += (there.empty() ? "" : ",") + std::to_string(c + 1);
+      std::fprintf(stderr,
+                   "vok: import: %s has no notes on channel %d%s: it has notes on channels %s "
+                   "(--list shows them)\n",
+                   name.c_str(), channel, options.tracks.empty() ? "" : " in the tracks chosen",
+                   there.empty() ? "none" : there.c_str());
+      return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
@@ -262,18 +291,17 @@ int import_midi(const std::string& name, const import_options& options) {
     close_input(&in);
     return exit_problem;
   }
-  if (options.list) {
+  if (options.list || !choices_exist(song, options, in.shown)) {
     close_input(&in);
+    if (!options.list) return exit_usage;
     list_tracks(song);
     return exit_ok;
   }
   const std::string target = options.output.empty() ? name_beside(name, ".txt") : options.output;
   output_file out;
-  if (!open_output(&out, target, options.force, &in, &why)) {
-    close_input(&in);
-    return refuse_output(target, why);
-  }
+  const bool opened = open_output(&out, target, options.force, &in, &why);
   close_input(&in);
+  if (!opened) return refuse_output(target, why);
   import_summary s;
   if (!write_imported_score(song, in.shown.c_str(), options, out.file, &s)) {
     abandon_output(&out);

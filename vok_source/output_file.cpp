@@ -4,8 +4,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "input_file.h"
 #include "exit_status.h"
+#include "input_file.h"
 #include "platform_files.h"
 #include "shown_text.h"
 
@@ -151,8 +151,8 @@ std::string name_beside(const std::string& input, const char* extension) {
   const std::size_t slash = input.rfind('/');
 #endif
   const std::size_t dot = input.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot > 0 &&
-                             (slash == std::string::npos || dot > slash + 1);
+  const bool has_extension =
+      dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
   return (has_extension ? input.substr(0, dot) : input) + extension;
 }
 

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 enum stage { tag_line, header_line, empty_row_line, row_lines, after_end, not_a_roll };

@@ -5,8 +5,8 @@
 
 #include "exit_status.h"
 #include "input_file.h"
-#include "shown_text.h"
 #include "roll_reader.h"
+#include "shown_text.h"
 
 namespace {
 

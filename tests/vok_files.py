@@ -1,0 +1,554 @@
+"""vok and the user's files: every command run on Linux as a user and as an
+attacker would run it, in a fresh folder, and every file of the folder held
+byte for byte (and by kind, permissions and links) before and after.
+
+- no command writes onto a file it reads, by its own name or through a link;
+- score, import and midi replace nothing without --force; compile and svg
+  replace their own output; each says what it wrote;
+- a symbolic link is followed, permissions and hard links are kept, a device
+  or a FIFO is written into and stays what it was, a read-only folder with a
+  writable file gets the file written in place, a long name is no trouble,
+  and a signal in the middle of a write leaves no temporary file;
+- a pipe, /dev/stdin and - give what the file gives;
+- one exit status for each kind of outcome, in every command;
+- options and files in any order, --, unknown commands, help;
+- text from files shown escaped.
+"""
+
+import hashlib
+import os
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+
+GOOD = b"Tune\nC-2E-2\nTRANSPOSE,12\nC-2\nEND\n"
+GOOD_ROLL = b"VOK,1.1\nTune\n@@@@@\nAD@@@\n@@A@@\nEND\n"
+GOOD_SCORE = b"Tune\nC-2E-2\nC-3\nEND\n"
+
+
+def midi_file(name=b"Song", notes=((0, 48), (96, 52)), division=96):
+    """A format 0 file: a track name, then each (tick, key) as a note of one
+    beat on channel 1."""
+    events = b"\x00\xff\x03" + bytes([len(name)]) + name
+    timeline = []
+    for tick, key in notes:
+        timeline.append((tick, bytes([0x90, key, 100])))
+        timeline.append((tick + division, bytes([0x80, key, 0])))
+    timeline.sort(key=lambda e: (e[0], e[1][0] != 0x80))
+    last = 0
+    for tick, data in timeline:
+        events += bytes([tick - last]) if tick - last < 128 else bytes(
+            [0x80 | ((tick - last) >> 7), (tick - last) & 0x7F])
+        events += data
+        last = tick
+    events += b"\x00\xff\x2f\x00"
+    return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, division) +
+            b"MTrk" + struct.pack(">I", len(events)) + events)
+
+
+SONG = midi_file()
+
+
+class Folder:
+    """A fresh folder for a case, and the runs of vok in it."""
+
+    def __init__(self, vok):
+        self.vok = vok
+        self.path = tempfile.mkdtemp(prefix="vok_files_")
+        os.chmod(self.path, 0o755)
+
+    def put(self, name, data, mode=None):
+        path = os.path.join(self.path, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(path, mode)
+        return path
+
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as f:
+            return f.read()
+
+    def run(self, args, stdin=b"", user=None, **kw):
+        command = [self.vok] + args
+        if user is not None:
+            command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + command
+        done = subprocess.run(command, cwd=self.path, input=stdin, capture_output=True,
+                              timeout=120, **kw)
+        return done.stdout, done.stderr, done.returncode
+
+    def listing(self):
+        """Every name below the folder with what it is: the bytes' digest, a
+        link's target, or the kind of a special file."""
+        found = {}
+        for root, dirs, names in os.walk(self.path):
+            for n in dirs + names:
+                p = os.path.join(root, n)
+                rel = os.path.relpath(p, self.path)
+                info = os.lstat(p)
+                if stat.S_ISLNK(info.st_mode):
+                    found[rel] = ("link", os.readlink(p))
+                elif stat.S_ISDIR(info.st_mode):
+                    found[rel] = ("dir",)
+                elif stat.S_ISREG(info.st_mode):
+                    found[rel] = ("file", hashlib.sha256(self.read(rel)).hexdigest(),
+                                  stat.S_IMODE(info.st_mode))
+                else:
+                    found[rel] = ("special", stat.S_IFMT(info.st_mode))
+        return found
+
+
+def expect(problems, what, got, wanted):
+    if got != wanted:
+        problems.append(f"{what}: {got!r:.400}, expected {wanted!r:.400}")
+
+
+def unchanged_but(problems, before, after, *names):
+    """Every file but |names| is as it was, and no file has appeared."""
+    for name in sorted(set(before) | set(after)):
+        if name not in names and before.get(name) != after.get(name):
+            problems.append(f"{name}: {after.get(name)!r}, was {before.get(name)!r}")
+
+
+# Commands that write a file, with the file they read and the file they write
+# by default.
+WRITERS = [
+    ("compile", "song.txt", GOOD, "song.vok", GOOD_ROLL),
+    ("svg", "song.vok", GOOD_ROLL, "song.svg", None),
+    ("score", "song.vok", GOOD_ROLL, "song.txt", GOOD_SCORE),
+    ("import", "song.mid", SONG, "song.txt", None),
+    ("midi", "song.vok", GOOD_ROLL, "song.mid", None),
+]
+
+
+def case_never_onto_input(vok, tally):
+    for command, source, data, _, _ in WRITERS:
+        for how in ("by name", "by symbolic link", "by hard link"):
+            f = Folder(vok)
+            f.put(source, data)
+            target = source
+            if how == "by symbolic link":
+                os.symlink(source, os.path.join(f.path, "link"))
+                target = "link"
+            elif how == "by hard link":
+                os.link(os.path.join(f.path, source), os.path.join(f.path, "hard"))
+                target = "hard"
+            before = f.listing()
+            _, err, status = f.run([command, source, "-o", target, "--force"]
+                                   if command not in ("compile", "svg")
+                                   else [command, source, "-o", target])
+            problems = []
+            expect(problems, "status", status, 1)
+            expect(problems, "stderr", err,
+                   f"vok: {target}: it is the file being read, and is never written onto\n".encode())
+            unchanged_but(problems, before, f.listing())
+            tally.record(f"{command}: never writes onto its input, {how}", problems)
+
+
+def case_replace_rule(vok, tally):
+    """score, import and midi refuse an existing file without --force;
+    compile and svg replace theirs; all say what they wrote."""
+    for command, source, data, output, expected in WRITERS:
+        f = Folder(vok)
+        f.put(source, data)
+        f.put(output, b"the user's own file\n")
+        before = f.listing()
+        args = [command, source] + (["-o", output] if command == "score" else [])
+        _, err, status = f.run(args)
+        problems = []
+        if command in ("compile", "svg"):
+            expect(problems, "status", status, 0)
+            expect(problems, "stderr", err, f"vok: wrote {output}\n".encode())
+            if expected is not None:
+                expect(problems, output, f.read(output), expected)
+            unchanged_but(problems, before, f.listing(), output)
+        else:
+            expect(problems, "status", status, 1)
+            expect(problems, "stderr", err,
+                   f"vok: {output}: it exists already (--force replaces it)\n".encode())
+            unchanged_but(problems, before, f.listing())
+            _, err, status = f.run(args + ["--force", "--quiet"])
+            expect(problems, "status with --force", status, 0)
+            expect(problems, "stderr with --force --quiet", err, b"")
+            if expected is not None:
+                expect(problems, output, f.read(output), expected)
+            if f.read(output) == b"the user's own file\n":
+                problems.append("--force did not replace the file")
+        tally.record(f"{command}: the rule for an existing {output}", problems)
+
+
+def case_readme_recipe_twice(vok, tally):
+    """MIDI to a score, a roll and back, as the README does it, twice."""
+    f = Folder(vok)
+    f.put("song.mid", SONG)
+    problems = []
+    recipe = [["import", "song.mid"], ["compile", "song.txt"],
+              ["midi", "song.vok", "-o", "song-roll.mid"]]
+    for command in recipe:
+        _, err, status = f.run(command)
+        expect(problems, f"first {command[0]}", status, 0)
+    first = f.listing()
+    for command in recipe:
+        f.run(command)
+    expect(problems, "files after the second run", f.listing(), first)
+    expect(problems, "the user's song.mid", f.read("song.mid"), SONG)
+    tally.record("the README's recipe run twice loses nothing", problems)
+
+
+def case_links_and_permissions(vok, tally):
+    for command, source, data, output, _ in WRITERS:
+        force = [] if command in ("compile", "svg") else ["--force"]
+        problems = []
+        # A symbolic link: the file it points at is written, the link stays.
+        f = Folder(vok)
+        f.put(source, data)
+        f.put("real/out", b"old\n", mode=0o600)
+        os.symlink("real/out", os.path.join(f.path, output))
+        _, err, status = f.run([command, source, "-o", output] + force)
+        expect(problems, "status through a link", status, 0)
+        expect(problems, "the link", os.readlink(os.path.join(f.path, output)), "real/out")
+        if f.read("real/out") == b"old\n":
+            problems.append("the file the link points at was not written")
+        expect(problems, "its permissions",
+               stat.S_IMODE(os.stat(os.path.join(f.path, "real/out")).st_mode), 0o600)
+        # A hard link: both names see the new file.
+        f = Folder(vok)
+        f.put(source, data)
+        f.put(output, b"old\n", mode=0o640)
+        os.link(os.path.join(f.path, output), os.path.join(f.path, "other-name"))
+        _, err, status = f.run([command, source, "-o", output] + force)
+        expect(problems, "status with a hard link", status, 0)
+        expect(problems, "the other name", f.read("other-name"), f.read(output))
+        if f.read(output) == b"old\n":
+            problems.append("the hard-linked file was not written")
+        expect(problems, "the hard link's permissions",
+               stat.S_IMODE(os.stat(os.path.join(f.path, output)).st_mode), 0o640)
+        expect(problems, "files", sorted(os.listdir(f.path)), sorted([source, output, "other-name"]))
+        tally.record(f"{command}: links followed and kept, permissions kept", problems)
+
+
+def case_special_outputs(vok, tally):
+    """A FIFO and a device named as output are written into, never replaced."""
+    for command, source, data, output, expected in WRITERS:
+        force = [] if command in ("compile", "svg") else ["--force"]
+        problems = []
+        f = Folder(vok)
+        f.put(source, data)
+        fifo = os.path.join(f.path, "out.fifo")
+        os.mkfifo(fifo)
+        received = []
+        reader = threading.Thread(target=lambda: received.append(open(fifo, "rb").read()),
+                                  daemon=True)
+        reader.start()
+        _, err, status = f.run([command, source, "-o", "out.fifo"] + force)
+        reader.join(10)
+        if reader.is_alive() and stat.S_ISFIFO(os.lstat(fifo).st_mode):
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))  # nothing came: let the reader go
+        expect(problems, "status into a FIFO", status, 0)
+        if not stat.S_ISFIFO(os.lstat(fifo).st_mode):
+            problems.append("the FIFO was replaced")
+        if expected is not None:
+            expect(problems, "what came through the FIFO", received[:1], [expected])
+        elif not received or not received[0]:
+            problems.append("nothing came through the FIFO")
+        if os.geteuid() == 0:
+            # A device node of our own, the same as /dev/null.
+            node = os.path.join(f.path, "null")
+            os.mknod(node, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+            _, err, status = f.run([command, source, "-o", "null"] + force)
+            expect(problems, "status into a device", status, 0)
+            if not stat.S_ISCHR(os.lstat(node).st_mode):
+                problems.append("the device was replaced by a file")
+        expect(problems, "files", sorted(n for n in os.listdir(f.path) if n not in ("null",)),
+               sorted([source, "out.fifo"]))
+        tally.record(f"{command}: a FIFO or a device as output is written into", problems)
+
+
+def case_read_only_folder(vok, tally):
+    """A folder that takes no new file, with the output itself writable."""
+    for command, source, data, output, expected in WRITERS:
+        force = [] if command in ("compile", "svg") else ["--force"]
+        f = Folder(vok)
+        f.put(source, data, mode=0o644)
+        f.put(output, b"old\n", mode=0o666)
+        os.chmod(f.path, 0o555)
+        user = 65534 if os.geteuid() == 0 else None
+        _, err, status = f.run([command, source, "-o", output] + force, user=user)
+        os.chmod(f.path, 0o755)
+        problems = []
+        expect(problems, "status", status, 0)
+        if command == "import":
+            expect(problems, "stderr's end", err[-len(output) - 5:], f" to {output}\n".encode())
+        else:
+            expect(problems, "stderr", err, f"vok: wrote {output}\n".encode())
+        if expected is not None:
+            expect(problems, output, f.read(output), expected)
+        elif f.read(output) == b"old\n":
+            problems.append("not written")
+        expect(problems, "files", sorted(os.listdir(f.path)), sorted([source, output]))
+        tally.record(f"{command}: a read-only folder, the file itself writable", problems)
+
+
+def case_long_names(vok, tally):
+    f = Folder(vok)
+    name = "n" * 246
+    f.put(name + ".txt", GOOD)
+    _, err, status = f.run(["compile", name + ".txt"])
+    problems = []
+    expect(problems, "status", status, 0)
+    expect(problems, "roll", f.read(name + ".vok"), GOOD_ROLL)
+    _, err, status = f.run(["svg", name + ".vok"])
+    expect(problems, "svg status", status, 0)
+    expect(problems, "files", len(os.listdir(f.path)), 3)
+    tally.record("compile and svg: a name of 250 characters", problems)
+
+
+def case_signals(vok, tally):
+    """A signal in the middle of a write: the roll that was there stays, and
+    no temporary file is left."""
+    f = Folder(vok)
+    f.put("big.txt", b"Big\n" + b"C-2E-2G-2\n" * 12_000_000 + b"END\n")
+    f.put("big.vok", b"the old roll\n")
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        problems = []
+        caught = False
+        for _ in range(5):
+            process = subprocess.Popen([vok, "compile", "big.txt"], cwd=f.path,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            while process.poll() is None:
+                if any(n.startswith(".vok-") for n in os.listdir(f.path)):
+                    process.send_signal(sig)
+                    caught = True
+                    break
+            process.wait()
+            if caught:
+                break
+        if not caught:
+            problems.append("the temporary file was never seen")
+        else:
+            expect(problems, "status", process.returncode, -sig)
+            expect(problems, "the old roll", f.read("big.vok"), b"the old roll\n")
+        expect(problems, "files", sorted(os.listdir(f.path)), ["big.txt", "big.vok"])
+        tally.record(f"compile: {signal.Signals(sig).name} in the middle of a write", problems)
+
+
+def case_pipes(vok, tally):
+    """What comes through a pipe gives what the file gives."""
+    runs = [
+        (["score", "song.vok"], GOOD_ROLL),
+        (["show", "song.vok"], GOOD_ROLL),
+        (["svg", "song.vok", "-o", "-"], GOOD_ROLL),
+        (["midi", "song.vok", "-o", "-"], GOOD_ROLL),
+        (["compile", "song.txt", "-o", "-"], GOOD),
+        (["check", "song.txt"], b"T\nH-2\nEND\n"),
+        (["import", "song.mid", "-o", "-"], SONG),
+    ]
+    for args, data in runs:
+        f = Folder(vok)
+        f.put(args[1], data)
+        out, err, status = f.run(args)
+        problems = []
+        if status not in (0, 1) or not (out or err):
+            problems.append(f"the file itself: status {status}, {err!r}")
+        name_in_messages = args[1].encode()
+        for how in ("-", "/dev/stdin"):
+            piped = subprocess.run(["cat", args[1]], cwd=f.path, capture_output=True).stdout
+            got = f.run([args[0], how] + args[2:], stdin=piped)
+            shown = b"<stdin>" if how == "-" else b"/dev/stdin"
+            expect(problems, f"{how}: stdout", got[0].replace(shown, name_in_messages), out)
+            expect(problems, f"{how}: stderr", got[1].replace(shown, name_in_messages), err)
+            expect(problems, f"{how}: status", got[2], status)
+        tally.record(f"{args[0]}: a pipe, - and /dev/stdin read as the file", problems)
+
+
+def case_exit_statuses(vok, tally):
+    roll_damaged = b"VOK,1.1\nT\n@@@@@\nA@@\nEND\n"
+    table = [
+        # command line, files, status, what
+        (["check", "s.txt"], {"s.txt": GOOD}, 0, "success"),
+        (["check", "s.txt"], {"s.txt": b"T\nH-2\nEND\n"}, 1, "errors in the input"),
+        (["check", "none.txt"], {}, 1, "a file that cannot be read"),
+        (["check", "--frob", "s.txt"], {"s.txt": GOOD}, 2, "an unknown option"),
+        (["compile", "s.txt"], {"s.txt": GOOD}, 0, "success"),
+        (["compile", "s.txt"], {"s.txt": b"T\nH-2\nEND\n"}, 1, "errors in the input"),
+        (["compile", "none.txt"], {}, 1, "a file that cannot be read"),
+        (["compile", "s.txt", "-o", "d/x.vok"], {"s.txt": GOOD}, 1, "a file that cannot be written"),
+        (["compile"], {}, 2, "no score"),
+        (["show", "r.vok"], {"r.vok": GOOD_ROLL}, 0, "success"),
+        (["show", "r.vok"], {"r.vok": roll_damaged}, 1, "a damaged roll"),
+        (["show", "none.vok"], {}, 1, "a file that cannot be read"),
+        (["show", "--rows", "x", "r.vok"], {"r.vok": GOOD_ROLL}, 2, "a bad value"),
+        (["svg", "r.vok"], {"r.vok": GOOD_ROLL}, 0, "success"),
+        (["svg", "r.vok", "-o", "d/x.svg"], {"r.vok": GOOD_ROLL}, 1, "a file that cannot be written"),
+        (["svg", "a.vok", "b.vok"], {}, 2, "two rolls"),
+        (["score", "r.vok"], {"r.vok": GOOD_ROLL}, 0, "success"),
+        (["score", "r.vok"], {"r.vok": roll_damaged}, 1, "a damaged roll"),
+        (["score", "r.vok", "-o", "d/x.txt"], {"r.vok": GOOD_ROLL}, 1, "a file that cannot be written"),
+        (["import", "s.mid", "-o", "-"], {"s.mid": SONG}, 0, "success"),
+        (["import", "s.mid"], {"s.mid": b"MThd"}, 1, "a damaged file"),
+        (["import", "s.mid", "--track", "3"], {"s.mid": SONG}, 2, "a track the file lacks"),
+        (["import", "s.mid", "--shift", "banana"], {"s.mid": SONG}, 2, "a bad value"),
+        (["midi", "r.vok", "-o", "-"], {"r.vok": GOOD_ROLL}, 0, "success"),
+        (["midi", "r.vok"], {"r.vok": roll_damaged}, 1, "a damaged roll"),
+        (["midi", "r.vok", "-o", "d/x.mid"], {"r.vok": GOOD_ROLL}, 1, "a file that cannot be written"),
+        (["midi", "r.vok", "--bpm", "0"], {"r.vok": GOOD_ROLL}, 2, "a bad value"),
+        (["chek", "s.txt"], {}, 2, "an unknown command"),
+    ]
+    for args, files, wanted, what in table:
+        f = Folder(vok)
+        for name, data in files.items():
+            f.put(name, data)
+        _, err, status = f.run(args)
+        problems = []
+        expect(problems, "status", status, wanted)
+        if wanted != 0 and not err:
+            problems.append("nothing said")
+        tally.record(f"exit status: {' '.join(args)}: {what}", problems)
+    # Standard output that cannot be written fails every command that prints.
+    for args, files in [(["show", "r.vok"], {"r.vok": GOOD_ROLL}),
+                        (["score", "r.vok"], {"r.vok": GOOD_ROLL}),
+                        (["svg", "r.vok", "-o", "-"], {"r.vok": GOOD_ROLL}),
+                        (["midi", "r.vok", "-o", "-"], {"r.vok": GOOD_ROLL}),
+                        (["compile", "s.txt", "-o", "-"], {"s.txt": GOOD}),
+                        (["import", "s.mid", "--list"], {"s.mid": SONG}),
+                        (["import", "s.mid", "-o", "-"], {"s.mid": SONG}),
+                        (["help"], {}), (["--version"], {})]:
+        f = Folder(vok)
+        for name, data in files.items():
+            f.put(name, data)
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([vok] + args, cwd=f.path, stdout=full, stderr=subprocess.PIPE)
+        problems = []
+        expect(problems, "status", done.returncode, 1)
+        if b"standard output cannot be written" not in done.stderr:
+            problems.append(f"stderr {done.stderr!r}")
+        tally.record(f"exit status: {' '.join(args)} > /dev/full", problems)
+
+
+def case_command_line(vok, tally):
+    two_tracks = midi_file()
+    orders = [
+        ["import", "s.mid", "--track", "1", "-o", "-"],
+        ["import", "--track", "1", "s.mid", "-o", "-"],
+        ["import", "-o", "-", "--track", "1", "s.mid"],
+        ["import", "--track", "1", "-o", "-", "--", "s.mid"],
+    ]
+    results = []
+    for args in orders:
+        f = Folder(vok)
+        f.put("s.mid", two_tracks)
+        results.append(f.run(args))
+    problems = []
+    for args, got in zip(orders, results):
+        expect(problems, " ".join(args), got, results[0])
+    expect(problems, "status", results[0][2], 0)
+    tally.record("options and files in any order, and --", problems)
+
+    f = Folder(vok)
+    f.put("-dash.txt", GOOD)
+    _, err, status = f.run(["check", "--", "-dash.txt"])
+    tally.record("-- lets a file name start with a dash", [] if status == 0 and err == b"" else
+                 [f"status {status}, {err!r}"])
+
+    messages = [
+        (["chek", "x.txt"], 2, b"", b"vok: 'chek' is not a vok command\ndid you mean 'check'?\n"
+                                     b"Run 'vok help' for the list of commands.\n"),
+        (["sgv", "x.vok"], 2, b"", b"vok: 'sgv' is not a vok command\ndid you mean 'svg'?\n"
+                                    b"Run 'vok help' for the list of commands.\n"),
+        (["import", "s.mid", "--track", "2,x"], 2, b"",
+         b"vok: import: --track takes numbers from 1 to 65535, one or several with commas "
+         b"(as in 2 or 1,3), not '2,x'\n"),
+        (["import", "s.mid", "--track", "4", "-o", "-"], 2, b"",
+         b"vok: import: s.mid has no track 4: its tracks are 1 to 1 (--list shows them)\n"),
+        (["import", "s.mid", "--channel", "5", "-o", "-"], 2, b"",
+         b"vok: import: s.mid has no notes on channel 5: it has notes on channels 1 "
+         b"(--list shows them)\n"),
+        (["midi", "r.vok", "--bpm", "fast"], 2, b"",
+         b"vok: midi: --bpm takes a whole number from 4 to 1000, not 'fast'\n"),
+        (["check", "--frob", "x.txt"], 2, b"",
+         b"vok: check: The following argument was not expected: --frob\n"
+         b"Run 'vok help check' for its options.\n"),
+        (["svg", "a.vok", "b.vok"], 2, b"",
+         b"vok: svg: reads one roll file, not 2\n"),
+        (["compile"], 2, b"", b"vok: compile: name the score to read\n"),
+        (["help", "nope"], 2, b"", b"vok: 'nope' is not a vok command\n"
+                                    b"Run 'vok help' for the list of commands.\n"),
+    ]
+    for args, wanted_status, wanted_out, wanted_err in messages:
+        f = Folder(vok)
+        f.put("s.mid", SONG)
+        f.put("r.vok", GOOD_ROLL)
+        out, err, status = f.run(args)
+        problems = []
+        expect(problems, "status", status, wanted_status)
+        expect(problems, "stdout", out, wanted_out)
+        expect(problems, "stderr", err, wanted_err)
+        tally.record(f"command line: {' '.join(args)}", problems)
+
+    f = Folder(vok)
+    overview, err, status = f.run(["help"])
+    problems = []
+    expect(problems, "status", status, 0)
+    for name in ("check", "compile", "show", "svg", "score", "import", "midi"):
+        if f"\n  {name} ".encode() not in overview:
+            problems.append(f"{name} is not in the overview")
+        text, err, status = f.run(["help", name])
+        same, _, _ = f.run([name, "--help"])
+        expect(problems, f"help {name}", status, 0)
+        expect(problems, f"help {name} against {name} --help", text, same)
+        if b"Example: vok " + name.encode() not in text:
+            problems.append(f"help {name} has no example")
+        for parser_word in (b"INT", b"TEXT", b"in [", b"REQUIRED"):
+            if parser_word in text:
+                problems.append(f"help {name} says {parser_word!r}")
+    tally.record("help: the overview, and each command's help in plain words", problems)
+
+
+def case_escapes(vok, tally):
+    problems = []
+    f = Folder(vok)
+    f.put("r.vok", b"VOK,1.1\nT\x1b[31mred\x9b\n@@@@@\nEND\n")
+    out, _, _ = f.run(["show", "r.vok"])
+    if b"\x1b" in out or b"\x9b" in out:
+        problems.append(f"show prints the header raw: {out!r:.100}")
+    expect(problems, "show's summary", out.split(b"\n")[0],
+           b'"T\\x1B[31mred\\x9B": 0 rows, 0 holes, lowest none, highest none, complete')
+    f.put("s.mid", midi_file(name=b"Evil\x1b]0;title\x07"))
+    out, _, _ = f.run(["import", "--list", "s.mid"])
+    expect(problems, "import --list", out.split(b"\n")[0],
+           b'track 1: "Evil\\x1B]0;title\\x07", channels 1, 2 notes, lowest C-3, highest E-3')
+    name = "bad\x1b[2Jname.txt"
+    f.put(name, b"T\nH-2\nEND\n")
+    _, err, _ = f.run(["check", name])
+    expect(problems, "a file name in a message", err.split(b":")[0], b"bad\\x1B[2Jname.txt")
+    _, err, _ = f.run(["compile", name])
+    if b"\x1b" in err:
+        problems.append(f"compile prints a file name raw: {err!r}")
+    tally.record("text from files and names is shown escaped", problems)
+
+
+def main():
+    parser = runner.arguments(__doc__)
+    parser.add_argument("--vok", required=True)
+    options = parser.parse_args()
+    tally = runner.Tally("vok_files", options.verbose)
+    vok = os.path.abspath(options.vok)
+    for case in (case_never_onto_input, case_replace_rule, case_readme_recipe_twice,
+                 case_links_and_permissions, case_special_outputs, case_read_only_folder,
+                 case_long_names, case_signals, case_pipes, case_exit_statuses,
+                 case_command_line, case_escapes):
+        case(vok, tally)
+    tally.finish()
+
+
+if __name__ == "__main__":
+    main()
