@@ -33,7 +33,7 @@ import vok_properties  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEBIAN_PYTHON = "/usr/bin/python3"
-CANDIDATES = [1, 2, 3, 4, 6, 8, 12, 16]
+CANDIDATES = [1, 2, 3, 4, 6, 8, 12, 16, 24]
 
 TUNES = {
     "scale.abc": """X:1
@@ -100,7 +100,7 @@ for key, wait in [(50, 0), (57, 49), (62, 47), (66, 22), (69, 26), (74, 24)]:
     t.append(mido.Message("note_on", note=key, velocity=64, time=wait))
 t.append(mido.Message("note_off", note=74, velocity=0, time=96))
 m.save(folder + "/mido_format0.mid")
-# Shifts of +6 and -6 put as many onsets in range: the upward one is taken;
+# Shifts of +6, -6 and +12 put as many onsets in range: the octave is taken;
 # an onset half a row from the grid at 4 rows per beat goes to the later row.
 m = mido.MidiFile(type=0, ticks_per_beat=96)
 t = mido.MidiTrack(); m.tracks.append(t)
@@ -115,18 +115,27 @@ m.save(folder + "/mido_ties.mid")
 
 def quantised(info, rows_per_beat=None, shift="auto", drop=False):
     """rows per beat, shift and {row: set of note names} by hand from mido's notes."""
-    notes = [n for n in info["notes"] if n[2] != 10]
+    notes = sorted((n for n in info["notes"] if n[2] != 10), key=lambda n: n[0])
     division = info["division"]
+    # Chords: an onset within a 32nd of a beat of the one before it starts with
+    # it, while the chord spans at most an eighth of a beat.
+    starts, chord, previous = [], None, None
+    for tick, _, _, _ in notes:
+        if chord is None or tick - previous > division // 32 or tick - chord > division // 8:
+            chord = tick
+        previous = tick
+        starts.append(chord)
     if rows_per_beat is None:
-        rows_per_beat = next((r for r in CANDIDATES
-                              if all(min(t * r % division, division - t * r % division) * 10
-                                     <= division for t, _, _, _ in notes)), 16)
+        def off(r):
+            return sum(min(t * r % division, division - t * r % division) * 10 > division
+                       for t in starts)
+        rows_per_beat = min(CANDIDATES, key=lambda r: (off(r), r))
     if shift == "auto":
         def score(s):
-            return (sum(31 <= key + s <= 60 for _, key, _, _ in notes), -abs(s), s > 0)
+            return (sum(31 <= key + s <= 60 for _, key, _, _ in notes), s % 12 == 0, -abs(s), s > 0)
         shift = max(range(-127, 128), key=score)
     rows = {}
-    for tick, key, _, _ in notes:
+    for (_, key, _, _), tick in zip(notes, starts):
         k = key + shift
         if not 31 <= k <= 60:
             if drop:

@@ -287,7 +287,8 @@ def case_read_only_folder(vok, tally):
         problems = []
         expect(problems, "status", status, 0)
         if command == "import":
-            expect(problems, "stderr's end", err[-len(output) - 5:], f" to {output}\n".encode())
+            if f" to {output}\n".encode() not in err:
+                problems.append(f"stderr {err!r}: the score is not named")
         else:
             expect(problems, "stderr", err, f"vok: wrote {output}\n".encode())
         if expected is not None:

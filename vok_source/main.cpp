@@ -43,6 +43,7 @@ struct arguments {
   std::string shift = "auto";
   std::string out_of_range = "fold";
   std::string bpm;
+  std::string max_rows;
   std::string program;
 };
 
@@ -216,6 +217,9 @@ void define_import(CLI::App* app, arguments* a) {
                   "fold (move by octaves into range, the default) or drop")
       ->type_name("WAY");
   app->add_flag("--held", a->held, "mark every row a note sounds, not only its onset");
+  app->add_option("--max-rows", a->max_rows,
+                  "the most rows the score may have (1000000); a larger song is refused")
+      ->type_name("N");
 }
 
 int run_import(arguments& a) {
@@ -229,6 +233,9 @@ int run_import(arguments& a) {
       !list_option(a, "--channel", a.channels, 16, &options.channels) ||
       !number_option(a, "--rows-per-beat", a.rows_per_beat, 1, 64, &options.rows_per_beat))
     return exit_usage;
+  int max_rows = static_cast<int>(options.max_rows);
+  if (!number_option(a, "--max-rows", a.max_rows, 1, 100000000, &max_rows)) return exit_usage;
+  options.max_rows = max_rows;
   if (a.shift != "auto") {
     if (!number_option(a, "--shift", a.shift, -127, 127, &options.shift)) return exit_usage;
     options.shift_auto = false;

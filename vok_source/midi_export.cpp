@@ -1,13 +1,19 @@
 #include "midi_export.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "exit_status.h"
 #include "input_file.h"
 #include "midi_file.h"
 #include "output_file.h"
+#include "platform_files.h"
 #include "roll_reader.h"
+#include "transpose.h"
+#include "vok_compiler.h"
 
 namespace {
 
@@ -15,16 +21,79 @@ constexpr int ticks_per_row = 96;
 constexpr int lowest_key = 31;  // G-1 is MIDI key 31; C-4 is 60, middle C
 constexpr std::uint8_t velocity = 100;
 
+// A tempo from a row on, in beats a minute.
+struct tempo_change {
+  long row;  // from 0
+  double bpm;
+};
+
+// How the music goes: rows per beat and the tempo, from the options or the score.
+struct timing {
+  int rows_per_beat = 4;
+  std::vector<tempo_change> tempos;  // by row; the first at row 0
+};
+
+// The number after |word| in |text| ("tempo 120.5"), or 0.
+double number_after(const std::string& text, const char* word) {
+  const std::size_t at = text.find(word);
+  if (at == std::string::npos) return 0;
+  const char* start = text.c_str() + at + std::strlen(word);
+  char* end = nullptr;
+  const double value = std::strtod(start, &end);
+  return end == start ? 0 : value;
+}
+
+// The timing that a score's remarks give, read from |score| (rewound after).
+timing timing_of_score(std::FILE* score) {
+  timing t;
+  t.tempos.push_back(tempo_change{0, 100});
+  std::string line;
+  long number = 0;  // lines read
+  long row = 0;
+  int c;
+  bool more = true;
+  while (more) {
+    line.clear();
+    while ((c = std::getc(score)) != EOF && c != '\n') line += static_cast<char>(c);
+    more = c != EOF;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t tab = line.find('\t');
+    const std::string remark = tab == std::string::npos ? "" : line.substr(tab + 1);
+    if (number++ == 0) {
+      const double bpm = number_after(remark, "tempo ");
+      const double rows = number_after(remark, "bpm, ");
+      if (bpm >= 4 && bpm <= 1000) t.tempos[0].bpm = bpm;
+      if (rows >= 1 && rows <= 64) t.rows_per_beat = static_cast<int>(rows);
+      continue;
+    }
+    if (line == "END") break;
+    if (is_transpose_line(line.c_str())) continue;
+    const double bpm = number_after(remark, "tempo ");
+    if (bpm >= 4 && bpm <= 1000) {
+      if (t.tempos.back().row == row) t.tempos.pop_back();
+      t.tempos.push_back(tempo_change{row, bpm});
+    }
+    ++row;
+  }
+  std::rewind(score);
+  return t;
+}
+
+// The tempo meta event's bytes: a quarter note's microseconds.
+std::string tempo_bytes(double bpm) {
+  const auto tempo = static_cast<std::uint32_t>(60000000.0 / bpm + 0.5);
+  const char bytes[] = {static_cast<char>(tempo >> 16), static_cast<char>(tempo >> 8),
+                        static_cast<char>(tempo)};
+  return std::string(bytes, 3);
+}
+
 // The track's events: the name, the tempo, the instrument, then each row's
 // notes, ended where the next row starts (in held mode, where the run of
-// rows that has the note ends).
+// rows that has the note ends), and the tempo changes at their rows.
 bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const std::string& header,
-                 const export_options& options) {
+                 const export_options& options, const timing& time) {
   if (!header.empty()) write_midi_meta(w, 0, 0x03, header);
-  const std::uint32_t tempo = 60000000u / static_cast<std::uint32_t>(options.bpm);
-  const char tempo_bytes[] = {static_cast<char>(tempo >> 16), static_cast<char>(tempo >> 8),
-                              static_cast<char>(tempo)};
-  write_midi_meta(w, 0, 0x51, std::string(tempo_bytes, 3));
+  std::size_t next_tempo = 0;
   const std::uint8_t program[] = {0xC0, static_cast<std::uint8_t>(options.program - 1)};
   write_midi_event(w, 0, program, 2);
   std::rewind(roll_file);
@@ -33,7 +102,15 @@ bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const s
   char row[row_length];
   bool sounding[note_count] = {};
   std::uint64_t tick = 0;
-  while (next_roll_row(&roll, row)) {
+  long row_number = 0;
+  bool more = true;
+  while (more) {
+    more = next_roll_row(&roll, row);
+    for (; next_tempo < time.tempos.size() && time.tempos[next_tempo].row <= row_number;
+         ++next_tempo)
+      write_midi_meta(w, tick, 0x51, tempo_bytes(time.tempos[next_tempo].bpm));
+    if (!more) break;
+    ++row_number;
     for (int k = 0; k < note_count; ++k) {
       const bool now = has_note(row, k);
       if (sounding[k] && (!options.held || !now)) {
@@ -60,31 +137,71 @@ bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const s
   return !w->failed;
 }
 
+// True when the open |file| starts as a roll file does.
+bool is_roll(std::FILE* file) {
+  char start[9] = {};
+  const std::size_t n = std::fread(start, 1, 8, file);
+  std::rewind(file);
+  return n >= 8 && (std::memcmp(start, "VOK,1.1\n", 8) == 0 || std::memcmp(start, "VOK,1.1\r", 8) == 0);
+}
+
 }  // namespace
 
 int export_midi(const std::string& name, const export_options& options) {
   input_file in;
-  if (!open_input(&in, name, "r", "roll file")) return exit_problem;
+  if (!open_input(&in, name, "r", "roll file or score")) return exit_problem;
   const char* const shown_name = in.shown.c_str();
-  const roll_summary summary = summarize_roll(in.file, shown_name);
-  if (summary.errors > 0) {
-    std::fprintf(stderr, "vok: %s: damaged, no MIDI file written\n", shown_name);
-    close_input(&in);
-    return exit_problem;
+  timing time;
+  time.tempos.push_back(tempo_change{0, 100});
+  std::FILE* roll_file = in.file;
+  std::FILE* converted = nullptr;
+  if (!is_roll(in.file)) {
+    // A score: converted into a roll first, its timing read from its remarks.
+    const std::unique_ptr<conversion> c(new conversion);
+    converted = open_scratch_file();
+    if (!converted || !convert(c.get(), in.file, converted) || std::fflush(converted) != 0) {
+      std::fprintf(stderr, "vok: %s: %s\n", shown_name,
+                   converted ? "a score with errors, not played ('vok check' shows them)"
+                             : "no scratch file can be made for its roll");
+      if (converted) std::fclose(converted);
+      close_input(&in);
+      return exit_problem;
+    }
+    std::rewind(in.file);
+    time = timing_of_score(in.file);
+    std::rewind(converted);
+    roll_file = converted;
   }
+  if (options.bpm > 0) time.tempos.assign(1, tempo_change{0, static_cast<double>(options.bpm)});
+  if (options.rows_per_beat > 0) time.rows_per_beat = options.rows_per_beat;
+  const roll_summary summary = summarize_roll(roll_file, shown_name);
+  int status = exit_ok;
   const std::string target = options.output.empty() ? name_beside(name, ".mid") : options.output;
-  // A first pass counts the track's bytes, which the file gives before them.
-  midi_writer counting{nullptr};
-  write_track(&counting, in.file, shown_name, summary.header, options);
   output_file out;
   std::string why;
-  if (!open_output(&out, target, options.force, &in, &why, true)) {
+  midi_writer counting{nullptr};
+  if (summary.errors > 0) {
+    std::fprintf(stderr, "vok: %s: damaged, no MIDI file written\n", shown_name);
+    status = exit_problem;
+  } else {
+    // A first pass counts the track's bytes, which the file gives before them.
+    write_track(&counting, roll_file, shown_name, summary.header, options, time);
+    if (counting.length > 0xFFFFFFFFu) {
+      std::fprintf(stderr, "vok: %s: too long for one MIDI file, none written\n", shown_name);
+      status = exit_problem;
+    } else if (!open_output(&out, target, options.force, &in, &why, true)) {
+      status = refuse_output(target, why);
+    }
+  }
+  if (status != exit_ok) {
+    if (converted) std::fclose(converted);
     close_input(&in);
-    return refuse_output(target, why);
+    return status;
   }
   midi_writer w{out.file};
-  write_midi_header(&w, options.rows_per_beat * ticks_per_row, counting.length);
-  write_track(&w, in.file, shown_name, summary.header, options);
+  write_midi_header(&w, time.rows_per_beat * ticks_per_row, counting.length);
+  write_track(&w, roll_file, shown_name, summary.header, options, time);
+  if (converted) std::fclose(converted);
   close_input(&in);
   if (w.failed) {
     abandon_output(&out);

@@ -155,7 +155,12 @@ bool read_track(track_reader* t) {
     }
     if (type == 0x2F) break;  // end of track
     if (type == 0x03 && t->song->tracks.back().name.empty()) t->song->tracks.back().name = bytes;
-    if (type == 0x51) ++t->song->tempo_changes;
+    if (type == 0x51 && length == 3) {
+      const std::uint32_t microseconds = static_cast<std::uint32_t>(
+          static_cast<std::uint8_t>(bytes[0]) << 16 | static_cast<std::uint8_t>(bytes[1]) << 8 |
+          static_cast<std::uint8_t>(bytes[2]));
+      if (microseconds > 0) t->song->tempos.push_back(midi_tempo{t->tick, microseconds});
+    }
     if (type == 0x58 && length >= 2 && static_cast<std::uint8_t>(bytes[1]) < 8 && bytes[0] != 0)
       t->song->signatures.push_back(midi_time_signature{
           t->tick, static_cast<std::uint8_t>(bytes[0]), 1 << static_cast<std::uint8_t>(bytes[1])});
@@ -224,6 +229,8 @@ bool read_midi(std::FILE* file, midi_song* song, std::string* why) {
   if (song->tracks.empty()) return damaged(r, r.offset, "no track", why);
   std::stable_sort(song->notes.begin(), song->notes.end(),
                    [](const midi_note& a, const midi_note& b) { return a.onset < b.onset; });
+  std::stable_sort(song->tempos.begin(), song->tempos.end(),
+                   [](const midi_tempo& a, const midi_tempo& b) { return a.tick < b.tick; });
   std::stable_sort(
       song->signatures.begin(), song->signatures.end(),
       [](const midi_time_signature& a, const midi_time_signature& b) { return a.tick < b.tick; });
@@ -240,7 +247,9 @@ void put(midi_writer* w, const std::uint8_t* bytes, std::size_t count) {
 void put_delta(midi_writer* w, std::uint64_t tick) {
   std::uint64_t delta = tick - w->last;
   w->last = tick;
-  if (delta > 0x0FFFFFFF) delta = 0x0FFFFFFF;  // no roll is that long
+  // A delta time holds 28 bits: a longer silence is bridged by empty text events.
+  static const std::uint8_t bridge[] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00};
+  for (; delta > 0x0FFFFFFF; delta -= 0x0FFFFFFF) put(w, bridge, sizeof bridge);
   std::uint8_t bytes[4];
   int n = 0;
   bytes[3] = static_cast<std::uint8_t>(delta & 0x7F);

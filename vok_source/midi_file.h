@@ -33,13 +33,18 @@ struct midi_time_signature {
   int denominator;  // a power of two
 };
 
+struct midi_tempo {
+  std::uint64_t tick;
+  std::uint32_t microseconds;  // a quarter note's
+};
+
 struct midi_song {
   int format = 0;
   int division = 0;              // ticks per quarter note
   std::vector<midi_note> notes;  // by onset, then by track, in file order
   std::vector<midi_track_info> tracks;
   std::vector<midi_time_signature> signatures;  // by tick
-  long tempo_changes = 0;
+  std::vector<midi_tempo> tempos;                // by tick
 };
 
 // Reads the MIDI file open as |file| into |song|. Returns true, or false with

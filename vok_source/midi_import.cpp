@@ -19,7 +19,7 @@ namespace {
 constexpr int lowest_key = 31;  // G-1; key 60 is C-4
 constexpr int highest_key = lowest_key + note_count - 1;
 constexpr long max_rows = 10000000;
-const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16};
+const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16, 24};
 
 std::string key_name(int key) {
   return std::string(pitch_names[key % semitone_count], 2) + std::to_string(key / 12 - 1);
@@ -42,45 +42,87 @@ long long row_of(std::uint64_t tick, int rows_per_beat, int division) {
                                 (2 * static_cast<std::uint64_t>(division)));
 }
 
-// The smallest rows per beat on which every onset lands within a tenth of a
-// row; 16 when none does.
-int fitting_rows_per_beat(const std::vector<const midi_note*>& notes, int division) {
-  for (const int r : candidates) {
-    bool fits = true;
-    for (const midi_note* n : notes) {
-      const std::uint64_t m =
-          n->onset * static_cast<std::uint64_t>(r) % static_cast<std::uint64_t>(division);
-      const std::uint64_t distance = std::min(m, static_cast<std::uint64_t>(division) - m);
-      if (distance * 10 > static_cast<std::uint64_t>(division)) {
-        fits = false;
-        break;
-      }
-    }
-    if (fits) return r;
+// Notes struck together: an onset within a 32nd of a beat of the one before
+// it starts with it, as long as the chord spans at most an eighth of a beat.
+// Returns the time each note is taken to start.
+std::vector<std::uint64_t> struck_together(const std::vector<const midi_note*>& notes,
+                                           int division) {
+  const std::uint64_t step = static_cast<std::uint64_t>(division) / 32;
+  const std::uint64_t span = static_cast<std::uint64_t>(division) / 8;
+  std::vector<std::uint64_t> starts;
+  starts.reserve(notes.size());
+  std::uint64_t chord = 0;
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const std::uint64_t onset = notes[i]->onset;
+    if (i == 0 || onset - previous > step || onset - chord > span) chord = onset;
+    previous = onset;
+    starts.push_back(chord);
   }
-  return 16;
+  return starts;
 }
 
-// The shift that puts the most onsets within the range; ties go to the
-// smaller shift in size, then to the upward one.
+// How well the onsets fit a grid of |rows_per_beat|: those more than a tenth
+// of a row off, and the furthest, in parts of a row.
+grid_fit fit_of(const std::vector<std::uint64_t>& onsets, int rows_per_beat, int division) {
+  grid_fit fit{rows_per_beat, 0, 0.0};
+  const std::uint64_t d = static_cast<std::uint64_t>(division);
+  std::uint64_t furthest = 0;
+  for (const std::uint64_t onset : onsets) {
+    const std::uint64_t m = onset * static_cast<std::uint64_t>(rows_per_beat) % d;
+    const std::uint64_t distance = std::min(m, d - m);
+    if (distance * 10 > d) ++fit.off;
+    furthest = std::max(furthest, distance);
+  }
+  fit.furthest = static_cast<double>(furthest) / static_cast<double>(division);
+  return fit;
+}
+
+// The grid with the fewest onsets off it, the coarser where grids tie.
+grid_fit best_grid(const std::vector<std::uint64_t>& onsets, int division) {
+  grid_fit best = fit_of(onsets, candidates[0], division);
+  for (const int r : candidates) {
+    const grid_fit fit = fit_of(onsets, r, division);
+    if (fit.off < best.off) best = fit;
+  }
+  return best;
+}
+
+// The shift that puts the most onsets within the range; where shifts tie, a
+// whole number of octaves wins (the key is kept), then the smaller shift,
+// then the upward one.
 int best_shift(const std::vector<const midi_note*>& notes) {
   long by_key[128] = {};
   for (const midi_note* n : notes) ++by_key[n->key];
   int best = 0;
   long best_count = -1;
+  bool best_octaves = false;
   for (int size = 0; size <= 127; ++size) {
     for (const int shift : {size, -size}) {
       long count = 0;
       for (int key = 0; key < 128; ++key)
         if (key + shift >= lowest_key && key + shift <= highest_key) count += by_key[key];
-      if (count > best_count) {
+      const bool octaves = shift % 12 == 0;
+      if (count > best_count || (count == best_count && octaves && !best_octaves)) {
         best_count = count;
         best = shift;
+        best_octaves = octaves;
       }
       if (size == 0) break;
     }
   }
   return best;
+}
+
+// A tempo in beats a minute, as a score's remark gives it: up to three
+// decimals, without trailing zeros.
+std::string bpm_text(std::uint32_t microseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", 60000000.0 / microseconds);
+  std::string bpm = text;
+  while (bpm.back() == '0') bpm.pop_back();
+  if (bpm.back() == '.') bpm.pop_back();
+  return bpm;
 }
 
 struct mark {
@@ -89,13 +131,29 @@ struct mark {
   int note;         // 0..29
 };
 
+// Text of the file as UTF-8: kept where it is UTF-8 already, else read as
+// Latin-1, which is what older programs wrote.
+std::string as_utf8(const std::string& text) {
+  if (is_utf8(text)) return text;
+  std::string out;
+  for (const char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The song's own name: the sequence name (the name of the only track, or of
+// a first track that holds no notes), else the file's name.
 std::string header_of(const midi_song& song, const char* name) {
   std::string header;
-  for (const midi_track_info& t : song.tracks)
-    if (!t.name.empty()) {
-      header = t.name;
-      break;
-    }
+  if (song.tracks.size() == 1 || (!song.tracks.empty() && song.tracks[0].notes == 0))
+    header = as_utf8(song.tracks[0].name);
   if (header.empty()) {
     const char* base = name;
     for (const char* p = name; *p; ++p)
@@ -106,7 +164,11 @@ std::string header_of(const midi_song& song, const char* name) {
   }
   for (char& c : header)
     if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
-  if (header.size() > static_cast<std::size_t>(line_size - 1)) header.resize(line_size - 1);
+  if (header.size() > static_cast<std::size_t>(line_size - 1)) {
+    std::size_t cut = static_cast<std::size_t>(line_size - 1);
+    while (cut > 0 && (static_cast<unsigned char>(header[cut]) & 0xC0) == 0x80) --cut;
+    header.resize(cut);  // never inside a character
+  }
   return header;
 }
 
@@ -116,7 +178,8 @@ void list_tracks(const midi_song& song) {
     std::string channels;
     for (int c = 0; c < 16; ++c)
       if (t.channels & (1u << c)) channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
-    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1, shown(t.name).c_str(),
+    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1,
+                shown(as_utf8(t.name)).c_str(),
                 channels.empty() ? "none" : channels.c_str(), t.notes);
     if (t.notes > 0)
       std::printf(", lowest %s, highest %s", key_name(t.lowest).c_str(),
@@ -201,14 +264,20 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   std::vector<const midi_note*> notes;
   for (const midi_note& n : song.notes)
     if (selected(n, options)) notes.push_back(&n);
-  const int rows_per_beat = options.rows_per_beat > 0 ? options.rows_per_beat
-                                                      : fitting_rows_per_beat(notes, song.division);
+  const std::vector<std::uint64_t> starts = struck_together(notes, song.division);
+  const grid_fit fit = options.rows_per_beat > 0
+                           ? fit_of(starts, options.rows_per_beat, song.division)
+                           : best_grid(starts, song.division);
+  const int rows_per_beat = fit.rows_per_beat;
   const int shift = options.shift_auto ? best_shift(notes) : options.shift;
 
   std::vector<mark> marks;
+  marks.reserve(notes.size());
   long folded = 0;
   long dropped = 0;
-  for (const midi_note* n : notes) {
+  long long end_row = 0;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const midi_note* n = notes[i];
     int key = n->key + shift;
     if (key < lowest_key || key > highest_key) {
       if (!options.fold) {
@@ -219,34 +288,48 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       while (key > highest_key) key -= 12;
       ++folded;
     }
-    const long long first = row_of(n->onset, rows_per_beat, song.division);
+    const long long first = row_of(starts[i], rows_per_beat, song.division);
+    // The score lasts until the last note has ended, so that it plays as long.
+    end_row = std::max(end_row, row_of(n->end, rows_per_beat, song.division));
     long long last = first;
     if (options.held) last = std::max(first, row_of(n->end, rows_per_beat, song.division) - 1);
-    if (last >= max_rows) {
-      std::fprintf(stderr, "vok: %s: the music would take more than %ld rows\n", name, max_rows);
+    if (last >= options.max_rows || end_row > options.max_rows) {
+      std::fprintf(stderr,
+                   "vok: %s: the score would have more than %lld rows (--max-rows raises the "
+                   "limit)\n",
+                   name, options.max_rows);
       return false;
     }
     marks.push_back(mark{first, last, key - lowest_key});
   }
+  // By note, then by time: the same whatever the order of the tracks.
+  std::sort(marks.begin(), marks.end(), [](const mark& a, const mark& b) {
+    return a.note != b.note ? a.note < b.note : a.first != b.first ? a.first < b.first : a.last < b.last;
+  });
   if (options.held) {
     // The row before a new onset of the same note stays open.
-    std::sort(marks.begin(), marks.end(), [](const mark& a, const mark& b) {
-      return a.note != b.note ? a.note < b.note : a.first < b.first;
-    });
     for (std::size_t i = 0; i + 1 < marks.size(); ++i)
       if (marks[i + 1].note == marks[i].note && marks[i + 1].first > marks[i].first &&
           marks[i].last >= marks[i + 1].first - 1)
         marks[i].last = std::max(marks[i].first, marks[i + 1].first - 2);
   }
-  std::sort(marks.begin(), marks.end(),
-            [](const mark& a, const mark& b) { return a.first < b.first; });
-  long long rows = 0;
+  std::sort(marks.begin(), marks.end(), [](const mark& a, const mark& b) {
+    return a.first != b.first ? a.first < b.first : a.note < b.note;
+  });
+  long long rows = marks.empty() ? 0 : end_row;
   for (const mark& m : marks) rows = std::max(rows, m.last + 1);
 
   std::string header = header_of(song, name);
   if (header == "END" && rows > 0) header += ' ';  // END would end the score before its rows
-  std::fprintf(out, "%s\n", header.c_str());
-  // The rows, swept in order: the notes that sound on each, and the bars.
+  std::size_t next_tempo = 0;
+  std::uint32_t tempo = 500000;  // a quarter note's microseconds until the file sets it
+  while (next_tempo < song.tempos.size() && row_of(song.tempos[next_tempo].tick, rows_per_beat,
+                                                   song.division) == 0)
+    tempo = song.tempos[next_tempo++].microseconds;
+  std::fprintf(out, "%s\ttempo %s bpm, %d rows per beat\n", header.c_str(),
+               bpm_text(tempo).c_str(), rows_per_beat);
+  // The rows, swept in order: the notes that sound on each, the bars and the
+  // tempo changes.
   bar_counter bars{&song, rows_per_beat, 0, 0, static_cast<std::uint64_t>(song.division) * 4, 1};
   apply_signatures(&bars);
   int sounding[note_count] = {};
@@ -265,9 +348,18 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       if (sounding[k] > 0)
         for (int i = 0; i < 3; ++i) line[n++] = note_table[k][i];
     line[n] = '\0';
+    std::string remark;
     const long bar = bar_on_row(&bars, row);
-    if (bar > 0)
-      std::fprintf(out, "%s\tbar %ld\n", line, bar);
+    if (bar > 0) remark = "bar " + std::to_string(bar);
+    bool tempo_changed = false;
+    while (next_tempo < song.tempos.size() &&
+           row_of(song.tempos[next_tempo].tick, rows_per_beat, song.division) <= row) {
+      tempo_changed = tempo_changed || song.tempos[next_tempo].microseconds != tempo;
+      tempo = song.tempos[next_tempo++].microseconds;
+    }
+    if (tempo_changed) remark += (remark.empty() ? "tempo " : ", tempo ") + bpm_text(tempo) + " bpm";
+    if (!remark.empty())
+      std::fprintf(out, "%s\t%s\n", line, remark.c_str());
     else
       std::fprintf(out, "%s\n", line);
     while (!ending.empty() && ending.top().first == row) {
@@ -276,7 +368,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
     }
   }
   std::fputs("END\n", out);
-  *summary = import_summary{notes.size(), shift, folded, dropped, rows_per_beat, rows};
+  *summary = import_summary{notes.size(), shift, folded, dropped, rows_per_beat, rows, fit,
+                            shift % 12 == 0};
   return true;
 }
 
@@ -314,5 +407,18 @@ int import_midi(const std::string& name, const import_options& options) {
                "%lld rows written to %s\n",
                in.shown.c_str(), s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows,
                shown(target).c_str());
+  if (s.fit.off == 0)
+    std::fprintf(stderr, "vok: %s: %d rows per beat: every onset within %.2f of a row\n",
+                 in.shown.c_str(), s.rows_per_beat, s.fit.furthest);
+  else
+    std::fprintf(stderr,
+                 "vok: %s: warning: at %d rows per beat, %ld of %zu onsets lie more than a tenth "
+                 "of a row off the grid, the furthest by %.2f of a row; --rows-per-beat sets "
+                 "another\n",
+                 in.shown.c_str(), s.rows_per_beat, s.fit.off, s.notes, s.fit.furthest);
+  if (options.shift_auto && s.notes > 0)
+    std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
+                 s.octaves ? "whole octaves, so the key is kept, with the most notes in range"
+                           : "the most notes in range, more than any shift by whole octaves");
   return exit_ok;
 }

@@ -19,6 +19,7 @@ struct import_options {
   int shift = 0;      // semitones, when not automatic
   bool fold = true;   // move notes outside the range by octaves, else drop them
   bool held = false;  // a note marks every row it sounds, not its onset alone
+  long long max_rows = 1000000;  // the most rows a score may have
 };
 
 // Reads the MIDI file |name| and writes a score that vok_compiler always
@@ -26,6 +27,15 @@ struct import_options {
 int import_midi(const std::string& name, const import_options& options);
 
 struct midi_song;
+
+// How well the onsets fit a grid: those more than a tenth of a row off it,
+// and the furthest, in parts of a row.
+struct grid_fit {
+  int rows_per_beat;
+  long off;
+  double furthest;
+};
+
 struct import_summary {
   std::size_t notes;  // read from the chosen tracks and channels
   int shift;
@@ -33,11 +43,16 @@ struct import_summary {
   long dropped;
   int rows_per_beat;
   long long rows;  // written
+  grid_fit fit;
+  bool octaves;  // the shift is a whole number of octaves
 };
 
 // Writes the score of |song| (from the file |name|) to |out|, as import_midi()
-// does, and tells what it did in |summary|. False, with a message, when the
-// music would take more rows than a score should have.
+// does, and tells what it did in |summary|. The header line's remark gives
+// the tempo and the rows per beat ("<tab>tempo 120 bpm, 4 rows per beat"),
+// and the rows where the tempo changes have "tempo N bpm" in their remark.
+// False, with a message and nothing written, when the music would take more
+// than |options.max_rows| rows.
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
                           std::FILE* out, import_summary* summary);
 

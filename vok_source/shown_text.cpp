@@ -11,7 +11,7 @@ void escape(std::string* out, unsigned char c) {
 }
 
 // The length of the well-formed UTF-8 sequence at |s|, 0 when there is none.
-std::size_t sequence_length(const std::string& s, std::size_t i) {
+std::size_t sequence_length(const std::string& s, std::size_t i, bool controls = false) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
   if (n == 0 || c > 0xF4 || i + n > s.size()) return 0;
@@ -21,7 +21,7 @@ std::size_t sequence_length(const std::string& s, std::size_t i) {
   if ((c == 0xE0 && d < 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90) ||
       (c == 0xED && d >= 0xA0))
     return 0;                           // overlong, a surrogate, or beyond U+10FFFF
-  if (c == 0xC2 && d < 0xA0) return 0;  // U+0080 to U+009F: the C1 controls
+  if (!controls && c == 0xC2 && d < 0xA0) return 0;  // U+0080 to U+009F: the C1 controls
   return n;
 }
 
@@ -47,4 +47,17 @@ std::string shown(const std::string& text) {
     }
   }
   return out;
+}
+
+bool is_utf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t n = sequence_length(text, i, true);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
 }

@@ -8,4 +8,7 @@
 
 std::string shown(const std::string& text);
 
+// True when |text| is well-formed UTF-8.
+bool is_utf8(const std::string& text);
+
 #endif  // VOK_SHOWN_TEXT_H
