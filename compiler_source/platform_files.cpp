@@ -295,6 +295,16 @@ std::string followed_links(const char* name) {
   return path;
 }
 
+#ifdef __wasi__
+// The page's module writes no named files and keeps no scratch files.
+std::FILE* create_temporary_beside(const char* /*target*/, bool /*binary*/, char* /*name*/,
+                                   std::size_t /*size*/) {
+  errno = ENOTSUP;
+  return nullptr;
+}
+
+std::FILE* open_scratch_file() { return nullptr; }
+#else
 std::FILE* create_temporary_beside(const char* target, bool /*binary: the same on POSIX*/,
                                    char* name, std::size_t size) {
   const char* slash = std::strrchr(target, '/');
@@ -329,6 +339,7 @@ std::FILE* create_temporary_beside(const char* target, bool /*binary: the same o
 }
 
 std::FILE* open_scratch_file() { return std::tmpfile(); }
+#endif
 
 bool is_regular(std::FILE* file) {
   struct stat info;

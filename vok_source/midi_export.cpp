@@ -142,7 +142,8 @@ bool is_roll(std::FILE* file) {
   char start[9] = {};
   const std::size_t n = std::fread(start, 1, 8, file);
   std::rewind(file);
-  return n >= 8 && (std::memcmp(start, "VOK,1.1\n", 8) == 0 || std::memcmp(start, "VOK,1.1\r", 8) == 0);
+  return n >= 8 &&
+         (std::memcmp(start, "VOK,1.1\n", 8) == 0 || std::memcmp(start, "VOK,1.1\r", 8) == 0);
 }
 
 }  // namespace

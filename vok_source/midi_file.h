@@ -44,7 +44,7 @@ struct midi_song {
   std::vector<midi_note> notes;  // by onset, then by track, in file order
   std::vector<midi_track_info> tracks;
   std::vector<midi_time_signature> signatures;  // by tick
-  std::vector<midi_tempo> tempos;                // by tick
+  std::vector<midi_tempo> tempos;               // by tick
 };
 
 // Reads the MIDI file open as |file| into |song|. Returns true, or false with

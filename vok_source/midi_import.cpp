@@ -178,8 +178,7 @@ void list_tracks(const midi_song& song) {
     std::string channels;
     for (int c = 0; c < 16; ++c)
       if (t.channels & (1u << c)) channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
-    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1,
-                shown(as_utf8(t.name)).c_str(),
+    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1, shown(as_utf8(t.name)).c_str(),
                 channels.empty() ? "none" : channels.c_str(), t.notes);
     if (t.notes > 0)
       std::printf(", lowest %s, highest %s", key_name(t.lowest).c_str(),
@@ -304,7 +303,9 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   }
   // By note, then by time: the same whatever the order of the tracks.
   std::sort(marks.begin(), marks.end(), [](const mark& a, const mark& b) {
-    return a.note != b.note ? a.note < b.note : a.first != b.first ? a.first < b.first : a.last < b.last;
+    return a.note != b.note     ? a.note < b.note
+           : a.first != b.first ? a.first < b.first
+                                : a.last < b.last;
   });
   if (options.held) {
     // The row before a new onset of the same note stays open.
@@ -323,11 +324,11 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   if (header == "END" && rows > 0) header += ' ';  // END would end the score before its rows
   std::size_t next_tempo = 0;
   std::uint32_t tempo = 500000;  // a quarter note's microseconds until the file sets it
-  while (next_tempo < song.tempos.size() && row_of(song.tempos[next_tempo].tick, rows_per_beat,
-                                                   song.division) == 0)
+  while (next_tempo < song.tempos.size() &&
+         row_of(song.tempos[next_tempo].tick, rows_per_beat, song.division) == 0)
     tempo = song.tempos[next_tempo++].microseconds;
-  std::fprintf(out, "%s\ttempo %s bpm, %d rows per beat\n", header.c_str(),
-               bpm_text(tempo).c_str(), rows_per_beat);
+  std::fprintf(out, "%s\ttempo %s bpm, %d rows per beat\n", header.c_str(), bpm_text(tempo).c_str(),
+               rows_per_beat);
   // The rows, swept in order: the notes that sound on each, the bars and the
   // tempo changes.
   bar_counter bars{&song, rows_per_beat, 0, 0, static_cast<std::uint64_t>(song.division) * 4, 1};
@@ -357,7 +358,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       tempo_changed = tempo_changed || song.tempos[next_tempo].microseconds != tempo;
       tempo = song.tempos[next_tempo++].microseconds;
     }
-    if (tempo_changed) remark += (remark.empty() ? "tempo " : ", tempo ") + bpm_text(tempo) + " bpm";
+    if (tempo_changed)
+      remark += (remark.empty() ? "tempo " : ", tempo ") + bpm_text(tempo) + " bpm";
     if (!remark.empty())
       std::fprintf(out, "%s\t%s\n", line, remark.c_str());
     else
@@ -368,8 +370,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
     }
   }
   std::fputs("END\n", out);
-  *summary = import_summary{notes.size(), shift, folded, dropped, rows_per_beat, rows, fit,
-                            shift % 12 == 0};
+  *summary = import_summary{notes.size(),  shift, folded, dropped,
+                            rows_per_beat, rows,  fit,    shift % 12 == 0};
   return true;
 }
 

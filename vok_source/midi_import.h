@@ -16,9 +16,9 @@ struct import_options {
   bool list = false;          // only list the tracks
   int rows_per_beat = 0;      // 0: the smallest that fits every onset
   bool shift_auto = true;
-  int shift = 0;      // semitones, when not automatic
-  bool fold = true;   // move notes outside the range by octaves, else drop them
-  bool held = false;  // a note marks every row it sounds, not its onset alone
+  int shift = 0;                 // semitones, when not automatic
+  bool fold = true;              // move notes outside the range by octaves, else drop them
+  bool held = false;             // a note marks every row it sounds, not its onset alone
   long long max_rows = 1000000;  // the most rows a score may have
 };
 

@@ -20,7 +20,7 @@ std::size_t sequence_length(const std::string& s, std::size_t i, bool controls =
   const unsigned char d = static_cast<unsigned char>(s[i + 1]);
   if ((c == 0xE0 && d < 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90) ||
       (c == 0xED && d >= 0xA0))
-    return 0;                           // overlong, a surrogate, or beyond U+10FFFF
+    return 0;                                        // overlong, a surrogate, or beyond U+10FFFF
   if (!controls && c == 0xC2 && d < 0xA0) return 0;  // U+0080 to U+009F: the C1 controls
   return n;
 }

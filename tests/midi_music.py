@@ -1,0 +1,258 @@
+"""vok import and vok midi on what makes imported music sound like the music:
+the grid (triplets, chords struck a few ticks apart), the key (whole octaves
+first), the tempo carried into the score and out again, names as text, the
+limit on what a tiny file may ask for, and export at its limits. Small MIDI
+files are written here byte by byte; abc2midi and mido (Debian's python3-mido,
+under Debian's own Python) are the independent writer and reader where they
+are installed.
+"""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+
+DEBIAN_PYTHON = "/usr/bin/python3"
+
+
+def varlen(n):
+    out = [n & 0x7F]
+    while n > 0x7F:
+        n >>= 7
+        out.insert(0, 0x80 | (n & 0x7F))
+    return bytes(out)
+
+
+def track(events):
+    """A track chunk of (tick, bytes) events, in time order, ended."""
+    data, last = b"", 0
+    for tick, event in sorted(events, key=lambda e: e[0]):
+        data += varlen(tick - last) + event
+        last = tick
+    data += b"\x00\xff\x2f\x00"
+    return b"MTrk" + struct.pack(">I", len(data)) + data
+
+
+def midi(tracks, division=96, fmt=None):
+    fmt = (0 if len(tracks) == 1 else 1) if fmt is None else fmt
+    return b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division) + b"".join(
+        track(t) for t in tracks)
+
+
+def note(tick, key, length, channel=0):
+    return [(tick, bytes([0x90 | channel, key, 90])), (tick + length, bytes([0x80 | channel, key, 0]))]
+
+
+def name(text, tick=0):
+    return [(tick, b"\xff\x03" + varlen(len(text)) + text)]
+
+
+def tempo(tick, microseconds):
+    return [(tick, b"\xff\x51\x03" + struct.pack(">I", microseconds)[1:])]
+
+
+class Folder:
+    def __init__(self, vok):
+        self.vok = vok
+        self.path = tempfile.mkdtemp(prefix="vok_music_")
+
+    def put(self, file_name, data):
+        with open(os.path.join(self.path, file_name), "wb") as f:
+            f.write(data)
+
+    def read(self, file_name):
+        with open(os.path.join(self.path, file_name), "rb") as f:
+            return f.read()
+
+    def run(self, args):
+        done = subprocess.run([self.vok] + args, cwd=self.path, capture_output=True, timeout=300)
+        return done.stdout, done.stderr, done.returncode
+
+
+def body(score):
+    """The note lines of a score, without their remarks."""
+    lines = score.decode("utf-8").split("\n")
+    return [line.split("\t")[0] for line in lines[1:lines.index("END")]]
+
+
+def expect(problems, what, got, wanted):
+    if got != wanted:
+        problems.append(f"{what}: {got!r:.500}, expected {wanted!r:.500}")
+
+
+def imported(vok, data, *options):
+    f = Folder(vok)
+    f.put("song.mid", data)
+    out, err, status = f.run(["import", "song.mid", "-o", "-"] + list(options))
+    return out, err, status
+
+
+def grid_cases(vok, tally):
+    # A triplet and a chord struck a few ticks apart, as abc2midi plays them.
+    triplet = midi([note(0, 60, 32) + note(32, 62, 32) + note(64, 64, 32) + note(96, 65, 96)])
+    out, err, status = imported(vok, triplet, "--shift", "0")
+    problems = []
+    expect(problems, "status", status, 0)
+    expect(problems, "triplet rows", [i for i, line in enumerate(body(out)) if line][:4], [0, 1, 2, 3])
+    if b"3 rows per beat: every onset within 0.00 of a row" not in err:
+        problems.append(f"summary {err!r}")
+    tally.record("grid: a triplet lands on rows 1, 2 and 3 at 3 rows per beat", problems)
+
+    chord = midi([note(1, 48, 470) + note(11, 52, 460) + note(21, 55, 450) +
+                  note(121, 60, 100) + note(241, 59, 100) + note(361, 60, 100) +
+                  note(481, 50, 470) + note(491, 53, 460) + note(501, 57, 450)], division=480)
+    out, err, status = imported(vok, chord, "--shift", "0")
+    problems = []
+    expect(problems, "rows", body(out), ["C-3E-3G-3", "C-4", "B-3", "C-4", "D-3F-3A-3", "", "", ""])
+    if b"4 rows per beat" not in err:
+        problems.append(f"summary {err!r}")
+    tally.record("grid: a chord struck over 20 ticks is one row, among sixteenths", problems)
+
+    # Notes played by hand, off every grid: the import says so.
+    loose = midi([sum((note(t, 48 + i % 12, 20) for i, t in
+                       enumerate([0, 37, 71, 140, 203, 251, 330, 377])), [])])
+    out, err, status = imported(vok, loose, "--shift", "0")
+    problems = []
+    expect(problems, "status", status, 0)
+    if b"warning: at " not in err or b"--rows-per-beat" not in err:
+        problems.append(f"no warning about the grid: {err!r}")
+    tally.record("grid: onsets that fit no grid get a warning naming --rows-per-beat", problems)
+
+
+def key_cases(vok, tally):
+    # A jig in D from A4 to B5 (keys 69 to 83): -24 keeps every note, and so would -23.
+    jig = midi([sum((note(i * 48, k, 48) for i, k in enumerate([69, 71, 74, 76, 78, 81, 83])), [])])
+    out, err, status = imported(vok, jig)
+    problems = []
+    expect(problems, "first row", body(out)[0], "A-2")
+    if b"shift -24: whole octaves, so the key is kept" not in err:
+        problems.append(f"summary {err!r}")
+    tally.record("key: whole octaves win among shifts that keep as many notes", problems)
+
+
+def tempo_cases(vok, tally):
+    song = midi([name(b"Tempo song") + tempo(0, 300000) + tempo(384, 600000) +
+                 sum((note(i * 96, 48 + i, 96) for i in range(8)), [])])
+    f = Folder(vok)
+    f.put("song.mid", song)
+    f.run(["import", "song.mid"])
+    score = f.read("song.txt")
+    problems = []
+    lines = score.decode().split("\n")
+    expect(problems, "header", lines[0], "Tempo song\ttempo 200 bpm, 1 rows per beat")
+    expect(problems, "row 5", lines[5], "E-3\tbar 2, tempo 100 bpm")
+    out, err, status = f.run(["midi", "song.txt", "-o", "back.mid"])
+    expect(problems, "midi status", status, 0)
+    # 4 beats at 200 bpm and 4 at 100: 1.2 s + 2.4 s.
+    if os.path.exists(DEBIAN_PYTHON):
+        length = subprocess.run(
+            [DEBIAN_PYTHON, "-c", "import mido, sys; print(round(mido.MidiFile(sys.argv[1]).length, 3))",
+             os.path.join(f.path, "back.mid")], capture_output=True, text=True).stdout.strip()
+        original = subprocess.run(
+            [DEBIAN_PYTHON, "-c", "import mido, sys; print(round(mido.MidiFile(sys.argv[1]).length, 3))",
+             os.path.join(f.path, "song.mid")], capture_output=True, text=True).stdout.strip()
+        if length and original:
+            expect(problems, "length of what vok midi wrote", length, original)
+            expect(problems, "the original's length", original, "3.6")
+    # A roll has no remarks: the stated defaults, or the options.
+    f.run(["compile", "song.txt"])
+    f.run(["midi", "song.vok", "-o", "roll.mid", "--bpm", "60", "--rows-per-beat", "2"])
+    data = f.read("roll.mid")
+    expect(problems, "division at 2 rows per beat", struct.unpack(">H", data[12:14])[0], 192)
+    if b"\xff\x51\x03" + struct.pack(">I", 1000000)[1:] not in data:
+        problems.append("the tempo of --bpm 60 is not in the file")
+    tally.record("tempo: carried into the score's remarks and played by vok midi", problems)
+
+    f = Folder(vok)
+    f.put("r.vok", b"VOK,1.1\nT\n@@@@@\nA@@@@\nEND\n")
+    for bpm, status_wanted, microseconds in [("3", 2, None), ("4", 0, 15000000), ("1000", 0, 60000)]:
+        _, err, status = f.run(["midi", "r.vok", "-o", "-", "--bpm", bpm, "-q"])
+        problems = []
+        expect(problems, "status", status, status_wanted)
+        if microseconds is not None:
+            out = subprocess.run([vok, "midi", "r.vok", "-o", "-", "--bpm", bpm], cwd=f.path,
+                                 capture_output=True).stdout
+            if b"\xff\x51\x03" + struct.pack(">I", microseconds)[1:] not in out:
+                problems.append(f"no tempo of {microseconds} microseconds")
+        tally.record(f"export: --bpm {bpm}", problems)
+
+
+def name_cases(vok, tally):
+    problems = []
+    out, err, status = imported(vok, midi([name(b"Sp\xe5r 1") + note(0, 48, 96)]))
+    expect(problems, "a Latin-1 name", out.split(b"\t")[0], "Spår 1".encode())
+    out, err, status = imported(vok, midi([name(b"The Title"), name(b"Track 1") + note(0, 48, 96)]))
+    expect(problems, "the conductor track's name", out.split(b"\t")[0], b"The Title")
+    out, err, status = imported(vok, midi([name(b"Track 1") + note(0, 48, 96),
+                                           name(b"Track 2") + note(0, 52, 96)]))
+    expect(problems, "no song name: the file's", out.split(b"\t")[0], b"song")
+    tally.record("names: Latin-1 as UTF-8, the song's own name, else the file's", problems)
+
+
+def size_cases(vok, tally):
+    # 37 bytes: one note after a very long rest.
+    tiny = midi([[(0x0FFFFFFF, bytes([0x90, 48, 90])), (0x0FFFFFFF + 1, bytes([0x80, 48, 0]))]],
+                division=1)
+    held = midi([sum((note(0, 31 + k, 10_000_000) for k in range(30)), [])], division=1)
+    for what, data, options in [("one long delta time", tiny, []),
+                                ("30 keys held for ten million beats", held, ["--held"])]:
+        f = Folder(vok)
+        f.put("song.mid", data)
+        _, err, status = f.run(["import", "song.mid"] + options)
+        problems = []
+        expect(problems, "status", status, 1)
+        expect(problems, "message", err,
+               b"vok: song.mid: the score would have more than 1000000 rows (--max-rows raises "
+               b"the limit)\n")
+        expect(problems, "files", sorted(os.listdir(f.path)), ["song.mid"])
+        tally.record(f"size: {what} ({len(data)} bytes) is refused before anything is written",
+                     problems)
+
+
+def held_order_cases(vok, tally):
+    a = name(b"T") + note(0, 48, 192) + note(192, 50, 96)
+    b = note(0, 48, 96) + note(96, 48, 96)
+    first, _, _ = imported(vok, midi([[], a, b]), "--held")
+    second, _, _ = imported(vok, midi([[], b, a]), "--held")
+    tally.record("held: the same score whatever the order of the tracks",
+                 [] if first == second else [f"{first!r} against {second!r}"])
+
+
+def export_cases(vok, tally):
+    # A silence longer than a delta time holds (2^28 ticks at 96 a row).
+    rows = 2_800_000
+    roll = b"VOK,1.1\nLong\n@@@@@\nA@@@@\n" + b"@@@@@\n" * rows + b"A@@@@\nEND\n"
+    f = Folder(vok)
+    f.put("r.vok", roll)
+    _, err, status = f.run(["midi", "r.vok", "-o", "long.mid", "-q"])
+    problems = []
+    expect(problems, "status", status, 0)
+    _, err, status = f.run(["import", "long.mid", "-o", "back.txt", "--shift", "0",
+                            "--rows-per-beat", "4", "--max-rows", "3000000", "-q"])
+    expect(problems, "import status", status, 0)
+    if status == 0:
+        lines = body(f.read("back.txt"))
+        expect(problems, "the notes' rows", [i for i, line in enumerate(lines) if line],
+               [0, rows + 1])
+    tally.record("export: a long silence keeps every later note at its place", problems)
+
+
+def main():
+    parser = runner.arguments(__doc__)
+    parser.add_argument("--vok", required=True)
+    options = parser.parse_args()
+    tally = runner.Tally("midi_music", options.verbose)
+    vok = os.path.abspath(options.vok)
+    for case in (grid_cases, key_cases, tempo_cases, name_cases, size_cases, held_order_cases,
+                 export_cases):
+        case(vok, tally)
+    tally.finish()
+
+
+if __name__ == "__main__":
+    main()
