@@ -7,6 +7,7 @@ under Debian's own Python) are the independent writer and reader where they
 are installed.
 """
 
+import atexit
 import os
 import shutil
 import struct
@@ -56,10 +57,18 @@ def tempo(tick, microseconds):
     return [(tick, b"\xff\x51\x03" + struct.pack(">I", microseconds)[1:])]
 
 
+def remove_folder(path):
+    for root, dirs, _ in os.walk(path):
+        for d in dirs:
+            os.chmod(os.path.join(root, d), 0o755)
+    shutil.rmtree(path, ignore_errors=True)
+
+
 class Folder:
     def __init__(self, vok):
         self.vok = vok
         self.path = tempfile.mkdtemp(prefix="vok_music_")
+        atexit.register(remove_folder, self.path)
 
     def put(self, file_name, data):
         with open(os.path.join(self.path, file_name), "wb") as f:

@@ -15,8 +15,10 @@ byte for byte (and by kind, permissions and links) before and after.
 - text from files shown escaped.
 """
 
+import atexit
 import hashlib
 import os
+import shutil
 import signal
 import stat
 import struct
@@ -57,12 +59,20 @@ def midi_file(name=b"Song", notes=((0, 48), (96, 52)), division=96):
 SONG = midi_file()
 
 
+def remove_folder(path):
+    for root, dirs, _ in os.walk(path):
+        for d in dirs:
+            os.chmod(os.path.join(root, d), 0o755)
+    shutil.rmtree(path, ignore_errors=True)
+
+
 class Folder:
     """A fresh folder for a case, and the runs of vok in it."""
 
     def __init__(self, vok):
         self.vok = vok
         self.path = tempfile.mkdtemp(prefix="vok_files_")
+        atexit.register(remove_folder, self.path)
         os.chmod(self.path, 0o755)
 
     def put(self, name, data, mode=None):
