@@ -18,7 +18,6 @@ namespace {
 
 constexpr int lowest_key = 31;  // G-1; key 60 is C-4
 constexpr int highest_key = lowest_key + note_count - 1;
-constexpr long max_rows = 10000000;
 const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16, 24};
 
 std::string key_name(int key) {
