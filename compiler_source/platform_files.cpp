@@ -290,7 +290,7 @@ std::string followed_links(const char* name) {
     if (next[0] == '/' || slash == std::string::npos)
       path = next;
     else
-      path = path.substr(0, slash + 1) + next;
+      path.replace(slash + 1, std::string::npos, next);
   }
   return path;
 }

@@ -1,5 +1,6 @@
 #include "midi_export.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +82,7 @@ timing timing_of_score(std::FILE* score) {
 
 // The tempo meta event's bytes: a quarter note's microseconds.
 std::string tempo_bytes(double bpm) {
-  const auto tempo = static_cast<std::uint32_t>(60000000.0 / bpm + 0.5);
+  const auto tempo = static_cast<std::uint32_t>(std::lround(60000000.0 / bpm));
   const char bytes[] = {static_cast<char>(tempo >> 16), static_cast<char>(tempo >> 8),
                         static_cast<char>(tempo)};
   return std::string(bytes, 3);

@@ -32,13 +32,8 @@ std::string shown(const std::string& text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-      ++i;
-    } else if (c < 0x80) {
-      escape(&out, c);
-      ++i;
-    } else if (const std::size_t n = sequence_length(text, i)) {
+    const std::size_t n = c >= 0x80 ? sequence_length(text, i) : c >= 0x20 && c < 0x7F ? 1 : 0;
+    if (n > 0) {
       out.append(text, i, n);
       i += n;
     } else {
