@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (song.division <= 0 || song.division > 0x7FFF || song.tracks.empty()) std::abort();
   for (std::size_t i = 0; i < song.notes.size(); ++i) {
     const midi_note& n = song.notes[i];
-    if (n.end < n.onset || n.key > 127 || n.channel < 1 || n.channel > 16 || n.track < 1 ||
+    if (n.key > 127 || n.length == 0xFFFFFFFFu || n.channel < 1 || n.channel > 16 || n.track < 1 ||
         n.track > song.tracks.size())
       std::abort();
     if (i > 0 && song.notes[i - 1].onset > n.onset) std::abort();

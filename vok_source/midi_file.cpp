@@ -1,8 +1,8 @@
 #include "midi_file.h"
 
 #include <algorithm>
-#include <deque>
-#include <map>
+
+static_assert(sizeof(midi_note) == 16, "a note takes 16 bytes");
 
 namespace {
 
@@ -40,8 +40,15 @@ bool damaged(const byte_reader& r, std::uint64_t at, const std::string& what, st
   return false;
 }
 
-// The open notes of a track, by channel and key: the earliest starts end first.
-using open_notes = std::map<int, std::deque<std::size_t>>;
+// The open notes of a track, by channel and key: the earliest starts end
+// first. Each is a queue linked through the notes themselves: while a note
+// is open, its length holds the index of the next open note of its key.
+constexpr std::uint32_t no_note = 0xFFFFFFFF;
+struct open_queue {
+  std::uint32_t first = no_note;
+  std::uint32_t last = no_note;
+};
+using open_notes = std::vector<open_queue>;  // 16 channels x 128 keys
 
 struct track_reader {
   byte_reader* r;
@@ -52,6 +59,7 @@ struct track_reader {
   int running = 0;  // running status, 0 for none
   open_notes open;
   std::string* why;
+  bool keep;
 };
 
 bool in_chunk(track_reader* t, std::uint8_t* byte, const char* what) {
@@ -75,23 +83,43 @@ bool take_length(track_reader* t, std::uint32_t* value, const char* what) {
   return damaged(*t->r, at, std::string("a number longer than four bytes in ") + what, t->why);
 }
 
-void note_on(track_reader* t, int channel, int key) {
+// Ends the open note |n| at the track's time.
+void end_note(track_reader* t, std::uint32_t n) {
+  midi_note& note = t->song->notes[n];
+  const std::uint64_t length = t->tick - note.onset;
+  note.length = length > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<std::uint32_t>(length);
+}
+
+bool note_on(track_reader* t, int channel, int key) {
   midi_song* s = t->song;
-  s->notes.push_back(midi_note{t->tick, t->tick, static_cast<std::uint8_t>(key),
-                               static_cast<std::uint8_t>(channel + 1), t->number});
-  t->open[channel * 128 + key].push_back(s->notes.size() - 1);
   midi_track_info& info = s->tracks.back();
+  if (t->keep) {
+    if (s->notes.size() >= no_note) return false;
+    const auto n = static_cast<std::uint32_t>(s->notes.size());
+    s->notes.push_back(midi_note{t->tick, no_note, static_cast<std::uint8_t>(key),
+                                 static_cast<std::uint8_t>(channel + 1), t->number});
+    open_queue& q = t->open[static_cast<std::size_t>(channel * 128 + key)];
+    if (q.last == no_note)
+      q.first = n;
+    else
+      s->notes[q.last].length = n;
+    q.last = n;
+  }
   info.channels = static_cast<std::uint16_t>(info.channels | (1u << channel));
   ++info.notes;
   if (info.lowest < 0 || key < info.lowest) info.lowest = key;
   if (key > info.highest) info.highest = key;
+  return true;
 }
 
 void note_off(track_reader* t, int channel, int key) {
-  auto found = t->open.find(channel * 128 + key);
-  if (found == t->open.end() || found->second.empty()) return;  // no note to end
-  t->song->notes[found->second.front()].end = t->tick;
-  found->second.pop_front();
+  if (!t->keep) return;
+  open_queue& q = t->open[static_cast<std::size_t>(channel * 128 + key)];
+  if (q.first == no_note) return;  // no note to end
+  const std::uint32_t n = q.first;
+  q.first = t->song->notes[n].length;
+  if (q.first == no_note) q.last = no_note;
+  end_note(t, n);
 }
 
 bool read_track(track_reader* t) {
@@ -128,9 +156,10 @@ bool read_track(track_reader* t) {
         if (data[i] >= 0x80) return damaged(*t->r, place, "a status byte inside an event", t->why);
       }
       const int channel = status & 0x0F;
-      if (kind == 0x9 && data[1] > 0)
-        note_on(t, channel, data[0]);
-      else if (kind == 0x8 || kind == 0x9)
+      if (kind == 0x9 && data[1] > 0) {
+        if (!note_on(t, channel, data[0]))
+          return damaged(*t->r, at, "more notes than a song can hold", t->why);
+      } else if (kind == 0x8 || kind == 0x9)
         note_off(t, channel, data[0]);
       continue;
     }
@@ -171,14 +200,18 @@ bool read_track(track_reader* t) {
     if (!take(t->r, &skipped))
       return damaged(*t->r, t->r->offset, "the file ends inside a track", t->why);
   // Notes still sounding end with their track.
-  for (auto& entry : t->open)
-    for (const std::size_t n : entry.second) t->song->notes[n].end = t->tick;
+  for (open_queue& q : t->open)
+    for (std::uint32_t n = q.first; n != no_note;) {
+      const std::uint32_t next = t->song->notes[n].length;
+      end_note(t, n);
+      n = next;
+    }
   return true;
 }
 
 }  // namespace
 
-bool read_midi(std::FILE* file, midi_song* song, std::string* why) {
+bool read_midi(std::FILE* file, midi_song* song, std::string* why, bool keep_notes) {
   byte_reader r{file};
   *song = midi_song();
   std::uint32_t tag, length, format, tracks, division;
@@ -203,6 +236,19 @@ bool read_midi(std::FILE* file, midi_song* song, std::string* why) {
     return false;
   }
   if (division == 0) return damaged(r, 12, "a division of 0 ticks per quarter", why);
+#ifndef __wasi__
+  // Room for as many notes as the file could hold (three bytes each at least):
+  // only the pages the notes fill are ever touched, and the notes never move.
+  const long here = std::ftell(file);
+  if (keep_notes && here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+    const long size = std::ftell(file);
+    if (size > here && std::fseek(file, here, SEEK_SET) == 0)
+      song->notes.reserve(
+          std::min<std::size_t>(static_cast<std::size_t>(size - here) / 3, no_note));
+    else
+      std::fseek(file, here, SEEK_SET);
+  }
+#endif
   song->format = static_cast<int>(format);
   song->division = static_cast<int>(division);
   std::uint16_t number = 0;
@@ -223,12 +269,18 @@ bool read_midi(std::FILE* file, midi_song* song, std::string* why) {
     if (number == 0xFFFF) return damaged(r, at, "more than 65535 tracks", why);
     ++number;
     song->tracks.emplace_back();
-    track_reader t{&r, r.offset + length, song, number, 0, 0, {}, why};
+    track_reader t{&r, r.offset + length,    song, number,    0,
+                   0,  open_notes(16 * 128), why,  keep_notes};
     if (!read_track(&t)) return false;
   }
   if (song->tracks.empty()) return damaged(r, r.offset, "no track", why);
-  std::stable_sort(song->notes.begin(), song->notes.end(),
-                   [](const midi_note& a, const midi_note& b) { return a.onset < b.onset; });
+  // In place, so that sorting takes no memory of its own; a file of one track
+  // has its notes in order already.
+  const auto earlier = [](const midi_note& a, const midi_note& b) {
+    return a.onset != b.onset ? a.onset < b.onset : a.track < b.track;
+  };
+  if (!std::is_sorted(song->notes.begin(), song->notes.end(), earlier))
+    std::sort(song->notes.begin(), song->notes.end(), earlier);
   std::stable_sort(song->tempos.begin(), song->tempos.end(),
                    [](const midi_tempo& a, const midi_tempo& b) { return a.tick < b.tick; });
   std::stable_sort(

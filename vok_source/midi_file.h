@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+// A note in 16 bytes, so that a song of millions of notes fits in memory.
 struct midi_note {
   std::uint64_t onset;   // ticks from the start of the file
-  std::uint64_t end;     // its note-off (the end of its track when it has none)
+  std::uint32_t length;  // ticks to its note-off (the end of its track when it has none),
+                         // at most 2^32 - 1
   std::uint8_t key;      // 0..127, 60 is middle C
   std::uint8_t channel;  // 1..16
   std::uint16_t track;   // 1..
+  std::uint64_t end() const { return onset + length; }
 };
 
 struct midi_track_info {
@@ -41,16 +44,17 @@ struct midi_tempo {
 struct midi_song {
   int format = 0;
   int division = 0;              // ticks per quarter note
-  std::vector<midi_note> notes;  // by onset, then by track, in file order
+  std::vector<midi_note> notes;  // by onset, then by track
   std::vector<midi_track_info> tracks;
   std::vector<midi_time_signature> signatures;  // by tick
   std::vector<midi_tempo> tempos;               // by tick
 };
 
-// Reads the MIDI file open as |file| into |song|. Returns true, or false with
+// Reads the MIDI file open as |file| into |song|; without |keep_notes| only
+// the tracks' figures are kept, not the notes. Returns true, or false with
 // "damaged at byte N: WHAT" or why the file is refused (format 2, SMPTE
-// time) in |why|.
-bool read_midi(std::FILE* file, midi_song* song, std::string* why);
+// time) in |why|. Memory grows by 16 bytes a note kept, and no more.
+bool read_midi(std::FILE* file, midi_song* song, std::string* why, bool keep_notes = true);
 
 // Writes a format 0 file of one track to |out|, event by event. Events are
 // given in time order; midi_writer counts the bytes, so a first pass with a

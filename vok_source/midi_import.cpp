@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <queue>
 
 #include "exit_status.h"
 #include "input_file.h"
@@ -41,58 +40,84 @@ long long row_of(std::uint64_t tick, int rows_per_beat, int division) {
                                 (2 * static_cast<std::uint64_t>(division)));
 }
 
-// Notes struck together: an onset within a 32nd of a beat of the one before
-// it starts with it, as long as the chord spans at most an eighth of a beat.
-// Returns the time each note is taken to start.
-std::vector<std::uint64_t> struck_together(const std::vector<const midi_note*>& notes,
-                                           int division) {
-  const std::uint64_t step = static_cast<std::uint64_t>(division) / 32;
-  const std::uint64_t span = static_cast<std::uint64_t>(division) / 8;
-  std::vector<std::uint64_t> starts;
-  starts.reserve(notes.size());
+// The chosen notes in time order, each with the time it is taken to start:
+// an onset within a 32nd of a beat of the one before it starts with it (notes
+// struck together), as long as the chord spans at most an eighth of a beat.
+// Read again from the start for each pass, so that nothing is kept per note.
+struct chosen_notes {
+  const midi_song* song;
+  const import_options* options;
+  std::size_t next = 0;
+  bool any = false;
   std::uint64_t chord = 0;
   std::uint64_t previous = 0;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    const std::uint64_t onset = notes[i]->onset;
-    if (i == 0 || onset - previous > step || onset - chord > span) chord = onset;
-    previous = onset;
-    starts.push_back(chord);
-  }
-  return starts;
+};
+
+bool next_note(chosen_notes* c, const midi_note** note, std::uint64_t* start) {
+  const std::vector<midi_note>& notes = c->song->notes;
+  while (c->next < notes.size() && !selected(notes[c->next], *c->options)) ++c->next;
+  if (c->next == notes.size()) return false;
+  const midi_note& n = notes[c->next++];
+  const auto division = static_cast<std::uint64_t>(c->song->division);
+  if (!c->any || n.onset - c->previous > division / 32 || n.onset - c->chord > division / 8)
+    c->chord = n.onset;
+  c->any = true;
+  c->previous = n.onset;
+  *note = &n;
+  *start = c->chord;
+  return true;
 }
 
-// How well the onsets fit a grid of |rows_per_beat|: those more than a tenth
-// of a row off, and the furthest, in parts of a row.
-grid_fit fit_of(const std::vector<std::uint64_t>& onsets, int rows_per_beat, int division) {
-  grid_fit fit{rows_per_beat, 0, 0.0};
-  const std::uint64_t d = static_cast<std::uint64_t>(division);
-  std::uint64_t furthest = 0;
-  for (const std::uint64_t onset : onsets) {
-    const std::uint64_t m = onset * static_cast<std::uint64_t>(rows_per_beat) % d;
-    const std::uint64_t distance = std::min(m, d - m);
-    if (distance * 10 > d) ++fit.off;
-    furthest = std::max(furthest, distance);
+// How well the onsets fit each grid of |grids|: those more than a tenth of a
+// row off, and the furthest, in parts of a row; in one pass over the notes.
+void fit_grids(const midi_song& song, const import_options& options, grid_fit* grids,
+               std::size_t count) {
+  const auto d = static_cast<std::uint64_t>(song.division);
+  std::uint64_t furthest[sizeof candidates / sizeof candidates[0]] = {};
+  chosen_notes notes{&song, &options};
+  const midi_note* n;
+  std::uint64_t onset;
+  while (next_note(&notes, &n, &onset)) {
+    for (std::size_t g = 0; g < count; ++g) {
+      const std::uint64_t m = onset * static_cast<std::uint64_t>(grids[g].rows_per_beat) % d;
+      const std::uint64_t distance = std::min(m, d - m);
+      if (distance * 10 > d) ++grids[g].off;
+      furthest[g] = std::max(furthest[g], distance);
+    }
   }
-  fit.furthest = static_cast<double>(furthest) / static_cast<double>(division);
-  return fit;
+  for (std::size_t g = 0; g < count; ++g)
+    grids[g].furthest = static_cast<double>(furthest[g]) / static_cast<double>(song.division);
 }
 
-// The grid with the fewest onsets off it, the coarser where grids tie.
-grid_fit best_grid(const std::vector<std::uint64_t>& onsets, int division) {
-  grid_fit best = fit_of(onsets, candidates[0], division);
-  for (const int r : candidates) {
-    const grid_fit fit = fit_of(onsets, r, division);
-    if (fit.off < best.off) best = fit;
-  }
+// The grid the options give, or the one with the fewest onsets off it, the
+// coarser where grids tie.
+grid_fit best_grid(const midi_song& song, const import_options& options) {
+  grid_fit grids[sizeof candidates / sizeof candidates[0]];
+  std::size_t count = 0;
+  if (options.rows_per_beat > 0)
+    grids[count++] = grid_fit{options.rows_per_beat, 0, 0.0};
+  else
+    for (const int r : candidates) grids[count++] = grid_fit{r, 0, 0.0};
+  fit_grids(song, options, grids, count);
+  grid_fit best = grids[0];
+  for (std::size_t g = 1; g < count; ++g)
+    if (grids[g].off < best.off) best = grids[g];
   return best;
 }
 
 // The shift that puts the most onsets within the range; where shifts tie, a
 // whole number of octaves wins (the key is kept), then the smaller shift,
 // then the upward one.
-int best_shift(const std::vector<const midi_note*>& notes) {
+int best_shift(const midi_song& song, const import_options& options, std::size_t* chosen) {
   long by_key[128] = {};
-  for (const midi_note* n : notes) ++by_key[n->key];
+  chosen_notes notes{&song, &options};
+  const midi_note* n;
+  std::uint64_t onset;
+  *chosen = 0;
+  while (next_note(&notes, &n, &onset)) {
+    ++by_key[n->key];
+    ++*chosen;
+  }
   int best = 0;
   long best_count = -1;
   bool best_octaves = false;
@@ -123,12 +148,6 @@ std::string bpm_text(std::uint32_t microseconds) {
   if (bpm.back() == '.') bpm.pop_back();
   return bpm;
 }
-
-struct mark {
-  long long first;  // row
-  long long last;   // row, at least first
-  int note;         // 0..29
-};
 
 // Text of the file as UTF-8: kept where it is UTF-8 already, else read as
 // Latin-1, which is what older programs wrote.
@@ -257,103 +276,123 @@ bool choices_exist(const midi_song& song, const import_options& options, const s
 
 }  // namespace
 
+namespace {
+
+// Where a chosen note goes: its place among the 30 notes, or -1 when it is
+// dropped; |folded| tells whether it was moved by octaves.
+int place_of(const midi_note& n, int shift, bool fold, bool* folded) {
+  int key = n.key + shift;
+  *folded = false;
+  if (key >= lowest_key && key <= highest_key) return key - lowest_key;
+  if (!fold) return -1;
+  while (key < lowest_key) key += 12;
+  while (key > highest_key) key -= 12;
+  *folded = true;
+  return key - lowest_key;
+}
+
+}  // namespace
+
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
                           std::FILE* out, import_summary* summary) {
-  std::vector<const midi_note*> notes;
-  for (const midi_note& n : song.notes)
-    if (selected(n, options)) notes.push_back(&n);
-  const std::vector<std::uint64_t> starts = struck_together(notes, song.division);
-  const grid_fit fit = options.rows_per_beat > 0
-                           ? fit_of(starts, options.rows_per_beat, song.division)
-                           : best_grid(starts, song.division);
+  const grid_fit fit = best_grid(song, options);
   const int rows_per_beat = fit.rows_per_beat;
-  const int shift = options.shift_auto ? best_shift(notes) : options.shift;
+  std::size_t count = 0;
+  const int chosen_shift = best_shift(song, options, &count);
+  const int shift = options.shift_auto ? chosen_shift : options.shift;
+  const int division = song.division;
 
-  std::vector<mark> marks;
-  marks.reserve(notes.size());
+  // A first pass: what is folded and dropped, and how many rows the score
+  // takes, checked against the limit before anything is written.
   long folded = 0;
   long dropped = 0;
-  long long end_row = 0;
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    const midi_note* n = notes[i];
-    int key = n->key + shift;
-    if (key < lowest_key || key > highest_key) {
-      if (!options.fold) {
+  long long rows = 0;
+  {
+    chosen_notes notes{&song, &options};
+    const midi_note* n;
+    std::uint64_t start;
+    while (next_note(&notes, &n, &start)) {
+      bool moved;
+      if (place_of(*n, shift, options.fold, &moved) < 0) {
         ++dropped;
         continue;
       }
-      while (key < lowest_key) key += 12;
-      while (key > highest_key) key -= 12;
-      ++folded;
+      if (moved) ++folded;
+      // The score lasts until the last note has ended, so that it plays as long.
+      rows = std::max({rows, row_of(start, rows_per_beat, division) + 1,
+                       row_of(n->end(), rows_per_beat, division)});
+      if (rows > options.max_rows) {
+        std::fprintf(stderr,
+                     "vok: %s: the score would have more than %lld rows (--max-rows raises the "
+                     "limit)\n",
+                     name, options.max_rows);
+        return false;
+      }
     }
-    const long long first = row_of(starts[i], rows_per_beat, song.division);
-    // The score lasts until the last note has ended, so that it plays as long.
-    end_row = std::max(end_row, row_of(n->end, rows_per_beat, song.division));
-    long long last = first;
-    if (options.held) last = std::max(first, row_of(n->end, rows_per_beat, song.division) - 1);
-    if (last >= options.max_rows || end_row > options.max_rows) {
-      std::fprintf(stderr,
-                   "vok: %s: the score would have more than %lld rows (--max-rows raises the "
-                   "limit)\n",
-                   name, options.max_rows);
-      return false;
-    }
-    marks.push_back(mark{first, last, key - lowest_key});
   }
-  // By note, then by time: the same whatever the order of the tracks.
-  std::sort(marks.begin(), marks.end(), [](const mark& a, const mark& b) {
-    return a.note != b.note     ? a.note < b.note
-           : a.first != b.first ? a.first < b.first
-                                : a.last < b.last;
-  });
-  if (options.held) {
-    // The row before a new onset of the same note stays open.
-    for (std::size_t i = 0; i + 1 < marks.size(); ++i)
-      if (marks[i + 1].note == marks[i].note && marks[i + 1].first > marks[i].first &&
-          marks[i].last >= marks[i + 1].first - 1)
-        marks[i].last = std::max(marks[i].first, marks[i + 1].first - 2);
-  }
-  std::sort(marks.begin(), marks.end(), [](const mark& a, const mark& b) {
-    return a.first != b.first ? a.first < b.first : a.note < b.note;
-  });
-  long long rows = marks.empty() ? 0 : end_row;
-  for (const mark& m : marks) rows = std::max(rows, m.last + 1);
 
   std::string header = header_of(song, name);
   if (header == "END" && rows > 0) header += ' ';  // END would end the score before its rows
   std::size_t next_tempo = 0;
   std::uint32_t tempo = 500000;  // a quarter note's microseconds until the file sets it
   while (next_tempo < song.tempos.size() &&
-         row_of(song.tempos[next_tempo].tick, rows_per_beat, song.division) == 0)
+         row_of(song.tempos[next_tempo].tick, rows_per_beat, division) == 0)
     tempo = song.tempos[next_tempo++].microseconds;
   std::fprintf(out, "%s\ttempo %s bpm, %d rows per beat\n", header.c_str(), bpm_text(tempo).c_str(),
                rows_per_beat);
-  // The rows, swept in order: the notes that sound on each, the bars and the
+
+  // The rows, swept in order: the notes that start on each; in held mode the
+  // notes still held, but for the row before a note strikes again, which
+  // stays open so that a repeated note stays two notes; the bars and the
   // tempo changes.
-  bar_counter bars{&song, rows_per_beat, 0, 0, static_cast<std::uint64_t>(song.division) * 4, 1};
+  bar_counter bars{&song, rows_per_beat, 0, 0, static_cast<std::uint64_t>(division) * 4, 1};
   apply_signatures(&bars);
-  int sounding[note_count] = {};
-  std::priority_queue<std::pair<long long, int>, std::vector<std::pair<long long, int>>,
-                      std::greater<std::pair<long long, int>>>
-      ending;
-  std::size_t next = 0;
+  long long held_to[note_count];
+  std::fill(held_to, held_to + note_count, -1LL);
+  chosen_notes notes{&song, &options};
+  const midi_note* pending = nullptr;  // the next chosen note, read ahead
+  std::uint64_t pending_start = 0;
+  bool more = next_note(&notes, &pending, &pending_start);
   for (long long row = 0; row < rows; ++row) {
-    for (; next < marks.size() && marks[next].first == row; ++next) {
-      ++sounding[marks[next].note];
-      ending.push({marks[next].last, marks[next].note});
+    bool strikes[note_count] = {};
+    long long reaches[note_count];
+    std::fill(reaches, reaches + note_count, -1LL);
+    while (more && row_of(pending_start, rows_per_beat, division) == row) {
+      bool moved;
+      const int k = place_of(*pending, shift, options.fold, &moved);
+      if (k >= 0) {
+        strikes[k] = true;
+        reaches[k] = std::max(reaches[k], row_of(pending->end(), rows_per_beat, division) - 1);
+      }
+      more = next_note(&notes, &pending, &pending_start);
+    }
+    bool strikes_next[note_count] = {};
+    if (options.held) {
+      chosen_notes ahead = notes;
+      const midi_note* n = pending;
+      std::uint64_t start = pending_start;
+      for (bool going = more; going && row_of(start, rows_per_beat, division) == row + 1;
+           going = next_note(&ahead, &n, &start)) {
+        bool moved;
+        const int k = place_of(*n, shift, options.fold, &moved);
+        if (k >= 0) strikes_next[k] = true;
+      }
     }
     char line[note_count * 3 + 1];
-    int n = 0;
-    for (int k = 0; k < note_count; ++k)
-      if (sounding[k] > 0)
-        for (int i = 0; i < 3; ++i) line[n++] = note_table[k][i];
-    line[n] = '\0';
+    int length = 0;
+    for (int k = 0; k < note_count; ++k) {
+      if (strikes[k]) held_to[k] = options.held ? std::max(row, reaches[k]) : row;
+      const bool sounds = strikes[k] || (held_to[k] >= row && !strikes_next[k]);
+      if (sounds)
+        for (int i = 0; i < 3; ++i) line[length++] = note_table[k][i];
+    }
+    line[length] = '\0';
     std::string remark;
     const long bar = bar_on_row(&bars, row);
     if (bar > 0) remark = "bar " + std::to_string(bar);
     bool tempo_changed = false;
     while (next_tempo < song.tempos.size() &&
-           row_of(song.tempos[next_tempo].tick, rows_per_beat, song.division) <= row) {
+           row_of(song.tempos[next_tempo].tick, rows_per_beat, division) <= row) {
       tempo_changed = tempo_changed || song.tempos[next_tempo].microseconds != tempo;
       tempo = song.tempos[next_tempo++].microseconds;
     }
@@ -363,14 +402,10 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       std::fprintf(out, "%s\t%s\n", line, remark.c_str());
     else
       std::fprintf(out, "%s\n", line);
-    while (!ending.empty() && ending.top().first == row) {
-      --sounding[ending.top().second];
-      ending.pop();
-    }
   }
   std::fputs("END\n", out);
-  *summary = import_summary{notes.size(),  shift, folded, dropped,
-                            rows_per_beat, rows,  fit,    shift % 12 == 0};
+  *summary =
+      import_summary{count, shift, folded, dropped, rows_per_beat, rows, fit, shift % 12 == 0};
   return true;
 }
 
@@ -379,7 +414,7 @@ int import_midi(const std::string& name, const import_options& options) {
   if (!open_input(&in, name, "rb", "MIDI file")) return exit_problem;
   midi_song song;
   std::string why;
-  const bool read = read_midi(in.file, &song, &why);
+  const bool read = read_midi(in.file, &song, &why, !options.list);
   if (!read) {
     std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
     close_input(&in);
