@@ -230,6 +230,13 @@ def held_order_cases(vok, tally):
     second, _, _ = imported(vok, midi([[], b, a]), "--held")
     tally.record("held: the same score whatever the order of the tracks",
                  [] if first == second else [f"{first!r} against {second!r}"])
+    # A note struck again as it ends: the row before stays open, so that it is
+    # heard twice; a note held over another's onset is heard through it.
+    legato = midi([note(0, 48, 192) + note(192, 48, 192) + note(0, 52, 384)])
+    out, _, status = imported(vok, legato, "--held", "--shift", "0", "--rows-per-beat", "1")
+    problems = []
+    expect(problems, "rows", body(out), ["C-3E-3", "E-3", "C-3E-3", "C-3E-3"])
+    tally.record("held: the row before a repeated note stays open", problems)
 
 
 def export_cases(vok, tally):
