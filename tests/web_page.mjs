@@ -133,7 +133,7 @@ try {
 
   // Dropping a MIDI file.
   const midiFile = path.join(folder, "ode.mid");
-  execFileSync(vokProgram, ["midi", rollFile, "-o", midiFile]);
+  execFileSync(vokProgram, ["midi", rollFile, "-o", midiFile, "--bpm", "90", "-q"]);
   const midiBytes = [...fs.readFileSync(midiFile)];
   await page.evaluate((bytes) => {
     const transfer = new DataTransfer();
@@ -144,6 +144,8 @@ try {
   execFileSync(vokProgram, ["import", midiFile, "-o", path.join(folder, "ode.txt")], { stdio: "ignore" });
   const imported = fs.readFileSync(path.join(folder, "ode.txt"), "utf8");
   record("a dropped MIDI file is imported, as vok import does", (await editorText()) === imported ? [] : ["another score"]);
+  const timing = await page.evaluate(() => [document.getElementById("bpm").value, document.getElementById("rows-per-beat").value]);
+  record("the player takes the imported song's tempo", timing[0] === "90" && timing[1] === "4" ? [] : [`tempo ${timing}`]);
   fs.rmSync(folder, { recursive: true, force: true });
 
   // Playing and stopping.

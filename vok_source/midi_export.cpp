@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,7 +12,7 @@
 #include "output_file.h"
 #include "platform_files.h"
 #include "roll_reader.h"
-#include "transpose.h"
+#include "score_timing.h"
 #include "vok_compiler.h"
 
 namespace {
@@ -21,64 +20,6 @@ namespace {
 constexpr int ticks_per_row = 96;
 constexpr int lowest_key = 31;  // G-1 is MIDI key 31; C-4 is 60, middle C
 constexpr std::uint8_t velocity = 100;
-
-// A tempo from a row on, in beats a minute.
-struct tempo_change {
-  long row;  // from 0
-  double bpm;
-};
-
-// How the music goes: rows per beat and the tempo, from the options or the score.
-struct timing {
-  int rows_per_beat = 4;
-  std::vector<tempo_change> tempos;  // by row; the first at row 0
-};
-
-// The number after |word| in |text| ("tempo 120.5"), or 0.
-double number_after(const std::string& text, const char* word) {
-  const std::size_t at = text.find(word);
-  if (at == std::string::npos) return 0;
-  const char* start = text.c_str() + at + std::strlen(word);
-  char* end = nullptr;
-  const double value = std::strtod(start, &end);
-  return end == start ? 0 : value;
-}
-
-// The timing that a score's remarks give, read from |score| (rewound after).
-timing timing_of_score(std::FILE* score) {
-  timing t;
-  t.tempos.push_back(tempo_change{0, 100});
-  std::string line;
-  long number = 0;  // lines read
-  long row = 0;
-  int c;
-  bool more = true;
-  while (more) {
-    line.clear();
-    while ((c = std::getc(score)) != EOF && c != '\n') line += static_cast<char>(c);
-    more = c != EOF;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t tab = line.find('\t');
-    const std::string remark = tab == std::string::npos ? "" : line.substr(tab + 1);
-    if (number++ == 0) {
-      const double bpm = number_after(remark, "tempo ");
-      const double rows = number_after(remark, "bpm, ");
-      if (bpm >= 4 && bpm <= 1000) t.tempos[0].bpm = bpm;
-      if (rows >= 1 && rows <= 64) t.rows_per_beat = static_cast<int>(rows);
-      continue;
-    }
-    if (line == "END") break;
-    if (is_transpose_line(line.c_str())) continue;
-    const double bpm = number_after(remark, "tempo ");
-    if (bpm >= 4 && bpm <= 1000) {
-      if (t.tempos.back().row == row) t.tempos.pop_back();
-      t.tempos.push_back(tempo_change{row, bpm});
-    }
-    ++row;
-  }
-  std::rewind(score);
-  return t;
-}
 
 // The tempo meta event's bytes: a quarter note's microseconds.
 std::string tempo_bytes(double bpm) {

@@ -89,6 +89,12 @@ function check(editorView) {
 
 function setScore(text) {
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  // A score that states its tempo (as vok import writes it) plays at it.
+  const timing = vok.timing(text);
+  if (timing.stated) {
+    $("bpm").value = String(Math.round(timing.tempos[0].bpm * 1000) / 1000);
+    $("rows-per-beat").value = String(timing.rowsPerBeat);
+  }
 }
 
 function download(name, bytes, type) {
@@ -157,7 +163,21 @@ function play() {
   const rows = rowsOf(current.roll);
   if (rows.length === 0) return;
   const context = new AudioContext();
-  const seconds = 60 / Math.max(1, +$("bpm").value || 100) / Math.max(1, +$("rows-per-beat").value || 4);
+  // Each row's start, from the tempo set here and the changes the score's
+  // remarks give (scaled with it).
+  const timing = vok.timing(view.state.doc.toString());
+  const base = timing.tempos[0].bpm;
+  const scale = Math.max(4, +$("bpm").value || base) / base;
+  const rowsPerBeat = Math.max(1, +$("rows-per-beat").value || timing.rowsPerBeat);
+  const starts = [];
+  let time = 0;
+  let next = 0;
+  let bpm = base;
+  for (let r = 0; r <= rows.length; r++) {
+    while (next < timing.tempos.length && timing.tempos[next].row <= r) bpm = timing.tempos[next++].bpm;
+    starts.push(time);
+    time += 60 / (bpm * scale) / rowsPerBeat;
+  }
   if (context.state !== "running") context.resume();
   const start = context.currentTime + 0.05;
   const wallStart = performance.now() / 1000 + 0.05;
@@ -167,8 +187,8 @@ function play() {
       const tone = context.createOscillator();
       const gain = context.createGain();
       tone.frequency.value = 440 * 2 ** ((LOWEST_KEY + k - 69) / 12);
-      const at = start + r * seconds;
-      const length = Math.min(0.25, seconds * 0.9);
+      const at = start + starts[r];
+      const length = Math.min(0.25, (starts[r + 1] - starts[r]) * 0.9);
       gain.gain.setValueAtTime(0.0001, at);
       gain.gain.exponentialRampToValueAtTime(0.15, at + 0.01);
       gain.gain.exponentialRampToValueAtTime(0.0001, at + length);
@@ -183,7 +203,7 @@ function play() {
   marker.style.width = `${PICTURE.width}px`;
   marker.style.height = `${PICTURE.rowHeight}px`;
   $("picture").append(marker);
-  playing = { context, marker, frame: 0, rows: rows.length };
+  playing = { context, marker, frame: 0, rows: rows.length, row: 0 };
   $("play").disabled = true;
   $("stop").disabled = false;
   const step = () => {
@@ -191,8 +211,9 @@ function play() {
     // The sound's own clock, or the page's where no sound device runs it.
     const elapsed = context.currentTime > start ? context.currentTime - start
                                                 : performance.now() / 1000 - wallStart;
-    const row = Math.floor(elapsed / seconds);
-    if (row >= rows.length) { stop(); $("status").textContent = "Played to the end."; return; }
+    while (playing.row + 1 < starts.length && starts[playing.row + 1] <= elapsed) playing.row++;
+    const row = playing.row;
+    if (elapsed >= starts[rows.length]) { stop(); $("status").textContent = "Played to the end."; return; }
     marker.style.top = `${PICTURE.top + Math.max(0, row) * PICTURE.rowHeight}px`;
     marker.dataset.row = String(Math.max(0, row) + 1);
     $("status").textContent = `Playing row ${Math.max(0, row) + 1} of ${rows.length}`;

@@ -95,6 +95,17 @@ export async function loadVok(source) {
       const output = new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice();
       return { score: decoder.decode(output), summary: text };
     },
+    // The time a score's remarks give: { rowsPerBeat, stated, tempos: [{ row, bpm }] }.
+    timing(score) {
+      const [head, ...changes] = decoder.decode(call("vok_timing", bytesOf(score)).output)
+        .trim().split("\n");
+      const [rowsPerBeat, stated] = head.split(" ").map(Number);
+      const tempos = changes.map((line) => {
+        const [row, bpm] = line.split(" ").map(Number);
+        return { row, bpm };
+      });
+      return { rowsPerBeat, stated: stated === 1, tempos };
+    },
     // A score that gives the roll back, or null for a damaged roll.
     score(roll) {
       const { value, output, messages } = call("vok_score", bytesOf(roll));

@@ -13,6 +13,7 @@
 #include "midi_file.h"
 #include "midi_import.h"
 #include "roll_reader.h"
+#include "score_timing.h"
 #include "svg.h"
 #include "vok_compiler.h"
 
@@ -142,4 +143,19 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
                  summary.notes, summary.shift, summary.folded, summary.rows_per_beat, summary.rows);
   std::fflush(stderr);
   return written ? 1 : 0;
+}
+
+// The time a score gives in its remarks: "ROWS STATED" on the first line
+// (rows per beat, and 1 when the header states the tempo), then "ROW BPM" for
+// the first tempo and each change.
+EXPORT(vok_timing) int vok_timing(const char* score, int size) {
+  std::FILE* in = reading(score, size);
+  const timing t = timing_of_score(in);
+  std::fclose(in);
+  std::FILE* out = writing();
+  std::fprintf(out, "%d %d\n", t.rows_per_beat, t.stated ? 1 : 0);
+  for (const tempo_change& change : t.tempos)
+    std::fprintf(out, "%ld %.3f\n", change.row, change.bpm);
+  std::fclose(out);
+  return 0;
 }

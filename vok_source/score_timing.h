@@ -1,0 +1,26 @@
+// The time of a score, from the remarks that vok import writes and anyone may
+// write: "tempo 120 bpm, 4 rows per beat" in the header's remark, and
+// "tempo N bpm" in the remark of a row where the tempo changes.
+#ifndef VOK_SCORE_TIMING_H
+#define VOK_SCORE_TIMING_H
+
+#include <cstdio>
+#include <vector>
+
+// A tempo from a row on, in beats a minute.
+struct tempo_change {
+  long row;  // from 0
+  double bpm;
+};
+
+struct timing {
+  int rows_per_beat = 4;
+  std::vector<tempo_change> tempos;  // by row; the first at row 0 (100 bpm unless stated)
+  bool stated = false;               // the header's remark gives the tempo
+};
+
+// Reads the timing of the score open as |score| from its start; rewinds it.
+// Tempos outside 4 to 1000 bpm and rows per beat outside 1 to 64 are not taken.
+timing timing_of_score(std::FILE* score);
+
+#endif  // VOK_SCORE_TIMING_H
