@@ -219,6 +219,8 @@ std::FILE* open_scratch_file() {
   return file;
 }
 
+bool is_terminal(std::FILE* file) { return _isatty(_fileno(file)) != 0; }
+
 bool is_regular(std::FILE* file) {
   struct _stat64 info;
   return _fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFREG) != 0;
@@ -340,6 +342,8 @@ std::FILE* create_temporary_beside(const char* target, bool /*binary: the same o
 
 std::FILE* open_scratch_file() { return std::tmpfile(); }
 #endif
+
+bool is_terminal(std::FILE* file) { return isatty(fileno(file)) != 0; }
 
 bool is_regular(std::FILE* file) {
   struct stat info;

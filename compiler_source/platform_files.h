@@ -79,4 +79,7 @@ std::FILE* open_scratch_file();
 // from its start.
 bool is_regular(std::FILE* file);
 
+// True when |file| is a terminal (on Windows, a console).
+bool is_terminal(std::FILE* file);
+
 #endif  // VOK_PLATFORM_FILES_H

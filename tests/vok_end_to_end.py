@@ -83,8 +83,9 @@ CHECK = [
          {"song.txt": score("T", "C-2" * 43, "END")}, status=1,
          stderr="song.txt:2:128: warning: the text goes on past character 127, and the rest is "
                 "not read\n"
-                "song.txt:2:127: error: 'C' is cut short: a note has three characters, such as "
-                "C-2\n"),
+                "song.txt:2:127: error: 'C' is cut short by the end of the line: a line holds 127 "
+                "characters (42 notes), and the rest is not read; put the rest on a line of its "
+                "own\n"),
     case("check: a byte order mark and a header that reads END", ["check", "a.txt", "b.txt"],
          {"a.txt": b"\xef\xbb\xbfTune\nC-2\nEND\n", "b.txt": score("END", "C-2")},
          stderr="a.txt:1:1: warning: the file starts with a UTF-8 byte order mark, which is "
@@ -129,7 +130,9 @@ COMPILE = [
     case("compile: -o - writes nothing for a score with errors", ["compile", "song.txt", "-o", "-"],
          {"song.txt": score("T", "C-2", "C-9", "END")}, status=1,
          stderr="song.txt:3:1: error: 'C-9' is above C-4, the highest note; the notes run from "
-                "G-1 to C-4\n"),
+                "G-1 to C-4\n"
+                "song.txt:2: note: the notes run from C-2 to C-9, more than the 30 notes from G-1 "
+                "to C-4: no single TRANSPOSE brings them all in\n"),
     case("compile: -o with two scores is refused", ["compile", "a.txt", "b.txt", "-o", "x.vok"],
          {"a.txt": GOOD, "b.txt": GOOD}, status=2,
          stderr="vok: compile: -o names the roll file of a single score\n"),
@@ -177,7 +180,7 @@ def damaged(name, lines, message, trailing="\n"):
 
 DAMAGED = [
     damaged("no tag line", ["Tune", "@@@@@", "END"],
-            "r.vok:1: error: no tag line VOK,1.1: this is not a roll file\n"),
+            "r.vok:1: error: no tag line VOK,1.1: this is not a roll file (a score becomes one with vok compile)\n"),
     damaged("another version", ["VOK,2.0", "Tune", "@@@@@", "END"],
             "r.vok:1: error: the roll format '2.0' is not known: this reads VOK,1.1\n"),
     damaged("a third line that is no empty row", ["VOK,1.1", "Tune", "A@@@@", "END"],

@@ -2,7 +2,7 @@
 
 - for generated scores, `vok check` finds no error exactly when vok_compiler
   converts the score, and its first error is on the line where vok_compiler
-  stops; `vok compile` writes the very roll file vok_compiler writes, and
+  stops; it says the very same with its fast path off; `vok compile` writes the very roll file vok_compiler writes, and
   none when it fails;
 - for generated rolls (no rows, all 30 notes, every note alone, random rows),
   vok_compiler turns what `vok score` writes back into the same roll;
@@ -28,6 +28,11 @@ def check_score(program, vok, data, windows):
     _, _, status, _, files = runner.run(program, {"song.txt": data}, ["song.txt"])
     _, err, check_status, _, _ = runner.run(vok, {"song.txt": data}, ["check", "song.txt"])
     errors = [int(m.group(1)) for m in ERROR.finditer(err)]
+    _, slow_err, slow_status, _, _ = runner.run(vok, {"song.txt": data},
+                                                ["check", "--no-fast-path", "song.txt"])
+    if (slow_err, slow_status) != (err, check_status):
+        problems.append(f"with the fast path off vok check says {slow_err!r:.300}, with it "
+                        f"{err!r:.300}")
     if (status == 0) != (not errors):
         problems.append(f"vok_compiler exits {status}, vok check says {err!r:.300}")
     if check_status != (0 if status == 0 else 1):

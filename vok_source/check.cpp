@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "roll_output.h"
 #include "transpose.h"
@@ -24,11 +26,34 @@ struct checker {
   int highest = -1;
   char seen[row_length] = {};  // the notes of the rows the fast path took
   bool lone_cr = false;        // the score's lines end in a lone CR
+  problem_sink sink;
+  // The line being checked, as read, for showing it under a problem.
+  long source_line = 0;
+  long source_column = 1;
+  std::string source;
 };
 
-void say(checker* c, long line, long column, severity kind, const std::string& text) {
+void say(checker* c, long line, long column, severity kind, const std::string& text, long width = 0,
+         std::vector<edit> fix = {}) {
   if (kind == severity::error && c->result.first_error_line == 0) c->result.first_error_line = line;
-  report(&c->result.counts, c->name, line, column, kind, text);
+  problem p;
+  p.file = c->name;
+  p.line = line;
+  p.column = column;
+  p.end_column = column + width;
+  p.kind = kind;
+  p.message = text;
+  p.fix = std::move(fix);
+  if (line != 0 && line == c->source_line) {
+    p.source = c->source;
+    p.source_column = c->source_column;
+  }
+  report(&c->result.counts, c->sink, p);
+}
+
+// A fix of one edit.
+std::vector<edit> replace(long line, long column, long end_column, const std::string& text) {
+  return {edit{line, column, end_column, text}};
 }
 
 std::string signed_amount(int amount) { return (amount > 0 ? "+" : "") + std::to_string(amount); }
@@ -50,6 +75,14 @@ void note_range(checker* c, const char* written) {
   if (k > c->highest) c->highest = k;
 }
 
+// "transpose,5" or "Transpose 5": TRANSPOSE, not in capitals.
+bool is_lower_case_transpose(const char* line) {
+  static const char word[] = "TRANSPOSE";
+  for (int i = 0; i < 9; ++i)
+    if (std::toupper(static_cast<unsigned char>(line[i])) != word[i]) return false;
+  return (line[9] == ',' || line[9] == ' ') && std::strncmp(line, word, 9) != 0;
+}
+
 bool looks_like_end(const char* line) {
   std::string word;
   for (const char* p = line; *p; ++p)
@@ -57,16 +90,48 @@ bool looks_like_end(const char* line) {
   return word == "END" && std::strcmp(line, "END") != 0;
 }
 
+// What the check says of a token that is not known, and the fix it offers.
+struct verdict {
+  std::string text;
+  long width = token_length;  // of the text at fault
+  std::vector<edit> fix;
+  bool range_only = false;  // a note outside the range, and nothing else
+};
+
 // The words for a token that is not known: |written| as in the score,
 // |token| as it stood when applied, at |amount|; |rest| is the line from the
-// token on. Sets |*range_only| when the token is a note outside the range.
-std::string unknown_token(const char* written, const char* token, int amount, const char* line,
-                          const char* rest, bool* range_only) {
-  *range_only = false;
+// token on, which stands at |column| of |line|; |dropped| tells that the
+// line went on past character 127.
+verdict unknown_token(const char* written, const char* token, int amount, const char* line,
+                      const char* rest, long line_number, long column, bool dropped) {
+  verdict v;
   const std::size_t length = std::strlen(written);
   const std::string as_written = quoted(written, length);
-  if (length < static_cast<std::size_t>(token_length))
-    return as_written + " is cut short: a note has three characters, such as C-2";
+  if (std::strspn(rest, " ") > 0 && rest[std::strspn(rest, " ")] == '\0') {
+    const auto blanks = static_cast<long>(std::strlen(rest));
+    v.text = std::string(blanks == 1 ? "a blank" : "blanks") +
+             " at the end of the line: a note line holds only notes, without blanks; remove " +
+             (blanks == 1 ? "it" : "them") + " (a remark starts with a tab)";
+    v.width = blanks;
+    v.fix = replace(line_number, column, column + blanks, "");
+    return v;
+  }
+  if (length < static_cast<std::size_t>(token_length)) {
+    v.width = static_cast<long>(length);
+    if (dropped && rest + length == line + line_size - 1) {
+      v.text = as_written +
+               " is cut short by the end of the line: a line holds 127 characters (42 notes), "
+               "and the rest is not read; put the rest on a line of its own";
+      return v;
+    }
+    v.text = as_written + " is cut short: a note has three characters, such as C-2";
+    if (length == 2 && is_pitch_letter(written[0]) && is_digit(written[1])) {
+      v.text += "; a natural is written with '-', as in " +
+                quoted(std::string{written[0], '-', written[1]}.c_str(), token_length);
+      v.fix = replace(line_number, column + 1, column + 1, "-");
+    }
+    return v;
+  }
   std::string text;
   const bool flat = written[1] == 'b';
   const bool changed = std::memcmp(written, token, token_length) != 0;
@@ -86,37 +151,61 @@ std::string unknown_token(const char* written, const char* token, int amount, co
       if (amount != 0) text += " at TRANSPOSE " + signed_amount(amount) + " is " + became + ",";
       text += k < 0 ? " below G-1, the lowest note" : " above C-4, the highest note";
       if (amount == 0) text.insert(text.find(k < 0 ? " below" : " above"), " is");
-      *range_only = true;
+      v.range_only = true;
     }
-    return text + "; the notes run from G-1 to C-4";
+    v.text = text + "; the notes run from G-1 to C-4";
+    return v;
   }
   if (flat && (written[0] == 'C' || written[0] == 'F') && is_digit(written[2])) {
     // Cb and Fb read as B# and E#, which the names do not have.
     char instead[token_length + 1] = {written[0] == 'C' ? 'B' : 'E', '-', written[2], '\0'};
     if (written[0] == 'C') instead[2] = static_cast<char>(written[2] - 1);
-    return as_written + " is read as " + spelled(sharp) + ", which is no note: write " +
-           quoted(instead, token_length);
+    v.text = as_written + " is read as " + spelled(sharp) + ", which is no note: write " +
+             quoted(instead, token_length);
+    return v;
   }
-  if ((written[0] == 'E' || written[0] == 'B') && written[1] == '#')
-    return as_written + " is no note: E# and B# are written F- and C- of the octave above";
-  text =
-      as_written + (changed ? " (" + spelled(token) + " once transposed)" : "") + " is not a note";
-  // Hints for the usual slips.
-  if (std::memchr(written, ' ', token_length))
+  if ((written[0] == 'E' || written[0] == 'B') && written[1] == '#') {
+    v.text = as_written + " is no note: E# and B# are written F- and C- of the octave above";
+    return v;
+  }
+  // Only a shift names the token anew; a flat read as a sharp is no transposition.
+  text = as_written + (changed && amount != 0 ? " (" + spelled(token) + " once transposed)" : "") +
+         " is not a note";
+  // Hints for the usual slips, and the fix where it is plain.
+  bool hinted = true;
+  if (written[0] == ' ') {
+    const auto blanks = static_cast<long>(std::strspn(rest, " "));
     text += ": tokens are written one after another, without blanks";
-  else if (written[0] >= 'a' && written[0] <= 'g' && is_accidental(written[1]))
-    text +=
-        ": pitch letters are capitals, as in " +
-        quoted(
-            std::string{static_cast<char>(written[0] - 'a' + 'A'), written[1], written[2]}.c_str(),
-            token_length);
-  else if (written[0] >= 'H' && written[0] <= 'Z' && written[0] != 'T' && is_accidental(written[1]))
+    v.fix = replace(line_number, column, column + blanks, "");
+  } else if (std::memchr(written, ' ', token_length)) {
+    text += ": tokens are written one after another, without blanks";
+  } else if (written[0] >= 'a' && written[0] <= 'g' && is_accidental(written[1])) {
+    const char upper[2] = {static_cast<char>(written[0] - 'a' + 'A'), '\0'};
+    text += ": pitch letters are capitals, as in " +
+            quoted(std::string{upper[0], written[1], written[2]}.c_str(), token_length);
+    v.fix = replace(line_number, column, column + 1, upper);
+  } else if (is_pitch_letter(written[0]) && is_digit(written[1])) {
+    text += ": a natural is written with '-', as in " +
+            quoted(std::string{written[0], '-', written[1]}.c_str(), token_length);
+    v.fix = replace(line_number, column + 1, column + 1, "-");
+  } else if (is_pitch_letter(written[0]) && is_accidental(written[1]) && !is_digit(written[2])) {
+    text += ": the third character is the octave, a digit from 1 to 4, as in " +
+            quoted(std::string{written[0], written[1], '2'}.c_str(), token_length);
+  } else if (written[0] >= 'H' && written[0] <= 'Z' && written[0] != 'T' &&
+             is_accidental(written[1])) {
     text += ": the pitch letters run from A to G";
+  } else {
+    hinted = false;
+  }
   if (!looks_like_end(line) &&
       (std::strchr(rest, ' ') || (std::isalpha(static_cast<unsigned char>(rest[0])) &&
-                                  std::islower(static_cast<unsigned char>(rest[1])))))
+                                  std::islower(static_cast<unsigned char>(rest[1])) &&
+                                  !(is_pitch_letter(rest[0]) && rest[1] == 'b')))) {
     text += " (a remark starts with a tab)";
-  return text;
+    if (!hinted && rest != line) v.fix = replace(line_number, column, column, "\t");
+  }
+  v.text = text;
+  return v;
 }
 
 // The checks of a line that the reader cut or read oddly, before its rules.
@@ -156,12 +245,14 @@ void check_header(checker* c, const char* line) {
   if (static_cast<unsigned char>(line[0]) == 0xEF && static_cast<unsigned char>(line[1]) == 0xBB &&
       static_cast<unsigned char>(line[2]) == 0xBF)
     say(c, 1, 1, severity::warning,
-        "the file starts with a UTF-8 byte order mark, which is copied into the roll's header");
+        "the file starts with a UTF-8 byte order mark, which is copied into the roll's header", 3,
+        replace(1, 1, 4, ""));
   if (info.stop == '\r' && info.after_length > 0) {
     c->lone_cr = true;
     say(c, 1, info.column + static_cast<long>(std::strlen(line)), severity::warning,
         "the lines end in a lone CR, so the score reads as one long line and has no END line; "
-        "save it with LF or CR LF line ends");
+        "save it with LF or CR LF line ends",
+        1, replace(0, 0, 0, "lone CR"));
   }
   reading_warnings(c, info, line);
   if (is_end_line(line))
@@ -177,27 +268,36 @@ void check_transpose(checker* c, const char* line) {
   const bool has_number = read_transpose_amount(line, 0) == read_transpose_amount(line, 1);
   const int amount = read_transpose_amount(line, c->amount);
   std::string hint;
+  std::vector<edit> fix;
   if (!has_number && line[9] == ' ') {
     // "TRANSPOSE -5": the number is there, the comma is not.
     const std::string with_comma = std::string("TRANSPOSE,") + (line + 10);
     if (read_transpose_amount(with_comma.c_str(), 0) ==
-        read_transpose_amount(with_comma.c_str(), 1))
+        read_transpose_amount(with_comma.c_str(), 1)) {
       hint = ": write the comma, as in " + quoted(with_comma.c_str(), with_comma.size());
+      fix = replace(info.line, info.column + 9, info.column + 10, ",");
+    }
+  } else if (!has_number && line[9] == '\0') {
+    hint = ": write the comma and the amount, as in 'TRANSPOSE,5'";
   }
+  const auto width = static_cast<long>(std::strlen(line));
   if (!has_number && c->amount == 0) {
     say(c, info.line, info.column, severity::error,
-        "TRANSPOSE without a number keeps the amount, but none is set yet" + hint);
+        "TRANSPOSE without a number keeps the amount, but none is set yet" + hint, width,
+        std::move(fix));
     return;
   }
   if (!has_number) {
     say(c, info.line, info.column, severity::warning,
-        "TRANSPOSE without a number keeps the amount " + signed_amount(c->amount) + hint);
+        "TRANSPOSE without a number keeps the amount " + signed_amount(c->amount) + hint, width,
+        std::move(fix));
     return;
   }
   if (!is_valid_transpose(amount)) {
     say(c, info.line, info.column, severity::error,
         "invalid transpose amount " + std::to_string(amount) +
-            ": it must be from -20 to 20, and not 0");
+            ": it must be from -20 to 20, and not 0",
+        width);
     return;
   }
   c->amount = amount;
@@ -221,11 +321,19 @@ void check_note_line(checker* c, const char* line) {
     for (int k = 0; k < row_length; ++k) c->seen[k] = static_cast<char>(c->seen[k] | row[k]);
     return;
   }
-  bool range_only = false;
-  const std::string text =
-      unknown_token(written, copy + bad, c->amount, line, line + bad, &range_only);
-  if (range_only) ++c->range_errors;
-  say(c, info.line, info.column + bad, severity::error, text);
+  if (bad == 0 && is_lower_case_transpose(line)) {
+    std::string instead = std::string("TRANSPOSE") + (line + 9);
+    if (instead[9] == ' ') instead[9] = ',';
+    say(c, info.line, info.column, severity::error,
+        quoted(line, std::strlen(line)) + " is read as notes: TRANSPOSE is written in capitals, " +
+            "as in " + quoted(instead.c_str(), instead.size()),
+        9, replace(info.line, info.column, info.column + 10, instead.substr(0, 10)));
+    return;
+  }
+  verdict v = unknown_token(written, copy + bad, c->amount, line, line + bad, info.line,
+                            info.column + bad, info.text_dropped);
+  if (v.range_only) ++c->range_errors;
+  say(c, info.line, info.column + bad, severity::error, v.text, v.width, std::move(v.fix));
 }
 
 // After END: anything more is a warning, once.
@@ -233,6 +341,13 @@ void check_after_end(checker* c, char* line) {
   if (getline(&c->work.reader, line) && !c->work.reader.failed)
     say(c, c->work.reader.info.line, c->work.reader.info.column, severity::warning,
         "text after END is not read");
+}
+
+// The name of note |k|, counted from G-1 (0), inside the range or not.
+std::string name_of(int k) {
+  const int semitone = lowest_pitch + lowest_octave * semitone_count + k;
+  return std::string(pitch_names[semitone % semitone_count], 2) +
+         std::to_string(semitone / semitone_count);
 }
 
 // When notes outside the range are the only errors of a score without
@@ -248,7 +363,13 @@ void suggest_amount(checker* c, long line) {
   int to = max_transpose;
   if (-c->lowest > from) from = -c->lowest;
   if (note_count - 1 - c->highest < to) to = note_count - 1 - c->highest;
-  if (from > to || (from == 0 && to == 0)) return;
+  if (from > to) {
+    say(c, line, 0, severity::note,
+        "the notes run from " + name_of(c->lowest) + " to " + name_of(c->highest) +
+            ", more than the 30 notes from G-1 to C-4: no single TRANSPOSE brings them all in");
+    return;
+  }
+  if (from == 0 && to == 0) return;
   const int best = from > 0 ? from : to < 0 ? to : (from == 0 ? 1 : -1);
   std::string text = "a line TRANSPOSE," + std::to_string(best) +
                      " after the header would bring every note within G-1 to C-4";
@@ -259,9 +380,10 @@ void suggest_amount(checker* c, long line) {
 
 }  // namespace
 
-check_result check_score(std::FILE* score, const char* name) {
+check_result check_score(std::FILE* score, const char* name, const problem_sink& sink, bool fast) {
   const std::unique_ptr<checker> c(new checker);
   c->name = name;
+  c->sink = sink;
   source_reader* const reader = &c->work.reader;
   start_reading(reader, score);
   start_writing(&c->work.writer, nullptr);
@@ -273,6 +395,8 @@ check_result check_score(std::FILE* score, const char* name) {
     say(c.get(), 0, 0, severity::error, "cannot be read");
     return c->result;
   }
+  c->source_line = 1;
+  c->source = line;
   check_header(c.get(), line);
   if (is_end_line(line)) {
     check_after_end(c.get(), line);
@@ -280,7 +404,7 @@ check_result check_score(std::FILE* score, const char* name) {
   }
   build_note_lookup(&c->work.lookup, 0);
   for (;;) {
-    if (convert_usual_lines(reader, &c->work.writer, &c->work.lookup, c->seen)) {
+    if (fast && convert_usual_lines(reader, &c->work.writer, &c->work.lookup, c->seen)) {
       check_after_end(c.get(), line);
       break;
     }
@@ -297,9 +421,13 @@ check_result check_score(std::FILE* score, const char* name) {
                                  : reader->line_number - 1;
       say(c.get(), last_line, 0, severity::error,
           c->lone_cr ? "no END line (the lone CR line ends hide it)"
-                     : "no END line: the score must end with a line that reads END");
+                     : "no END line: the score must end with a line that reads END",
+          0, c->lone_cr ? std::vector<edit>() : replace(0, 0, 0, "END"));
       break;
     }
+    c->source_line = reader->info.line;
+    c->source_column = reader->info.column;
+    c->source = line;
     if (is_end_line(line)) {
       reading_warnings(c.get(), reader->info, line);
       check_after_end(c.get(), line);

@@ -14,10 +14,14 @@ struct check_result {
   long first_error_line = 0;  // the line of the first error, 0 without one
 };
 
-// Checks the score open as |score|, read from its start, and prints each
-// problem on standard error as "|name|:LINE:COLUMN: error: ..." (or warning,
-// or note), in file order. It has an error exactly when vok_compiler fails on
-// the same bytes, the first on the line where vok_compiler stops.
-check_result check_score(std::FILE* score, const char* name);
+// Checks the score open as |score|, read from its start, and hands each
+// problem (named |name|) to |sink|, in file order; by default each is printed
+// on standard error as "|name|:LINE:COLUMN: error: ..." (or warning, or
+// note). It has an error exactly when vok_compiler fails on the same bytes,
+// the first on the line where vok_compiler stops. Problems with one obvious
+// correction carry it as their fix. With |fast| false every line is read
+// by the plain path, which must find the very same problems.
+check_result check_score(std::FILE* score, const char* name,
+                         const problem_sink& sink = plain_sink(), bool fast = true);
 
 #endif  // VOK_CHECK_H

@@ -1,24 +1,65 @@
-// Messages in the form editors and compilers use: FILE:LINE:COLUMN: KIND: TEXT
-// on standard error, and the counts of what was said.
+// Problems as data: each one a record with its place, its words and the fix
+// that mends it, where there is one obvious fix. Whoever finds problems hands
+// them to a sink; what a sink does with them (a line on standard error, the
+// source line with a caret, JSON) is the caller's choice.
 #ifndef VOK_DIAGNOSTICS_H
 #define VOK_DIAGNOSTICS_H
 
 #include <string>
+#include <vector>
 
 enum class severity { error, warning, note };
+
+// A replacement of the bytes from |column| up to |end_column| (from 1, end
+// not included) of |line| with |text|. A line 0 names no line: the fix is
+// for the whole file (|text| then says which: "lone CR").
+struct edit {
+  long line = 0;
+  long column = 1;
+  long end_column = 1;
+  std::string text;
+};
+
+struct problem {
+  const char* file = "";
+  long line = 0;        // 0: the file as a whole
+  long column = 0;      // 0: the line as a whole
+  long end_column = 0;  // just past the text at fault; column when it names a place
+  severity kind = severity::error;
+  std::string message;
+  std::vector<edit> fix;  // empty: no fix
+  std::string source;     // the line's text as read, from |source_column| on
+  long source_column = 1;
+};
 
 struct diagnostics {
   long errors = 0;
   long warnings = 0;
 };
 
-// Prints "FILE:LINE:COLUMN: error: TEXT" (no COLUMN when |column| is 0, no
-// LINE either when |line| is 0) and counts it.
+// Where problems go.
+struct problem_sink {
+  void (*take)(void* context, const problem& p);
+  void* context;
+};
+
+// The sink that prints each problem on standard error as
+// "FILE:LINE:COLUMN: error: TEXT" (no COLUMN when it is 0, no LINE either
+// when that is 0).
+problem_sink plain_sink();
+
+// Counts |p| and hands it to |sink|.
+void report(diagnostics* counts, const problem_sink& sink, const problem& p);
+
+// The same for a problem of a line as a whole, printed plain.
 void report(diagnostics* counts, const char* file, long line, long column, severity kind,
             const std::string& text);
 
 // |bytes| between single quotes, each byte that is not printable ASCII as
 // \xNN, so that blanks and control characters show.
 std::string quoted(const char* bytes, std::size_t length);
+
+// The word for a severity: "error", "warning" or "note".
+const char* severity_word(severity kind);
 
 #endif  // VOK_DIAGNOSTICS_H

@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "check.h"
+#include "check_output.h"
 #include "compile.h"
 #include "decompile.h"
 #include "exit_status.h"
+#include "fixes.h"
 #include "input_file.h"
 #include "midi_export.h"
 #include "midi_import.h"
+#include "output_file.h"
 #include "platform_files.h"
 #include "row_range.h"
 #include "show.h"
@@ -33,6 +36,10 @@ struct arguments {
   std::string output;
   std::string rows;
   bool werror = false;
+  bool fix = false;
+  bool slow = false;
+  std::string format = "text";
+  std::string colour = "auto";
   bool quiet = false;
   bool force = false;
   bool list = false;
@@ -123,17 +130,110 @@ void add_force(CLI::App* app, arguments* a) {
 void define_check(CLI::App* app, arguments* a) {
   add_files(app, a, "SCORE", "the scores to check; - reads one from standard input");
   app->add_flag("--werror", a->werror, "count warnings as errors");
+  app->add_flag("--fix", a->fix,
+                "make every fix the check knows, replace the score with the mended one, and "
+                "report what is left");
+  app->add_option("--format", a->format,
+                  "text (the default), or json: one object a line on standard output")
+      ->type_name("FORMAT");
+  app->add_option("--color", a->colour,
+                  "auto (on a terminal, unless NO_COLOR is set), always or never: the source "
+                  "line and a caret under each message, in colour")
+      ->type_name("WHEN");
+  app->add_flag("--no-fast-path", a->slow, "read every line the long way (for testing)");
+}
+
+// Gathers the fixes that problems carry.
+void gather_fixes(void* context, const problem& p) {
+  auto* fixes = static_cast<std::vector<edit>*>(context);
+  fixes->insert(fixes->end(), p.fix.begin(), p.fix.end());
+}
+
+// The score's bytes with every fix made, round after round while the check
+// finds more; false when it cannot be read.
+bool mended(std::FILE* score, std::string* text, long* made) {
+  char block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, score)) > 0) text->append(block, n);
+  if (std::ferror(score)) return false;
+  *made = 0;
+  for (int round = 0; round < 16; ++round) {
+    std::FILE* scratch = open_scratch_file();
+    if (!scratch) return false;
+    std::fwrite(text->data(), 1, text->size(), scratch);
+    std::rewind(scratch);
+    std::vector<edit> fixes;
+    check_score(scratch, "", problem_sink{gather_fixes, &fixes});
+    std::fclose(scratch);
+    const std::string next = apply_fixes(*text, fixes);
+    if (fixes.empty() || next == *text) break;
+    *made += static_cast<long>(fixes.size());
+    *text = next;
+  }
+  return true;
+}
+
+// vok check --fix on one score: the score replaced by the mended one, then
+// checked again.
+int fix_one(const std::string& name, const problem_sink& sink, bool werror) {
+  if (name == "-") {
+    std::fprintf(stderr, "vok: check: --fix mends score files, not standard input\n");
+    return exit_usage;
+  }
+  input_file score;
+  if (!open_input(&score, name, "rb", "score")) return exit_problem;
+  std::string text;
+  long made = 0;
+  const bool read = mended(score.file, &text, &made);
+  close_input(&score);
+  if (!read) {
+    std::fprintf(stderr, "vok: %s: cannot be read\n", score.shown.c_str());
+    return exit_problem;
+  }
+  if (made > 0) {
+    // The one command that replaces the file it read: only once it has read
+    // it whole, and atomically.
+    output_file out;
+    std::string why;
+    if (!open_output(&out, name, true, nullptr, &why, true)) return refuse_output(name, why);
+    std::fwrite(text.data(), 1, text.size(), out.file);
+    const int status = finish_output(&out, true);
+    if (status != exit_ok) return status;
+    std::fprintf(stderr, "vok: %s: %ld fix%s made\n", score.shown.c_str(), made,
+                 made == 1 ? "" : "es");
+  }
+  input_file again;
+  if (!open_input(&again, name, "r", "score")) return exit_problem;
+  const check_result result = check_score(again.file, again.shown.c_str(), sink);
+  close_input(&again);
+  return result.counts.errors > 0 || (werror && result.counts.warnings > 0) ? exit_problem
+                                                                            : exit_ok;
 }
 
 int run_check(arguments& a) {
+  if (a.format != "text" && a.format != "json")
+    return usage_error(a, "--format takes text or json, not '" + shown(a.format) + "'");
+  if (a.colour != "auto" && a.colour != "always" && a.colour != "never")
+    return usage_error(a, "--color takes auto, always or never, not '" + shown(a.colour) + "'");
+  text_style style;
+  const char* no_colour = std::getenv("NO_COLOR");
+  const bool terminal = is_terminal(stderr);
+  style.show_source = a.colour == "always" || (a.colour == "auto" && terminal);
+  style.colour =
+      a.colour == "always" || (a.colour == "auto" && terminal && !(no_colour && *no_colour));
+  const problem_sink sink = a.format == "json" ? json_sink() : text_sink(&style);
   int status = exit_ok;
   for (const std::string& name : a.files) {
+    if (a.fix) {
+      status = worse(status, fix_one(name, sink, a.werror));
+      continue;
+    }
     input_file score;
     if (!open_input(&score, name, "r", "score")) {
       status = worse(status, exit_problem);
       continue;
     }
-    const check_result result = check_score(score.file, score.shown.c_str());
+    const check_result result = check_score(score.file, score.shown.c_str(), sink, !a.slow);
     close_input(&score);
     if (result.unreadable || result.counts.errors > 0 || (a.werror && result.counts.warnings > 0))
       status = worse(status, exit_problem);
@@ -285,7 +385,8 @@ struct command {
 
 const command commands[] = {
     {"check", "score", true, "report every problem of each score as FILE:LINE:COLUMN",
-     "Example: vok check song.txt", define_check, run_check},
+     "Example: vok check song.txt (vok check --fix song.txt mends what it can)", define_check,
+     run_check},
     {"compile", "score", true, "convert scores into roll files, as vok_compiler does",
      "Example: vok compile song.txt (writes song.vok)", define_compile, run_compile},
     {"show", "roll file", true, "print rolls in the terminal",

@@ -91,7 +91,9 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
           damaged(roll, "the roll format " + quoted(text + 4, kept - 4) +
                             " is not known: this reads VOK,1.1");
         else
-          damaged(roll, "no tag line VOK,1.1: this is not a roll file");
+          damaged(roll,
+                  "no tag line VOK,1.1: this is not a roll file (a score becomes one with vok "
+                  "compile)");
         // Nothing more can be said of the rest.
         roll->stage = not_a_roll;
         return false;

@@ -1,0 +1,252 @@
+"""vok check as a beginner meets it: the words for each usual mistake, the
+fixes it offers and makes (`--fix`), the JSON it writes for editors and CI,
+and the source line with a caret on a terminal (tmux, where installed).
+
+Each fix is held against what the user meant: the mended score must be the
+score written right, byte for byte, and vok_compiler must turn both into the
+same roll.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+
+
+def score(*lines):
+    return ("\n".join(lines) + "\n").encode()
+
+
+MESSAGES = [
+    ("a natural without its '-'", score("T", "C2E2", "END"),
+     "s.txt:2:1: error: 'C2E' is not a note: a natural is written with '-', as in 'C-2'\n"),
+    ("a blank at the end of a line", score("T", "C-3 ", "END"),
+     "s.txt:2:4: error: a blank at the end of the line: a note line holds only notes, without "
+     "blanks; remove it (a remark starts with a tab)\n"),
+    ("transpose in small letters", score("T", "transpose,5", "C-2", "END"),
+     "s.txt:2:1: error: 'transpose,5' is read as notes: TRANSPOSE is written in capitals, as in "
+     "'TRANSPOSE,5'\n"),
+    ("a flat with no octave, no TRANSPOSE named", score("T", "Bb-", "END"),
+     "s.txt:2:1: error: 'Bb-' is not a note: the third character is the octave, a digit from 1 "
+     "to 4, as in 'Bb2'\n"),
+    ("a bare TRANSPOSE", score("T", "TRANSPOSE", "C-2", "END"),
+     "s.txt:2:1: error: TRANSPOSE without a number keeps the amount, but none is set yet: write "
+     "the comma and the amount, as in 'TRANSPOSE,5'\n"),
+    ("a line of 150 characters", score("T", "C-2" * 50, "END"),
+     "s.txt:2:128: warning: the text goes on past character 127, and the rest is not read\n"
+     "s.txt:2:127: error: 'C' is cut short by the end of the line: a line holds 127 characters "
+     "(42 notes), and the rest is not read; put the rest on a line of its own\n"),
+    ("notes out of range both ways", score("T", "C-1", "C-5", "END"),
+     "s.txt:2:1: error: 'C-1' is below G-1, the lowest note; the notes run from G-1 to C-4\n"
+     "s.txt:3:1: error: 'C-5' is above C-4, the highest note; the notes run from G-1 to C-4\n"
+     "s.txt:2: note: the notes run from C-1 to C-5, more than the 30 notes from G-1 to C-4: "
+     "no single TRANSPOSE brings them all in\n"),
+    ("the shipped example", open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                              "examples", "ode_to_joy.txt"), "rb").read(), ""),
+]
+
+# What a beginner wrote, and what was meant.
+FIXES = [
+    ("a lower-case note", score("T", "c-2E-2", "END"), score("T", "C-2E-2", "END")),
+    ("naturals without '-'", score("T", "C2E2G2", "END"), score("T", "C-2E-2G-2", "END")),
+    ("blanks between and after tokens", score("T", "C-2 E-2  G-2 ", "END"),
+     score("T", "C-2E-2G-2", "END")),
+    ("transpose in small letters", score("T", "transpose,5", "C-2", "END"),
+     score("T", "TRANSPOSE,5", "C-2", "END")),
+    ("TRANSPOSE without its comma", score("T", "TRANSPOSE 5", "C-2", "END"),
+     score("T", "TRANSPOSE,5", "C-2", "END")),
+    ("a remark without its tab", score("T", "C-2melody", "END"), score("T", "C-2\tmelody", "END")),
+    ("no END line", score("T", "C-2"), score("T", "C-2", "END")),
+    ("no END line, nor a last line end", b"T\nC-2", score("T", "C-2", "END")),
+    ("a byte order mark", b"\xef\xbb\xbfT\nC-2\nEND\n", score("T", "C-2", "END")),
+    ("lone CR line ends", b"T\rC-2\rEND\r", score("T", "C-2", "END")),
+    ("CR LF kept, END added", b"T\r\nc-2\r\n", b"T\r\nC-2\r\nEND\r\n"),
+    ("several on one score, other lines untouched",
+     score("My tune", "C-2\tby me", "c-2 e-2", "G-2", "END"),
+     score("My tune", "C-2\tby me", "C-2E-2", "G-2", "END")),
+]
+
+
+class Folder:
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="vok_check_")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    def put(self, name, data):
+        with open(os.path.join(self.path, name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as f:
+            return f.read()
+
+    def run(self, command, env=None):
+        done = subprocess.run(command, cwd=self.path, capture_output=True, timeout=60,
+                              input=b"\n", env=env)
+        return done.stdout, done.stderr, done.returncode
+
+
+def expect(problems, what, got, wanted):
+    if got != wanted:
+        problems.append(f"{what}: {got!r:.600}\n    expected {wanted!r:.600}")
+
+
+def message_cases(vok, tally):
+    for what, data, wanted in MESSAGES:
+        with Folder() as f:
+            f.put("s.txt", data)
+            _, err, status = f.run([vok, "check", "s.txt"])
+            problems = []
+            expect(problems, "stderr", err.decode(), wanted)
+            expect(problems, "status", status, 1 if "error" in wanted else 0)
+            tally.record(f"words: {what}", problems)
+
+
+def fix_cases(vok, compiler, tally):
+    for what, wrong, meant in FIXES:
+        with Folder() as f:
+            f.put("s.txt", wrong)
+            f.put("meant.txt", meant)
+            _, err, status = f.run([vok, "check", "--fix", "s.txt"])
+            problems = []
+            expect(problems, "status", status, 0)
+            expect(problems, "the mended score", f.read("s.txt"), meant)
+            if not re.match(rb"vok: s\.txt: \d+ fix(es)? made\n", err):
+                problems.append(f"stderr {err!r}")
+            f.run([compiler, "s.txt"])
+            f.run([compiler, "meant.txt"])
+            if os.path.exists(os.path.join(f.path, "s.vok")):
+                expect(problems, "the roll", f.read("s.vok"), f.read("meant.vok"))
+            else:
+                problems.append("vok_compiler does not convert the mended score")
+            expect(problems, "files", sorted(os.listdir(f.path)),
+                   ["meant.txt", "meant.vok", "s.txt", "s.vok"])
+            tally.record(f"fix: {what}", problems)
+    with Folder() as f:
+        clean = score("T", "C-2", "END")
+        f.put("s.txt", clean)
+        os.chmod(os.path.join(f.path, "s.txt"), 0o600)
+        before = os.stat(os.path.join(f.path, "s.txt"))
+        _, err, status = f.run([vok, "check", "--fix", "s.txt"])
+        after = os.stat(os.path.join(f.path, "s.txt"))
+        problems = []
+        expect(problems, "status", status, 0)
+        expect(problems, "stderr", err, b"")
+        expect(problems, "the same file, untouched", (after.st_ino, after.st_mtime_ns),
+               (before.st_ino, before.st_mtime_ns))
+        tally.record("fix: a clean score is left as it is", problems)
+    with Folder() as f:
+        f.put("s.txt", score("T", "c-2", "H-2", "END"))
+        _, err, status = f.run([vok, "check", "--fix", "s.txt"])
+        problems = []
+        expect(problems, "status", status, 1)
+        expect(problems, "stderr", err,
+               b"vok: s.txt: 1 fix made\n"
+               b"s.txt:3:1: error: 'H-2' is not a note: the pitch letters run from A to G\n")
+        expect(problems, "the score", f.read("s.txt"), score("T", "C-2", "H-2", "END"))
+        tally.record("fix: what no fix mends is reported after the fixes", problems)
+
+
+def json_cases(vok, tally):
+    data = score("T", "c-2", "C-2 E-2", "TRANSPOSE 5", "C-2melody", "H-2", "\tC-2 rest", "END",
+                 "more")
+    with Folder() as f:
+        f.put("s.txt", data)
+        out, err, status = f.run([vok, "check", "--format", "json", "s.txt"])
+        _, text, text_status = f.run([vok, "check", "s.txt"])
+        problems = []
+        expect(problems, "stderr", err, b"")
+        expect(problems, "status", status, text_status)
+        records = [json.loads(line) for line in out.decode().splitlines()]
+        as_text = ""
+        for r in records:
+            place = r["file"] + (f":{r['line']}" if r["line"] else "") + (
+                f":{r['column']}" if r["column"] else "")
+            as_text += f"{place}: {r['severity']}: {r['message']}\n"
+            if set(r) != {"file", "line", "column", "end_column", "severity", "message", "fixes"}:
+                problems.append(f"fields {sorted(r)}")
+        expect(problems, "the JSON read as text", as_text, text.decode())
+        expect(problems, "the fixes of the first", records[0]["fixes"],
+               [{"line": 2, "column": 1, "end_column": 2, "replacement": "C"}])
+        expect(problems, "the end column of a token", records[0]["end_column"], 4)
+        tally.record("json: the same problems and order as the text, with places and fixes",
+                     problems)
+
+
+def terminal_cases(vok, tally):
+    data = score("T", "C-2 E-2", "END")
+    with Folder() as f:
+        f.put("s.txt", data)
+        _, err, _ = f.run([vok, "check", "--color=always", "s.txt"])
+        problems = []
+        expect(problems, "--color=always", err,
+               b"\x1b[1ms.txt:2:4:\x1b[0m \x1b[1;31merror:\x1b[0m \x1b[1m' E-' is not a note: "
+               b"tokens are written one after another, without blanks (a remark starts with a "
+               b"tab)\x1b[0m\nC-2 E-2\n\x1b[1;32m   ^~~\x1b[0m\n")
+        _, err, _ = f.run([vok, "check", "--color=never", "s.txt"])
+        if b"\x1b" in err or b"^" in err:
+            problems.append(f"--color=never: {err!r}")
+        tally.record("terminal: the source line, a caret and colour when asked", problems)
+    if not shutil.which("tmux"):
+        runner.require(tally, "terminal: vok check in tmux", False, "tmux")
+        return
+    for no_colour, wanted_colour in ((None, True), ("1", False)):
+        with Folder() as f:
+            f.put("s.txt", data)
+            socket = os.path.join(f.path, "tmux.socket")
+            env = dict(os.environ)
+            env.pop("NO_COLOR", None)
+            if no_colour:
+                env["NO_COLOR"] = no_colour
+            tmux = ["tmux", "-S", socket]
+            subprocess.run(tmux + ["new-session", "-d", "-x", "200", "-y", "20",
+                                   "-c", f.path, "bash --norc -i"], env=env, check=True)
+            command = ("NO_COLOR=1 " if no_colour else "") + f"{vok} check s.txt; echo done-$?"
+            subprocess.run(tmux + ["send-keys", command, "Enter"], check=True)
+            screen = b""
+            for _ in range(100):
+                screen = subprocess.run(tmux + ["capture-pane", "-p", "-e"],
+                                        capture_output=True).stdout
+                if b"done-1" in screen:
+                    break
+                time.sleep(0.05)
+            subprocess.run(tmux + ["kill-server"], capture_output=True)
+            problems = []
+            text = re.sub(rb"\x1b\[[0-9;]*m", b"", screen)
+            if b"s.txt:2:4: error: ' E-' is not a note" not in text:
+                problems.append(f"no message on the screen: {screen!r:.500}")
+            if b"C-2 E-2\n   ^~~" not in text:
+                problems.append(f"no caret under the token: {text!r:.500}")
+            if (b"\x1b[" in screen.split(b"check s.txt")[-1]) != wanted_colour:
+                problems.append(f"colour {'missing' if wanted_colour else 'despite NO_COLOR'}")
+            tally.record(f"terminal: in tmux{' with NO_COLOR' if no_colour else ''}", problems)
+
+
+def main():
+    parser = runner.arguments(__doc__)
+    parser.add_argument("--vok", required=True)
+    options = parser.parse_args()
+    tally = runner.Tally("vok_check_fixes", options.verbose)
+    vok = os.path.abspath(options.vok)
+    compiler = os.path.abspath(options.program)
+    message_cases(vok, tally)
+    fix_cases(vok, compiler, tally)
+    json_cases(vok, tally)
+    terminal_cases(vok, tally)
+    tally.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,24 @@
+// How vok check shows problems: plain FILE:LINE:COLUMN lines, the same with
+// the source line and a caret under each (in colour where asked), or one
+// JSON object a line for editors and CI.
+#ifndef VOK_CHECK_OUTPUT_H
+#define VOK_CHECK_OUTPUT_H
+
+#include <cstdio>
+
+#include "diagnostics.h"
+
+struct text_style {
+  bool show_source = false;  // the source line and a caret under each message
+  bool colour = false;
+};
+
+// A sink that writes to |out| in |style| (kept by the caller).
+problem_sink text_sink(const text_style* style);
+
+// A sink that writes one JSON object a line to standard output:
+// {"file","line","column","end_column","severity","message","fixes":[{"line",
+// "column","end_column","replacement"}]}.
+problem_sink json_sink();
+
+#endif  // VOK_CHECK_OUTPUT_H
