@@ -98,7 +98,7 @@ try {
   await page.keyboard.press("Delete");
   await page.keyboard.type("Typed tune\nC-2E-2\nH-2\nc-2\nTRANSPOSE,1\nC-4\nEND\n");
   await page.waitForFunction(() => document.querySelectorAll("#problems li button").length >= 3, null, { timeout: 5000 });
-  const problems = await page.$$eval("#problems li", (items) => items.map((i) => i.textContent));
+  const problems = await page.$$eval("#problems li button:first-child", (items) => items.map((i) => i.textContent));
   const expected = [
     "Line 3, column 1: error: 'H-2' is not a note: the pitch letters run from A to G",
     "Line 4, column 1: error: 'c-2' is not a note: pitch letters are capitals, as in 'C-2'",
@@ -108,10 +108,16 @@ try {
   const marked = await page.$$eval(".cm-lintRange-error", (r) => r.length);
   const gutter = await page.$$eval(".cm-lint-marker-error", (r) => r.length);
   record("each error is marked in the text and in the gutter", marked === 3 && gutter === 3 ? [] : [`${marked} marks, ${gutter} in the gutter`]);
-  await page.click("#problems li:nth-child(2) button");
+  await page.click("#problems li:nth-child(2) button:first-child");
   const line = await page.evaluate(() => { const v = window.vokPage.view; return v.state.doc.lineAt(v.state.selection.main.head).number; });
   record("a problem in the list jumps to its place", line === 4 ? [] : [`line ${line}`]);
   record("the roll of a score with errors cannot be downloaded", (await page.isDisabled("#download-roll")) ? [] : ["enabled"]);
+  const fixButtons = await page.$$eval("#problems li button.fix", (b) => b.length);
+  await page.click("#problems li:nth-child(2) button.fix");
+  await page.waitForFunction(() => window.vokPage.view.state.doc.line(4).text === "C-2", null, { timeout: 5000 }).catch(() => {});
+  const fixedLine = await page.evaluate(() => window.vokPage.view.state.doc.line(4).text);
+  record("a problem's fix is offered and made, as vok check --fix makes it",
+         fixButtons === 1 && fixedLine === "C-2" ? [] : [`${fixButtons} fix buttons, line 4 '${fixedLine}'`]);
 
   // Fixing them, and downloading the roll.
   const fixed = "Typed tune\nC-2E-2\nG-2\nC-2\nTRANSPOSE,1\nB-3\nEND\n";

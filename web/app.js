@@ -20,9 +20,8 @@ let picture = "";  // the SVG text of the roll as drawn last
 let pictureUrl = null;
 
 // vok counts columns in bytes of UTF-8; the editor in characters.
-function position(doc, line, column) {
+function offset(doc, line, column) {
   const l = doc.line(Math.min(Math.max(line, 1), doc.lines));
-  if (column <= 1) return { from: l.from, to: Math.min(l.to, l.from + 3) || l.to };
   let bytes = 0;
   let chars = 0;
   for (const ch of l.text) {
@@ -30,14 +29,40 @@ function position(doc, line, column) {
     bytes += encoder.encode(ch).length;
     chars += ch.length;
   }
-  const from = l.from + chars;
-  return { from, to: Math.min(l.to, from + 3) };
+  return l.from + chars;
+}
+
+function position(doc, p) {
+  const l = doc.line(Math.min(Math.max(p.line, 1), doc.lines));
+  const from = p.column <= 1 ? l.from : offset(doc, p.line, p.column);
+  const to = p.endColumn > p.column ? offset(doc, p.line, p.endColumn) : Math.min(l.to, from + 3);
+  return { from, to: Math.max(to, from) };
+}
+
+// The editor's changes for a problem's fix; the page's text has LF line ends,
+// so only the fixes of lines and the END line apply here.
+function changesOf(doc, fix) {
+  const changes = [];
+  for (const e of fix) {
+    if (e.line > 0 && e.line <= doc.lines)
+      changes.push({ from: offset(doc, e.line, e.column), to: offset(doc, e.line, e.endColumn), insert: e.text });
+    else if (e.line === 0 && e.text === "END") {
+      const text = doc.toString();
+      changes.push({ from: doc.length, insert: (text === "" || text.endsWith("\n") ? "" : "\n") + "END\n" });
+    }
+  }
+  return changes;
+}
+
+function applyFix(p) {
+  const changes = changesOf(view.state.doc, p.fix);
+  if (changes.length) view.dispatch({ changes });
 }
 
 function problemsOf(text) {
   const doc = view ? view.state.doc : null;
   return vok.check(text).map((p) => {
-    const place = doc ? position(doc, p.line, p.column) : { from: 0, to: 0 };
+    const place = doc ? position(doc, p) : { from: 0, to: 0 };
     return { ...p, ...place };
   });
 }
@@ -56,6 +81,15 @@ function listProblems(problems) {
       view.focus();
     });
     item.append(button);
+    if (p.fix.length && changesOf(view.state.doc, p.fix).length) {
+      const fix = document.createElement("button");
+      fix.type = "button";
+      fix.className = "fix";
+      fix.textContent = "Fix";
+      fix.setAttribute("aria-label", `Fix line ${p.line}: ${p.message}`);
+      fix.addEventListener("click", () => { applyFix(p); view.focus(); });
+      item.append(fix);
+    }
     list.append(item);
   }
   if (problems.length === 0) list.innerHTML = "<li>None: vok_compiler converts this score.</li>";
@@ -84,7 +118,8 @@ function check(editorView) {
   listProblems(problems);
   redraw(text);
   return problems.map((p) => ({ from: p.from, to: p.to, severity: p.severity === "note" ? "info" : p.severity,
-                                message: p.message }));
+                                message: p.message,
+                                actions: p.fix.length ? [{ name: "Fix", apply: () => applyFix(p) }] : [] }));
 }
 
 function setScore(text) {

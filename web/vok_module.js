@@ -62,13 +62,20 @@ export async function loadVok(source) {
   const bytesOf = (x) => (typeof x === "string" ? encoder.encode(x) : x);
 
   return {
-    // Each problem of a score, as vok check finds it.
+    // Each problem of a score, as vok check finds it: { line, column,
+    // endColumn, severity, message, fix: [{ line, column, endColumn, text }] }.
     check(score) {
-      const { messages } = call("vok_check", bytesOf(score));
+      const { output } = call("vok_check", bytesOf(score));
+      const unescape = (f) => f.replace(/\\(.)/g, (_, c) => (c === "t" ? "\t" : c === "n" ? "\n" : c));
       const found = [];
-      for (const line of messages.split("\n")) {
-        const m = /^score:(\d+)(?::(\d+))?: (error|warning|note): (.*)$/.exec(line);
-        if (m) found.push({ line: +m[1], column: m[2] ? +m[2] : 0, severity: m[3], message: m[4] });
+      for (const record of decoder.decode(output).split("\n")) {
+        if (!record) continue;
+        const f = record.split("\t");
+        const fix = [];
+        for (let i = 5; i + 3 < f.length; i += 4)
+          fix.push({ line: +f[i], column: +f[i + 1], endColumn: +f[i + 2], text: unescape(f[i + 3]) });
+        found.push({ line: +f[0], column: +f[1], endColumn: +f[2], severity: f[3],
+                     message: unescape(f[4]), fix });
       }
       return found;
     },

@@ -47,19 +47,50 @@ EXPORT(vok_free) void vok_free(char* buffer) { std::free(buffer); }
 EXPORT(vok_result) const char* vok_result() { return result; }
 EXPORT(vok_result_size) int vok_result_size() { return static_cast<int>(result_size); }
 
-// vok check on a score: the messages on standard error; returns the errors.
-EXPORT(vok_check) int vok_check(const char* score, int size) {
-  std::FILE* in = size > 0 ? reading(score, size) : nullptr;
-  check_result checked;
-  if (in) {
-    checked = check_score(in, "score");
-    std::fclose(in);
-  } else {
-    std::fputs("score:1: error: no END line: the score must end with a line that reads END\n",
-               stderr);
-    checked.counts.errors = 1;
+// A field of a problem's record: tabs, line feeds and backslashes escaped.
+void put_field(std::FILE* out, const std::string& text) {
+  for (const char c : text) {
+    if (c == '\\')
+      std::fputs("\\\\", out);
+    else if (c == '\t')
+      std::fputs("\\t", out);
+    else if (c == '\n')
+      std::fputs("\\n", out);
+    else
+      std::fputc(c, out);
   }
-  std::fflush(stderr);
+}
+
+// Each problem as a line of tab-separated fields: line, column, end column,
+// severity, message, then for each edit of its fix line, column, end column
+// and replacement.
+void put_problem(void* context, const problem& p) {
+  auto* out = static_cast<std::FILE*>(context);
+  std::fprintf(out, "%ld\t%ld\t%ld\t%s\t", p.line, p.column, p.end_column, severity_word(p.kind));
+  put_field(out, p.message);
+  for (const edit& e : p.fix) {
+    std::fprintf(out, "\t%ld\t%ld\t%ld\t", e.line, e.column, e.end_column);
+    put_field(out, e.text);
+  }
+  std::fputc('\n', out);
+}
+
+// vok check on a score: its problems as records (put_problem) in the
+// result; returns the errors.
+EXPORT(vok_check) int vok_check(const char* score, int size) {
+  std::FILE* out = writing();
+  if (size <= 0) {
+    std::fputs(
+        "1\t0\t0\terror\tno END line: the score must end with a line that reads END"
+        "\t0\t0\t0\tEND\n",
+        out);
+    std::fclose(out);
+    return 1;
+  }
+  std::FILE* in = reading(score, size);
+  const check_result checked = check_score(in, "score", problem_sink{put_problem, out});
+  std::fclose(in);
+  std::fclose(out);
   return static_cast<int>(checked.counts.errors);
 }
 
