@@ -20,6 +20,9 @@
 #include "midi_import.h"
 #include "output_file.h"
 #include "platform_files.h"
+#include "roll_diff.h"
+#include "roll_reader.h"
+#include "roll_source.h"
 #include "row_range.h"
 #include "show.h"
 #include "shown_text.h"
@@ -373,6 +376,120 @@ int run_midi(arguments& a) {
   return export_midi(a.files[0], options);
 }
 
+// vok diff
+void define_diff(CLI::App* app, arguments* a) {
+  add_files(app, a, "A B", "two rolls, or scores (converted first), or one of each");
+  app->add_flag("--stat", a->list, "only the summary: how many rows and notes differ");
+  app->add_option("--color", a->colour,
+                  "auto (on a terminal, unless NO_COLOR is set), always or never")
+      ->type_name("WHEN");
+}
+
+struct diff_printing {
+  const char* a;
+  const char* b;
+  bool colour;
+  bool stat;
+};
+
+// The notes of a row, "C-2E-2", or "(empty)".
+std::string notes_of(const char row[row_length]) {
+  std::string text;
+  for (int k = 0; k < note_count; ++k)
+    if (has_note(row, k)) text += note_table[k];
+  return text.empty() ? "(empty)" : text;
+}
+
+void print_difference(void* context, const row_difference& r) {
+  const auto& p = *static_cast<const diff_printing*>(context);
+  if (p.stat) return;
+  const char* green = p.colour ? "\033[32m" : "";
+  const char* red = p.colour ? "\033[31m" : "";
+  const char* reset = p.colour ? "\033[0m" : "";
+  std::string place = "row " + std::to_string(r.row);
+  if (r.bar > 0) place += " (bar " + std::to_string(r.bar) + ")";
+  if (!r.in_a) {
+    std::printf("%s: only in %s: %s%s%s\n", place.c_str(), p.b, green, notes_of(r.b).c_str(),
+                reset);
+    return;
+  }
+  if (!r.in_b) {
+    std::printf("%s: only in %s: %s%s%s\n", place.c_str(), p.a, red, notes_of(r.a).c_str(), reset);
+    return;
+  }
+  std::string changes;
+  for (int k = 0; k < note_count; ++k) {
+    if (has_note(r.b, k) && !has_note(r.a, k))
+      changes += std::string(" ") + green + "+" + note_table[k] + reset;
+    if (has_note(r.a, k) && !has_note(r.b, k))
+      changes += std::string(" ") + red + "-" + note_table[k] + reset;
+  }
+  std::printf("%s: %s -> %s:%s\n", place.c_str(), notes_of(r.a).c_str(), notes_of(r.b).c_str(),
+              changes.c_str());
+}
+
+int run_diff(arguments& a) {
+  if (a.files.size() != 2)
+    return usage_error(a, "compares two files, not " + std::to_string(a.files.size()));
+  if (a.colour != "auto" && a.colour != "always" && a.colour != "never")
+    return usage_error(a, "--color takes auto, always or never, not '" + shown(a.colour) + "'");
+  input_file in[2];
+  roll_source source[2];
+  int opened = 0;
+  bool good = true;
+  for (; opened < 2 && good; ++opened) {
+    good = open_input(&in[opened], a.files[static_cast<std::size_t>(opened)], "r",
+                      "roll file or score");
+    if (!good) break;
+    good = open_roll_source(in[opened].file, in[opened].shown.c_str(), "not compared",
+                            &source[opened]);
+    if (!good) {
+      close_input(&in[opened]);
+      break;
+    }
+    if (summarize_roll(source[opened].roll, in[opened].shown.c_str()).errors > 0) {
+      std::fprintf(stderr, "vok: %s: damaged, not compared\n", in[opened].shown.c_str());
+      good = false;
+      close_roll_source(&source[opened]);
+      close_input(&in[opened]);
+      break;
+    }
+  }
+  if (!good) {
+    for (int i = 0; i < opened; ++i) {
+      close_roll_source(&source[i]);
+      close_input(&in[i]);
+    }
+    return exit_usage;  // as diff has it: trouble is 2
+  }
+  const char* no_colour = std::getenv("NO_COLOR");
+  diff_printing printing{in[0].shown.c_str(), in[1].shown.c_str(),
+                         a.colour == "always" || (a.colour == "auto" && is_terminal(stdout) &&
+                                                  !(no_colour && *no_colour)),
+                         a.list};
+  const timing& bars = source[0].time.bars.empty() ? source[1].time : source[0].time;
+  const roll_difference d = diff_rolls(source[0].roll, printing.a, source[1].roll, printing.b, bars,
+                                       print_difference, &printing);
+  for (int i = 0; i < 2; ++i) {
+    close_roll_source(&source[i]);
+    close_input(&in[i]);
+  }
+  if (d.header_a != d.header_b && !a.list)
+    std::printf("header: '%s' -> '%s'\n", shown(d.header_a).c_str(), shown(d.header_b).c_str());
+  if (a.list) {
+    if (d.same())
+      std::printf("%s and %s: the same %ld rows\n", printing.a, printing.b, d.rows_a);
+    else
+      std::printf(
+          "%s and %s: %ld rows differ (%ld changed, %ld only in %s, %ld only in %s), "
+          "%ld notes added, %ld removed%s\n",
+          printing.a, printing.b, d.changed + d.only_a + d.only_b, d.changed, d.only_a, printing.a,
+          d.only_b, printing.b, d.notes_added, d.notes_removed,
+          d.header_a != d.header_b ? ", the header changed" : "");
+  }
+  return d.same() ? exit_ok : exit_problem;
+}
+
 struct command {
   const char* name;
   const char* file;  // what it reads, for messages
@@ -397,6 +514,9 @@ const command commands[] = {
      "Example: vok score song.vok -o copy.txt", define_score, run_score},
     {"import", "MIDI file", false, "turn a MIDI file into a score that fits the instrument",
      "Example: vok import song.mid --track 2 (writes song.txt)", define_import, run_import},
+    {"diff", "roll files or scores", true, "compare two rolls (or scores) row by row",
+     "Example: vok diff old.vok new.vok (exit status 0 the same, 1 different, 2 trouble)",
+     define_diff, run_diff},
     {"midi", "roll file", false, "turn a roll into a MIDI file to listen to",
      "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},
 };

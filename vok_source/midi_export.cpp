@@ -12,6 +12,7 @@
 #include "output_file.h"
 #include "platform_files.h"
 #include "roll_reader.h"
+#include "roll_source.h"
 #include "score_timing.h"
 #include "vok_compiler.h"
 
@@ -79,42 +80,19 @@ bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const s
   return !w->failed;
 }
 
-// True when the open |file| starts as a roll file does.
-bool is_roll(std::FILE* file) {
-  char start[9] = {};
-  const std::size_t n = std::fread(start, 1, 8, file);
-  std::rewind(file);
-  return n >= 8 &&
-         (std::memcmp(start, "VOK,1.1\n", 8) == 0 || std::memcmp(start, "VOK,1.1\r", 8) == 0);
-}
-
 }  // namespace
 
 int export_midi(const std::string& name, const export_options& options) {
   input_file in;
   if (!open_input(&in, name, "r", "roll file or score")) return exit_problem;
   const char* const shown_name = in.shown.c_str();
-  timing time;
-  time.tempos.push_back(tempo_change{0, 100});
-  std::FILE* roll_file = in.file;
-  std::FILE* converted = nullptr;
-  if (!is_roll(in.file)) {
-    // A score: converted into a roll first, its timing read from its remarks.
-    const std::unique_ptr<conversion> c(new conversion);
-    converted = open_scratch_file();
-    if (!converted || !convert(c.get(), in.file, converted) || std::fflush(converted) != 0) {
-      std::fprintf(stderr, "vok: %s: %s\n", shown_name,
-                   converted ? "a score with errors, not played ('vok check' shows them)"
-                             : "no scratch file can be made for its roll");
-      if (converted) std::fclose(converted);
-      close_input(&in);
-      return exit_problem;
-    }
-    std::rewind(in.file);
-    time = timing_of_score(in.file);
-    std::rewind(converted);
-    roll_file = converted;
+  roll_source source;
+  if (!open_roll_source(in.file, shown_name, "not played", &source)) {
+    close_input(&in);
+    return exit_problem;
   }
+  timing time = source.time;
+  std::FILE* const roll_file = source.roll;
   if (options.bpm > 0) time.tempos.assign(1, tempo_change{0, static_cast<double>(options.bpm)});
   if (options.rows_per_beat > 0) time.rows_per_beat = options.rows_per_beat;
   const roll_summary summary = summarize_roll(roll_file, shown_name);
@@ -137,14 +115,14 @@ int export_midi(const std::string& name, const export_options& options) {
     }
   }
   if (status != exit_ok) {
-    if (converted) std::fclose(converted);
+    close_roll_source(&source);
     close_input(&in);
     return status;
   }
   midi_writer w{out.file};
   write_midi_header(&w, time.rows_per_beat * ticks_per_row, counting.length);
   write_track(&w, roll_file, shown_name, summary.header, options, time);
-  if (converted) std::fclose(converted);
+  close_roll_source(&source);
   close_input(&in);
   if (w.failed) {
     abandon_output(&out);

@@ -49,6 +49,11 @@ timing timing_of_score(std::FILE* score) {
     }
     if (line == "END") break;
     if (is_transpose_line(line.c_str())) continue;
+    const std::size_t bar_word = remark.find("bar ");
+    if (bar_word != std::string::npos && (bar_word == 0 || remark[bar_word - 1] == ' ')) {
+      const long bar = std::strtol(remark.c_str() + bar_word + 4, nullptr, 10);
+      if (bar > 0) t.bars.push_back(bar_start{row, bar});
+    }
     if (good_bpm(bpm)) {
       if (t.tempos.back().row == row) t.tempos.pop_back();
       t.tempos.push_back(tempo_change{row, bpm});

@@ -13,8 +13,15 @@ struct tempo_change {
   double bpm;
 };
 
+// A bar that starts on a row, as the score's remarks number it ("bar 12").
+struct bar_start {
+  long row;  // from 0
+  long bar;
+};
+
 struct timing {
   int rows_per_beat = 4;
+  std::vector<bar_start> bars;       // by row
   std::vector<tempo_change> tempos;  // by row; the first at row 0 (100 bpm unless stated)
   bool stated = false;               // the header's remark gives the tempo
 };
