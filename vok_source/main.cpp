@@ -16,6 +16,7 @@
 #include "exit_status.h"
 #include "fixes.h"
 #include "input_file.h"
+#include "language_server.h"
 #include "midi_export.h"
 #include "midi_import.h"
 #include "output_file.h"
@@ -490,9 +491,18 @@ int run_diff(arguments& a) {
   return d.same() ? exit_ok : exit_problem;
 }
 
+// vok lsp
+void define_lsp(CLI::App* /*app*/, arguments* /*a*/) {}
+
+int run_lsp(arguments& /*a*/) {
+  use_binary(stdin);
+  use_binary(stdout);
+  return serve_language(stdin, stdout);
+}
+
 struct command {
   const char* name;
-  const char* file;  // what it reads, for messages
+  const char* file;  // what it reads, for messages; null: no files
   bool several;      // it takes several files
   const char* summary;
   const char* example;
@@ -517,6 +527,8 @@ const command commands[] = {
     {"diff", "roll files or scores", true, "compare two rolls (or scores) row by row",
      "Example: vok diff old.vok new.vok (exit status 0 the same, 1 different, 2 trouble)",
      define_diff, run_diff},
+    {"lsp", nullptr, false, "serve editors as a language server on standard input and output",
+     "Example: vok lsp (started by the editor; see the README)", define_lsp, run_lsp},
     {"midi", "roll file", false, "turn a roll into a MIDI file to listen to",
      "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},
 };
@@ -629,6 +641,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "vok: %s: %s\nRun 'vok help %s' for its options.\n", c->name,
                  shown(e.what()).c_str(), c->name);
     return exit_usage;
+  }
+  if (!c->file) {
+    if (!a.files.empty()) return usage_error(a, "takes no files");
+    return c->run(a);
   }
   if (a.files.empty()) return usage_error(a, std::string("name the ") + c->file + " to read");
   if (!c->several && a.files.size() > 1)
