@@ -100,12 +100,74 @@ def peak_memory(program, score, cwd):
 
 
 def child_peak(command, cwd):
-    """The peak resident memory of a command that needs no input, in KiB."""
-    child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = status
-    return usage.ru_maxrss
+    """The peak resident memory of a command that needs no input, in KiB, as
+    GNU time measures it (the rusage of a child forked from this script would
+    count the script's own memory before the command started)."""
+    if not os.path.exists("/usr/bin/time"):
+        return "(unknown: GNU time is not installed)"
+    done = subprocess.run(["/usr/bin/time", "-f", "peak %M"] + command, cwd=cwd,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    return int(done.stderr.decode().strip().splitlines()[-1].split()[-1])
+
+
+def shaped_score(path, shape, lines, newline="\n"):
+    """A score of one shape, for counting instructions a line."""
+    rng = random.Random(7)
+    with open(path, "w", newline=newline) as f:
+        f.write("Shaped score\n")
+        amount = 0
+        for i in range(lines):
+            if shape == "transpose every fifth line" and i % 5 == 0:
+                amount = AMOUNTS[(i // 5) % len(AMOUNTS)]
+                f.write(f"TRANSPOSE,{amount}\n")
+                continue
+            if shape == "only a remark":
+                f.write("\tjust a remark on its own\n")
+                continue
+            count = 12 if shape == "twelve notes a line" else rng.choice([1, 2, 2, 3, 3, 4])
+            line = "".join(token(rng, amount) for _ in range(count))
+            if shape in ("a remark on every line", "CR LF with remarks"):
+                line += rng.choice(REMARKS)
+            f.write(line + "\n")
+        f.write("END\n")
+
+
+def instructions(program, score, cwd):
+    """The instructions one conversion takes, counted by callgrind."""
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                           program, score], cwd=cwd, input=b"\n", capture_output=True)
+    for line in done.stderr.decode(errors="replace").splitlines():
+        if "Collected :" in line:
+            return int(line.split(":")[-1])
+    sys.exit(f"callgrind counted nothing: {done.stderr[-300:]!r}")
+
+
+def instructions_per_line(program, folder, lines):
+    """Instructions a line for the benchmark's score and for each shape: the
+    count of the score less that of an empty one, over its lines."""
+    shutil_which = __import__("shutil").which
+    if not shutil_which("valgrind"):
+        print("instructions a line: valgrind is not installed")
+        return
+    with open(os.path.join(folder, "empty.txt"), "w") as f:
+        f.write("Empty\nEND\n")
+    base = instructions(program, "empty.txt", folder)
+    write_score(os.path.join(folder, "counted.txt"), lines)
+    write_score(os.path.join(folder, "counted_crlf.txt"), lines, newline="\r\n")
+    scores = [("the benchmark's score, LF", "counted.txt"),
+              ("the benchmark's score, CR LF", "counted_crlf.txt")]
+    for shape in ("a remark on every line", "CR LF with remarks", "only a remark",
+                  "transpose every fifth line", "twelve notes a line"):
+        name = shape.replace(" ", "_") + ".txt"
+        shaped_score(os.path.join(folder, name), shape, lines,
+                     newline="\r\n" if shape.startswith("CR LF") else "\n")
+        scores.append((shape, name))
+    for what, name in scores:
+        with open(os.path.join(folder, name), "rb") as f:
+            count = sum(1 for _ in f)
+        per_line = (instructions(program, name, folder) - base) / count
+        print(f"instructions a line (callgrind): {per_line:6.1f}  {what}")
 
 
 def best(command, cwd, runs):
@@ -118,6 +180,8 @@ def main():
     parser.add_argument("--lines", type=int, default=4_000_000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--vok", help="vok, to time its commands as well")
+    parser.add_argument("--counted-lines", type=int, default=400_000,
+                        help="lines of the scores whose instructions callgrind counts (0: none)")
     options = parser.parse_args()
     program = os.path.abspath(options.program)
 
@@ -142,6 +206,8 @@ def main():
         tool_crlf = best([program, "crlf.txt"], folder, options.runs)
         print(f"CR LF score, {crlf_size / 1e6:.1f} MB: wc -l {wc_crlf * 1000:.1f} ms, "
               f"vok_compiler {tool_crlf * 1000:.1f} ms, ratio {tool_crlf / wc_crlf:.1f}")
+        if options.counted_lines > 0:
+            instructions_per_line(program, folder, options.counted_lines)
 
         if options.vok:
             vok = os.path.abspath(options.vok)
@@ -155,6 +221,14 @@ def main():
                 small = best([vok] + command + ["small.vok"], folder, max(1, options.runs // 2))
                 print(f"vok {command[0]:8} {big * 1000:8.1f} ms on the roll, {small * 1000:7.1f} ms "
                       f"on one ten times smaller (ratio {big / small:.1f})")
+            subprocess.run([vok, "svg", "-q", "score.vok", "-o", "score.svg"], cwd=folder,
+                           check=True)
+            with open(os.path.join(folder, "score.vok"), "rb") as f:
+                holes = sum(bin(b - 0x40).count("1") for line in f.read().split(b"\n")[3:]
+                            if len(line) == 5 for b in line)
+            svg_peak = child_peak([vok, "svg", "-q", "score.vok", "-o", "-"], folder)
+            print(f"vok svg      {os.path.getsize(os.path.join(folder, 'score.svg')) / max(1, holes):.1f} "
+                  f"bytes a hole, peak memory {svg_peak} KiB")
             # MIDI: the smaller roll played as a file of several megabytes, and read back.
             midi = best([vok, "midi", "small.vok", "-o", "small.mid"], folder, 1)
             midi_size = os.path.getsize(os.path.join(folder, "small.mid"))

@@ -4,6 +4,7 @@ docs/ shows it (so README's picture is current), and a real renderer
 dark and an empty place of the strip is light."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -92,10 +93,10 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
     pixels = png_pixels(png)
     picture = ElementTree.fromstring(kept)
-    holes = [c for c in picture.iter(SVG + "circle") if c.get("class") == "hole"]
-    first = holes[0]
-    x, y = int(float(first.get("cx"))), int(float(first.get("cy")))
-    same_row = {c.get("data-note") for c in holes if c.get("data-row") == first.get("data-row")}
+    first = next(p for p in picture.iter(SVG + "path") if p.get("data-row"))
+    x, y = (int(v) for v in re.match(r"M(\d+) (\d+)h0", first.get("d")).groups())
+    names = first.get("data-notes")
+    same_row = {names[i:i + 3] for i in range(0, len(names), 3)}
     lanes = [r for r in picture.iter(SVG + "rect") if (r.get("class") or "").startswith("lane")]
     empty = next(i for i in range(30) if score_model.NOTES[i] not in same_row)
     ex = int(float(lanes[empty].get("x"))) + int(float(lanes[empty].get("width"))) // 2
@@ -106,6 +107,43 @@ def main():
         problems.append(f"the empty place at {ex},{y} is not light: {brightness(pixels, ex, y)}")
     tally.record(f"rsvg-convert renders a hole dark and an empty place light ({pixels[0]}x"
                  f"{pixels[1]} pixels)", problems)
+
+    # The same picture drawn the plain way, a circle for each hole of the roll
+    # as read here, must render the same.
+    lines = roll.decode("latin-1").split("\n")
+    circles = ""
+    for place, row in enumerate(lines[3:lines.index("END")]):
+        for k in range(30):
+            if (ord(row[k // 6]) - 0x40) & (0x20 >> (k % 6)):
+                circles += (f'<circle cx="{48 + 16 * k + 8}" cy="{64 + 12 * place + 6}" '
+                            f'r="4.5" fill="#1a1a1a"/>\n')
+    plain = re.sub(rb'<path data-row[^>]*/>\n', b"", kept).replace(
+        b"</svg>", circles.encode() + b"</svg>")
+    folder = tempfile.mkdtemp(prefix="vok_svg_")
+    try:
+        path = os.path.join(folder, "plain.svg")
+        with open(path, "wb") as f:
+            f.write(plain)
+        reference = png_pixels(subprocess.run([renderer, "-f", "png", path], capture_output=True,
+                                              check=True).stdout)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    differing = largest = 0
+    for ours, theirs in zip(pixels[3], reference[3]):
+        for a, b in zip(ours, theirs):
+            if a != b:
+                differing += 1
+                largest = max(largest, abs(a - b))
+    tally.record("the holes render as a circle for each would (every channel within 8 of it)",
+                 [] if largest <= 8 and plain != kept else
+                 [f"{differing} channel values differ, by up to {largest}"])
+
+    # Pictures that grow with the holes: a full roll takes a few bytes a hole.
+    full = b"VOK,1.1\nFull\n@@@@@\n" + b"\x7f\x7f\x7f\x7f\x7f\n" * 2000 + b"END\n"
+    out, _, status, _, _ = runner.run(vok, {"full.vok": full}, ["svg", "full.vok", "-o", "-"])
+    tally.record("a full roll's picture takes at most 32 bytes a hole",
+                 [] if status == 0 and len(out) <= 32 * 30 * 2000 else
+                 [f"{len(out) / (30 * 2000):.1f} bytes a hole"])
     tally.finish()
 
 

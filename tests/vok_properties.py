@@ -74,6 +74,29 @@ def generated_rolls(rng, count):
     return rolls
 
 
+def svg_holes(picture):
+    """{(row, note)} of the holes a picture draws, read from each row's path:
+    its notes as named, and checked against the places of its dots (a dot is
+    a move, absolute for the first and relative after, and h0)."""
+    found = set()
+    for path in picture.iter("{http://www.w3.org/2000/svg}path"):
+        if path.get("data-row") is None:
+            continue
+        row = int(path.get("data-row"))
+        names = path.get("data-notes")
+        moves = re.findall(r"([Mm])(-?\d+) (-?\d+)h0", path.get("d"))
+        x = 0
+        for i, (kind, dx, _) in enumerate(moves):
+            x = int(dx) if kind == "M" else x + int(dx)
+            lane = (x - 48 - 8) // 16
+            if names[3 * i:3 * i + 3] != score_model.NOTES[lane]:
+                found.add((row, "a dot in the lane of " + score_model.NOTES[lane]))
+            found.add((row, names[3 * i:3 * i + 3]))
+        if len(moves) * 3 != len(names):
+            found.add((row, "dots and notes in other numbers"))
+    return found
+
+
 def holes(rows):
     return {(r + 1, score_model.NOTES[k]) for r, row in enumerate(rows) for k in range(30)
             if (ord(row[k // 6]) - 0x40) & (0x20 >> (k % 6))}
@@ -94,9 +117,7 @@ def check_roll(program, vok, header, rows):
         picture = ElementTree.fromstring(out)
     except ElementTree.ParseError as e:
         return problems + [f"the SVG is no XML: {e}"]
-    drawn = {(int(c.get("data-row")), c.get("data-note"))
-             for c in picture.iter("{http://www.w3.org/2000/svg}circle")
-             if c.get("class") == "hole"}
+    drawn = svg_holes(picture)
     if drawn != holes(rows):
         problems.append(f"the SVG draws {len(drawn)} holes, the roll has {len(holes(rows))}")
     if picture.find("{http://www.w3.org/2000/svg}title").text != (header or None):

@@ -88,7 +88,7 @@ try {
   const [svgDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-svg")]);
   const svgText = fs.readFileSync(await svgDownload.path(), "utf8");
   const vokSvg = execFileSync(vokProgram, ["svg", "-o", "-", path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.vok")]).toString();
-  const holes = (svgText.match(/<circle class="hole"/g) || []).length;
+  const holes = [...svgText.matchAll(/data-notes="([^"]*)"/g)].reduce((n, m) => n + m[1].length / 3, 0);
   record(`the picture, shown (${shown.join("x")}) and downloaded, is what vok svg draws, 72 holes`,
          svgText === vokSvg && holes === 72 && shown[1] === 668 ? [] : [`${holes} holes, ${shown}`]);
 

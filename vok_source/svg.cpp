@@ -92,17 +92,19 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   const long width = left + strip_width + right;
   const long height = top + shown * row_height + bottom;
   const std::string title = xml_text(summary.header);
-  std::fprintf(svg,
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%ld\" height=\"%ld\" "
-               "viewBox=\"0 0 %ld %ld\" data-rows=\"%ld\" data-first-row=\"%ld\">\n"
-               "<title>%s</title>\n"
-               "<style>text{font-family:sans-serif;font-size:9px;text-anchor:middle;fill:#333}"
-               ".title{font-size:14px;text-anchor:start;font-weight:bold}"
-               ".number{text-anchor:end}.sharp{fill:#666}.octave{fill:#999}"
-               ".lane{fill:#fbf6e9}.black{fill:#e4dccb}.hole{fill:#1a1a1a}"
-               ".edge{fill:none;stroke:#8a7a5a}</style>\n",
-               width, height, width, height, shown, range.first, title.c_str());
+  std::fprintf(
+      svg,
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%ld\" height=\"%ld\" "
+      "viewBox=\"0 0 %ld %ld\" data-rows=\"%ld\" data-first-row=\"%ld\">\n"
+      "<title>%s</title>\n"
+      "<style>text{font-family:sans-serif;font-size:9px;text-anchor:middle;fill:#333}"
+      ".title{font-size:14px;text-anchor:start;font-weight:bold}"
+      ".number{text-anchor:end}.sharp{fill:#666}.octave{fill:#999}"
+      ".lane{fill:#fbf6e9}.black{fill:#e4dccb}"
+      ".edge{fill:none;stroke:#8a7a5a}"
+      ".holes path{fill:none;stroke:#1a1a1a;stroke-width:9;stroke-linecap:round}</style>\n",
+      width, height, width, height, shown, range.first, title.c_str());
   std::fprintf(svg, "<rect width=\"%ld\" height=\"%ld\" fill=\"#ffffff\"/>\n", width, height);
   std::fprintf(svg, "<text class=\"title\" x=\"%d\" y=\"20\">%s%s</text>\n", left, title.c_str(),
                summary.complete ? "" : " (unfinished)");
@@ -115,26 +117,43 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   draw_note_names(svg, top - 18);
   draw_note_names(svg, top + static_cast<int>(shown * row_height) + 14);
 
+  // The holes of a row are one path: a dot for each (a line of no length
+  // with round ends, as wide as a hole), the row and its notes named on it;
+  // the rows' numbers go between them.
   roll_reader roll;
   start_roll(&roll, file, name, true);
   char row[row_length];
   long place = 0;
+  std::fputs("<g class=\"holes\">\n", svg);
+  std::string notes;
+  std::string dots;
   while (next_roll_row(&roll, row)) {
     if (!in_range(range, roll.rows)) continue;
     const long y = top + place * row_height;
     if ((roll.rows - 1) % 8 == 0)
       std::fprintf(svg, "<text class=\"number\" x=\"%d\" y=\"%ld\">%ld</text>\n", left - 6,
                    y + row_height - 3, roll.rows);
-    for (int k = 0; k < note_count; ++k)
-      if (has_note(row, k))
-        std::fprintf(svg,
-                     "<circle class=\"hole\" data-row=\"%ld\" data-note=\"%s\" cx=\"%d\" "
-                     "cy=\"%ld\" r=\"4.5\"/>\n",
-                     roll.rows, note_table[k], left + k * lane_width + lane_width / 2,
-                     y + row_height / 2);
+    notes.clear();
+    dots.clear();
+    int x = -1;  // the last dot's, for moves relative to it
+    for (int k = 0; k < note_count; ++k) {
+      if (!has_note(row, k)) continue;
+      const int cx = left + k * lane_width + lane_width / 2;
+      char dot[48];
+      if (x < 0)
+        std::snprintf(dot, sizeof dot, "M%d %ldh0", cx, y + row_height / 2);
+      else
+        std::snprintf(dot, sizeof dot, "m%d 0h0", cx - x);
+      dots += dot;
+      notes += note_table[k];
+      x = cx;
+    }
+    if (!dots.empty())
+      std::fprintf(svg, "<path data-row=\"%ld\" data-notes=\"%s\" d=\"%s\"/>\n", roll.rows,
+                   notes.c_str(), dots.c_str());
     ++place;
   }
-  std::fputs("</svg>\n", svg);
+  std::fputs("</g>\n</svg>\n", svg);
 }
 
 int draw_roll(const std::string& name, const std::string& output, const row_range& range,
