@@ -214,12 +214,12 @@ json edits_of(const server& s, const std::vector<std::string>& lines, const std:
 
 json code_actions(server* s, const json& params) {
   json actions = json::array();
-  const std::string uri = params["textDocument"].value("uri", "");
+  const std::string uri = params.at("textDocument").value("uri", "");
   const auto found = s->documents.find(uri);
   if (found == s->documents.end()) return actions;
   const std::vector<std::string> lines = lines_of(found->second);
-  const long first = params["range"]["start"].value("line", 0L) + 1;
-  const long last = params["range"]["end"].value("line", 0L) + 1;
+  const long first = params.at("range").at("start").value("line", 0L) + 1;
+  const long last = params.at("range").at("end").value("line", 0L) + 1;
   for (const problem& p : problems_of(found->second)) {
     if (p.fix.empty() || (p.line != 0 && (p.line < first || p.line > last))) continue;
     const json edits = edits_of(*s, lines, found->second, p.fix);
@@ -235,10 +235,10 @@ json code_actions(server* s, const json& params) {
 std::string signed_amount(int amount) { return (amount > 0 ? "+" : "") + std::to_string(amount); }
 
 json hover(server* s, const json& params) {
-  const auto found = s->documents.find(params["textDocument"].value("uri", ""));
+  const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
   if (found == s->documents.end()) return nullptr;
   const std::vector<std::string> lines = lines_of(found->second);
-  const long target = params["position"].value("line", 0L);
+  const long target = params.at("position").value("line", 0L);
   if (target <= 0 || target >= static_cast<long>(lines.size())) return nullptr;
   // The amount in force and the rows, as the conversion counts them.
   int amount = 0;
@@ -261,7 +261,7 @@ json hover(server* s, const json& params) {
                ? "TRANSPOSE: the lines below sound " + signed_amount(next) + " semitones"
                : "TRANSPOSE: the amount stays " + signed_amount(amount);
   } else {
-    const std::size_t at = byte_of(*s, line, params["position"].value("character", 0L));
+    const std::size_t at = byte_of(*s, line, params.at("position").value("character", 0L));
     const std::size_t notes = std::min(line.find('\t'), line.size());
     if (at >= notes) return nullptr;
     const std::size_t start = at / token_length * token_length;
@@ -289,7 +289,7 @@ json hover(server* s, const json& params) {
 
 json symbols(server* s, const json& params) {
   json found = json::array();
-  const auto document = s->documents.find(params["textDocument"].value("uri", ""));
+  const auto document = s->documents.find(params.at("textDocument").value("uri", ""));
   if (document == s->documents.end()) return found;
   const std::vector<std::string> lines = lines_of(document->second);
   for (std::size_t l = 1; l < lines.size(); ++l) {
@@ -318,14 +318,14 @@ void change(server* s, std::string* text, const json& c) {
     *text = c.value("text", "");
     return;
   }
-  const std::size_t from = offset_of(*s, *text, c["range"]["start"]);
-  const std::size_t to = std::max(from, offset_of(*s, *text, c["range"]["end"]));
+  const std::size_t from = offset_of(*s, *text, c.at("range").at("start"));
+  const std::size_t to = std::max(from, offset_of(*s, *text, c.at("range").at("end")));
   text->replace(from, to - from, c.value("text", ""));
 }
 
 json capabilities(server* s, const json& params) {
   const json offered = params.contains("capabilities") && params["capabilities"].is_object()
-                           ? params["capabilities"]
+                           ? params.at("capabilities")
                                  .value("general", json::object())
                                  .value("positionEncodings", json::array())
                            : json::array();
@@ -367,7 +367,7 @@ bool handle(server* s, const json& m) {
     }
     if (method == "textDocument/didOpen") {
       const std::string uri = params.at("textDocument").at("uri");
-      s->documents[uri] = params["textDocument"].value("text", "");
+      s->documents[uri] = params.at("textDocument").value("text", "");
       publish(s, uri);
     } else if (method == "textDocument/didChange") {
       const std::string uri = params.at("textDocument").at("uri");
