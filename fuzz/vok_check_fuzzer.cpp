@@ -13,7 +13,7 @@
 #include "check.h"
 #include "fixes.h"
 #include "fuzz_files.h"
-#include "vok_compiler.h"
+#include "conversion.h"
 
 namespace {
 const std::string score_name = fuzz_file("score.txt");

@@ -8,7 +8,7 @@
 #include "decompile.h"
 #include "fuzz_files.h"
 #include "roll_reader.h"
-#include "vok_compiler.h"
+#include "conversion.h"
 
 namespace {
 const std::string roll_name = fuzz_file("roll.vok");

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "conversion.h"
 #include "roll_output.h"
 #include "transpose.h"
-#include "vok_compiler.h"
 
 namespace {
 

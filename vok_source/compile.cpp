@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "check.h"
+#include "conversion.h"
 #include "exit_status.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "platform_files.h"
 #include "shown_text.h"
-#include "vok_compiler.h"
 
 namespace {
 
@@ -24,10 +24,9 @@ int explain(const input_file& source, const conversion_problem& problem,
   }
   std::rewind(source.file);
   const check_result checked = check_score(source.file, source.shown.c_str());
-  if (checked.counts.errors == 0) {
-    std::fprintf(stderr, "%s: error: ", source.shown.c_str());
-    print_problem(&problem, source.shown.c_str(), roll_name.c_str());
-  }
+  if (checked.counts.errors == 0)  // the check and the conversion always agree; should they not:
+    std::fprintf(stderr, "%s:%ld: error: the conversion stops here\n", source.shown.c_str(),
+                 problem.line);
   return exit_problem;
 }
 

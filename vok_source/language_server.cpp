@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "check.h"
+#include "conversion.h"
 #include "platform_files.h"
 #include "roll_output.h"
 #include "transpose.h"
-#include "vok_compiler.h"
 
 using json = nlohmann::json;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "conversion.h"
 #include "exit_status.h"
 #include "input_file.h"
 #include "midi_file.h"
@@ -14,7 +15,6 @@
 #include "roll_reader.h"
 #include "roll_source.h"
 #include "score_timing.h"
-#include "vok_compiler.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "conversion.h"
 #include "exit_status.h"
 #include "input_file.h"
 #include "midi_file.h"
@@ -11,7 +12,6 @@
 #include "platform_files.h"
 #include "roll_output.h"
 #include "shown_text.h"
-#include "vok_compiler.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "diagnostics.h"
 #include "roll_output.h"
-#include "vok_compiler.h"
+#include "conversion.h"
 
 struct roll_reader {
   std::FILE* file;

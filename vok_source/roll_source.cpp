@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "conversion.h"
 #include "platform_files.h"
-#include "vok_compiler.h"
 
 bool is_roll(std::FILE* file) {
   char start[9] = {};

@@ -15,7 +15,7 @@
 #include "roll_reader.h"
 #include "score_timing.h"
 #include "svg.h"
-#include "vok_compiler.h"
+#include "conversion.h"
 
 namespace {
 

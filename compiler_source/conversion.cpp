@@ -1,0 +1,347 @@
+#include "conversion.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "roll_output.h"
+#include "transpose.h"
+
+// VOK_NO_SIMD builds the portable scanner that machines without SSE2 get.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(VOK_NO_SIMD)
+#define VOK_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The characters that end the part of a line that is read: tab, CR, NUL and
+// the line feed, which ends the line itself as well.
+struct text_end_table {
+  bool ends[256];
+  constexpr text_end_table() : ends() {
+    for (const char c : {'\t', '\r', '\0', '\n'}) ends[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr text_end_table text_ends;
+
+#ifdef VOK_SSE2
+constexpr std::size_t block_size = 16;
+#else
+constexpr std::size_t block_size = 8;
+#endif
+
+}  // namespace
+
+bool ends_text(char c) { return text_ends.ends[static_cast<unsigned char>(c)]; }
+
+const std::size_t scan_block_size = block_size;
+
+#ifdef VOK_SSE2
+std::size_t plain_bytes(const char* at) {
+  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n')),
+                                                 _mm_cmpeq_epi8(chars, _mm_setzero_si128())),
+                                    _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\t')),
+                                                 _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r'))));
+  const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(ends));
+  if (marks == 0) return block_size;
+#if defined(__GNUC__)
+  return static_cast<std::size_t>(__builtin_ctz(marks));
+#else
+  std::size_t n = 0;
+  while ((marks >> n & 1U) == 0) ++n;
+  return n;
+#endif
+}
+#else
+std::size_t plain_bytes(const char* at) {
+  std::size_t n = 0;
+  while (n < block_size && !ends_text(at[n])) ++n;
+  return n;
+}
+#endif
+
+bool is_end_line(const char* line) {
+  return line[0] == 'E' && line[1] == 'N' && line[2] == 'D' && line[3] == '\0';
+}
+
+namespace {
+
+bool refill(source_reader* source) {
+  source->next = 0;
+  source->end = 0;
+  if (source->failed) return false;
+  source->end = std::fread(source->buffer, 1, sizeof source->buffer, source->stream);
+  // A short read may still have brought characters; what follows a read error
+  // is never taken, so the lines before it are the only ones delivered.
+  if (source->end < sizeof source->buffer && std::ferror(source->stream)) source->failed = true;
+  return source->end > 0;
+}
+
+}  // namespace
+
+void construct_output_filename(const char* source_name, char* roll_name) {
+  const char* dot = std::strrchr(source_name, '.');
+  const std::size_t keep =
+      dot ? static_cast<std::size_t>(dot - source_name) : std::strlen(source_name);
+  std::snprintf(roll_name, roll_name_size, "%.*s.vok", static_cast<int>(keep), source_name);
+}
+
+void start_reading(source_reader* source, std::FILE* stream) {
+  source->stream = stream;
+  source->next = 0;
+  source->end = 0;
+  source->failed = false;
+  source->line_number = 1;
+  source->column = 1;
+  source->info = line_info{1, 1, no_stop, false, false, 0, {}};
+}
+
+namespace {
+
+// The whole reader, kept out of line so that the usual case stays small: takes the file's
+// characters up to a line feed, at most chunk_length of them, across refills of the buffer, keeping
+// what belongs to the line.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool read_line(source_reader* source, char* line) {
+  line_info& info = source->info;
+  info.stop = no_stop;
+  info.text_dropped = false;
+  info.after_length = 0;
+  std::size_t taken = 0;  // characters of the file, at most chunk_length
+  int kept = 0;           // characters of the line
+  bool cut = false;       // the rest up to the line feed is dropped
+  bool line_feed = false;
+  for (;;) {
+    if (source->next == source->end && !refill(source)) break;
+    const char* at = source->buffer + source->next;
+    const std::size_t span =
+        std::min(source->end - source->next, static_cast<std::size_t>(chunk_length) - taken);
+    std::size_t i = 0;
+    if (!cut) {  // the usual case: plain characters up to the line feed
+      const std::size_t limit = std::min(span, static_cast<std::size_t>(line_size - 1 - kept));
+      const char* from = at;
+      const char* const stop = at + limit;
+      char* to = line + kept;
+      while (from < stop && !ends_text(*from)) *to++ = *from++;
+      i = static_cast<std::size_t>(from - at);
+      kept += static_cast<int>(i);
+      if (i < span && at[i] != '\n') {  // a tab, CR or NUL, or no room left
+        cut = true;
+        if (ends_text(at[i])) {
+          info.stop = static_cast<unsigned char>(at[i]);
+          ++i;
+        } else {
+          info.text_dropped = true;
+        }
+      }
+    }
+    if (cut) {
+      // What follows a stop is kept for the checks, three characters of it.
+      if (info.stop != no_stop)
+        while (i < span && at[i] != '\n' && info.after_length < 3)
+          info.after[info.after_length++] = at[i++];
+      const void* found = std::memchr(at + i, '\n', span - i);
+      i = found ? static_cast<std::size_t>(static_cast<const char*>(found) - at) : span;
+    }
+    line_feed = i < span;  // at[i] is the line feed
+    if (line_feed) ++i;
+    source->next += i;
+    taken += i;
+    if (line_feed || taken == static_cast<std::size_t>(chunk_length)) break;
+  }
+  line[kept] = '\0';
+  if (line_feed && info.stop == no_stop) info.stop = '\n';
+  info.chunk_cut = !line_feed && taken == static_cast<std::size_t>(chunk_length);
+  if (line_feed) {
+    ++source->line_number;
+    source->column = 1;
+  } else {
+    source->column += static_cast<long>(taken);
+  }
+  return taken > 0;
+}
+
+}  // namespace
+
+bool getline(source_reader* source, char* line) {
+  // The usual line, plain characters and a line feed that is already in the
+  // buffer, is copied a block at a time; any other goes through the whole
+  // reader, from the start of the line again.
+  const char* const at = source->buffer + source->next;
+  const std::size_t ready = source->end - source->next;
+  const std::size_t limit = std::min(ready, static_cast<std::size_t>(line_size - 1));
+  source->info.line = source->line_number;
+  source->info.column = source->column;
+  std::size_t i = 0;
+  for (;;) {
+    if (i + block_size > limit) {
+      while (i < limit && !ends_text(at[i])) {
+        line[i] = at[i];
+        ++i;
+      }
+      break;
+    }
+    std::memcpy(line + i, at + i, block_size);
+    const std::size_t plain = plain_bytes(at + i);
+    i += plain;
+    if (plain < block_size) break;
+  }
+  if (i == ready || at[i] != '\n') return read_line(source, line);
+  line[i] = '\0';
+  source->next += i + 1;
+  source->info.stop = '\n';
+  source->info.text_dropped = false;
+  source->info.chunk_cut = false;
+  source->info.after_length = 0;
+  ++source->line_number;
+  source->column = 1;
+  return true;
+}
+
+int apply_note_line(char* line, int amount, char row[row_length], char* written) {
+  start_row(row);
+  // Every token but the last has three characters; one of one or two is
+  // never known, so the loop cannot step past the end of the line.
+  for (char* token = line; *token != '\0'; token += token_length) {
+    // Copied whole: a shorter token brings the line's terminator with it.
+    std::memcpy(written, token, token_length);
+    written[token_length] = '\0';
+    doTranspose(token, amount);
+    if (!apply_token(row, token)) return static_cast<int>(token - line);
+  }
+  return -1;
+}
+
+bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
+                         char* seen) {
+  for (;;) {
+    const char* const at = source->buffer + source->next;
+    const std::size_t ready = source->end - source->next;
+    std::size_t length = 0;  // of the text
+    for (;;) {
+      if (length + block_size > ready || length >= static_cast<std::size_t>(line_size))
+        return false;
+      const std::size_t plain = plain_bytes(at + length);
+      length += plain;
+      if (plain < block_size) break;
+    }
+    if (length >= static_cast<std::size_t>(line_size)) return false;
+    std::size_t taken = length + 1;  // up to and including the line feed
+    if (at[length] == '\r' && taken < ready && at[taken] == '\n') {
+      ++taken;                                      // CR LF
+    } else if (at[length] == '\t' && length > 0) {  // a remark after notes
+      const std::size_t span = std::min(ready, static_cast<std::size_t>(chunk_length));
+      const void* found = std::memchr(at + length, '\n', span - length);
+      if (!found) return false;
+      taken = static_cast<std::size_t>(static_cast<const char*>(found) - at) + 1;
+    } else if (at[length] != '\n') {
+      return false;  // a lone CR, a NUL, or a line of only a remark
+    }
+    if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
+      source->next += taken;
+      ++source->line_number;
+      source->column = 1;
+      return true;
+    }
+    if (length % token_length != 0 || at[0] == 'T') return false;
+    char* const row = next_row_place(roll);
+    if (!row) return false;
+    for (std::size_t i = 0; i < length; i += token_length) {
+      const int k = lookup_note(lookup, at + i);
+      if (k >= 0)
+        set_note(row, k);
+      else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
+        clear_below_g3(row);
+      else
+        return false;  // the row in its place is not counted
+    }
+    if (seen)
+      for (int c = 0; c < row_length; ++c) seen[c] = static_cast<char>(seen[c] | row[c]);
+    row_placed(roll);
+    source->next += taken;
+    ++source->line_number;
+    source->column = 1;
+  }
+}
+
+namespace {
+
+bool fail(conversion_problem* problem, problem_kind kind, const line_info& at) {
+  problem->kind = kind;
+  problem->line = at.line;
+  problem->column = at.column;
+  return false;
+}
+
+bool convert_lines(conversion* c) {
+  source_reader* const source = &c->reader;
+  roll_writer* const roll = &c->writer;
+  conversion_problem* const problem = &c->problem;
+  // Two bytes past the line, so that a token is always copied whole.
+  char line[line_size + 2] = {};
+  char row[row_length];
+  int amount = 0;
+
+  if (!write_tag_line(roll)) return fail(problem, problem_kind::cannot_write, source->info);
+  getline(source, line);
+  // A read error may have cut the line short: nothing read from that read on is used.
+  if (source->failed) return fail(problem, problem_kind::cannot_read, source->info);
+  start_row(row);
+  if (!write_header_line(roll, line) || !write_row(roll, row))
+    return fail(problem, problem_kind::cannot_write, source->info);
+  if (is_end_line(line)) return true;
+
+  build_note_lookup(&c->lookup, amount);
+  for (;;) {
+    if (convert_usual_lines(source, roll, &c->lookup)) return true;
+    // The plain path, for every line: the definition of what a line does.
+    const bool read = getline(source, line);
+    if (source->failed) return fail(problem, problem_kind::cannot_read, source->info);
+    if (!read) {
+      // Found at the end of the file: named by its last line.
+      fail(problem, problem_kind::no_end, source->info);
+      problem->line = source->column > 1 || source->line_number == 1 ? source->line_number
+                                                                     : source->line_number - 1;
+      problem->column = 0;
+      return false;
+    }
+    if (is_end_line(line)) return true;
+    if (is_transpose_line(line)) {
+      amount = read_transpose_amount(line, amount);
+      if (!is_valid_transpose(amount)) {
+        problem->amount = amount;
+        return fail(problem, problem_kind::bad_transpose, source->info);
+      }
+      set_lookup_amount(&c->lookup, amount);
+      continue;
+    }
+    // A note line: one row, whatever its tokens.
+    const int bad = apply_note_line(line, amount, row, problem->written);
+    if (bad >= 0) {
+      std::memcpy(problem->token, line + bad, token_length);
+      fail(problem, problem_kind::unknown_token, source->info);
+      problem->column += bad;
+      return false;
+    }
+    if (!write_row(roll, row)) return fail(problem, problem_kind::cannot_write, source->info);
+  }
+}
+
+}  // namespace
+
+bool convert(conversion* c, std::FILE* source, std::FILE* roll) {
+  start_reading(&c->reader, source);
+  start_writing(&c->writer, roll);
+  c->problem = conversion_problem{problem_kind::none, 0, {}, {}, 0, 0};
+  bool converted = convert_lines(c);
+  if (converted && !write_end_line(&c->writer)) {
+    converted = fail(&c->problem, problem_kind::cannot_write, c->reader.info);
+  }
+  // The lines written before a failure go to the roll file as well.
+  if (!flush_roll(&c->writer) && converted)
+    converted = fail(&c->problem, problem_kind::cannot_write, c->reader.info);
+  return converted;
+}

@@ -1,0 +1,128 @@
+// The reading and converting core: the source read line by line, the fast
+// path for the usual note line, the conversion of a score into a roll file,
+// and what stopped it, as data. vok_compiler, vok and the page all run it;
+// none of it prints, waits or exits.
+#ifndef VOK_CONVERSION_H
+#define VOK_CONVERSION_H
+
+#include <cstddef>
+#include <cstdio>
+
+#include "roll_output.h"
+#include "transpose.h"
+
+constexpr int max_name_length = 1016;
+constexpr int source_name_size = max_name_length + 1;
+constexpr int roll_name_size = max_name_length + 4 + 1;  // ".vok" added at most
+constexpr int line_size = 128;                           // 127 characters and a NUL
+constexpr int chunk_length = 998;                        // taken from the file at a time
+constexpr int token_length = 3;
+
+// Writes into |roll_name| (roll_name_size bytes) the source name with
+// everything from its last "." replaced by ".vok", or with ".vok" appended when
+// it has no ".". The last "." counts wherever it stands, in a folder name too.
+void construct_output_filename(const char* source_name, char* roll_name);
+
+// What the reader knows of the line it delivered last: where it starts in the
+// file, and how its text ended, for messages that name a place and for the
+// checks of a score.
+constexpr int no_stop = -1;
+struct line_info {
+  long line;          // physical line, from 1, where the delivered line starts
+  long column;        // byte column, from 1, of its first character there
+  int stop;           // what ended the text: tab, CR, NUL or LF; else no_stop
+  bool text_dropped;  // the text ran past 127 characters, and the rest is lost
+  bool chunk_cut;     // 998 characters were taken without a line feed
+  int after_length;   // up to three characters after a tab, CR or NUL
+  char after[3];
+};
+
+// A source file being read: |buffer| holds what was taken from |stream| and
+// not yet delivered as lines, from |next| to |end|. |failed| records that the
+// stream reported a read error; nothing more is read after one. |line_number|
+// and |column| are the place in the file of buffer[next].
+struct source_reader {
+  std::FILE* stream;
+  std::size_t next;
+  std::size_t end;
+  bool failed;
+  long line_number;
+  long column;
+  line_info info;
+  char buffer[io_block_size];
+};
+
+void start_reading(source_reader* source, std::FILE* stream);
+
+// Fills |line| (line_size bytes) with the next line of |source|: at most 998
+// characters are taken from the file, up to and including a line feed; the
+// line ends at the first tab, CR, LF or NUL of them and keeps at most 127
+// characters. Returns false, with |line| empty, when nothing could be read;
+// source->failed then tells a read error from the end of the file.
+// source->info describes the line delivered.
+bool getline(source_reader* source, char* line);
+
+// True when |line| is exactly "END".
+bool is_end_line(const char* line);
+
+// Applies the tokens of the note line |line| (at most 127 characters and a
+// terminator, with two bytes of room after it) to |row|, each transposed in
+// place by |amount| first. Returns the offset of the first token that is not
+// known, with its characters as written copied into |written| (fewer than
+// three at the end of a line, and terminated), or -1 when every token is
+// known; the row then holds the line's notes.
+int apply_note_line(char* line, int amount, char row[row_length], char* written);
+
+// True for the characters that end the part of a line that is read: tab, CR,
+// NUL and line feed.
+bool ends_text(char c);
+
+// The usual line is scanned scan_block_size characters at a time: tells how
+// many of the scan_block_size characters at |at| come before the first one
+// for which ends_text() is true (scan_block_size when there is none).
+extern const std::size_t scan_block_size;
+std::size_t plain_bytes(const char* at);
+
+// The fast path, for the run of usual lines ahead in |source|: text of whole
+// tokens, each a note or "xxx", ended by a line feed, a CR LF, or a tab whose
+// line feed is in the block within the reader's chunk. Each line is read
+// straight from the block and its row built in its place in |roll|'s block.
+// Stops before the first other line, which the plain path (getline() and the
+// functions above) then reads from the same place; returns true when that
+// line is the END line, which it has taken. The rows are the ones
+// doTranspose() and apply_token() give, through |lookup|. A line that does
+// nothing a check of the score could warn about is the only kind it takes.
+// When |seen| is not null, each row's characters are or-ed into it.
+bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
+                         char* seen = nullptr);
+
+// What stopped a conversion, for each program to tell in its own words.
+enum class problem_kind { none, cannot_read, cannot_write, no_end, unknown_token, bad_transpose };
+struct conversion_problem {
+  problem_kind kind;
+  int amount;                      // bad_transpose: the amount the line set
+  char token[token_length];        // unknown_token: its characters when applied
+  char written[token_length + 1];  // and as written, fewer at the end of a line
+  long line;                       // the physical line, from 1, where it was found
+  long column;                     // and the column of the token, or of the line
+};
+
+// Everything a conversion works in, owned by its caller (about 260 KiB:
+// allocate it once, not on a small stack).
+struct conversion {
+  source_reader reader;
+  roll_writer writer;
+  note_lookup lookup;
+  conversion_problem problem;
+};
+
+// Converts the open |source| into the open |roll| (which may be a writer of
+// nothing, a null stream): the tag line, the header line, the empty row, one
+// row for each note line and the "END" line. Returns true when the score
+// ended at an END line and everything was written; otherwise |c->problem|
+// tells why it stopped ("cannot_read" for a read error of the source,
+// whatever was read before it), and the roll file holds what was written
+// before the fault.
+bool convert(conversion* c, std::FILE* source, std::FILE* roll);
+
+#endif  // VOK_CONVERSION_H
