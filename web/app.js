@@ -259,6 +259,7 @@ function play() {
 
 async function start() {
   const response = await fetch("vok.wasm");
+  if (!response.ok) throw new Error(`vok.wasm could not be loaded (${response.status} ${response.statusText})`);
   vok = await loadVok(await response.arrayBuffer());
   view = new EditorView({
     doc: example,
@@ -298,4 +299,9 @@ async function start() {
   if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 }
 
-start();
+// A file of the page that is missing or broken is said, not left blank.
+start().catch((error) => {
+  $("status").textContent = `The page could not start: ${error.message}. ` +
+    "Reload it; if that does not help, a file of the page is missing.";
+  document.body.dataset.ready = "failed";
+});

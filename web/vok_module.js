@@ -30,9 +30,20 @@ function systemFor(state) {
   };
 }
 
+// Every other call of the system the module might make answers "not
+// supported" (ENOTSUP), so that a new one shows as an error, not a blank page.
+function withTheRest(system) {
+  return new Proxy(system, {
+    get: (known, name) => (name in known ? known[name] : () => 58),
+    has: () => true,
+  });
+}
+
 export async function loadVok(source) {
   const state = { memory: null, messages: [] };
-  const imports = { wasi_snapshot_preview1: systemFor(state) };
+  const imports = new Proxy({ wasi_snapshot_preview1: withTheRest(systemFor(state)) }, {
+    get: (known, name) => known[name] || withTheRest({}),
+  });
   const { instance } = source instanceof WebAssembly.Module
     ? { instance: await WebAssembly.instantiate(source, imports) }
     : await WebAssembly.instantiate(source, imports);
