@@ -104,7 +104,7 @@ void start_writing(roll_writer* roll, std::FILE* stream) {
   roll->failed = false;
 }
 
-bool write_tag_line(roll_writer* roll) { return put_line(roll, "VOK,1.1", 7); }
+bool write_tag_line(roll_writer* roll) { return put_line(roll, roll_tag, roll_tag_length); }
 
 bool write_header_line(roll_writer* roll, const char* header) {
   return put_line(roll, header, std::strlen(header));

@@ -27,6 +27,12 @@ constexpr char pitch_names[semitone_count][3] = {
 };
 constexpr int lowest_pitch = 7;   // G, the pitch of note 0
 constexpr int lowest_octave = 1;  // and its octave
+// The MIDI key of note 0, G-1: 31 (C-4, note 29, is key 60, middle C).
+constexpr int lowest_midi_key = (lowest_octave + 1) * semitone_count + lowest_pitch;
+
+// The first line of every roll file.
+constexpr char roll_tag[] = "VOK,1.1";
+constexpr int roll_tag_length = sizeof roll_tag - 1;
 
 // The 30 notes in rising chromatic order, "G-1" to "C-4". Note k sets the bit
 // 0x20 >> (k % 6) of row character k / 6.

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int ticks_per_row = 96;
-constexpr int lowest_key = 31;  // G-1 is MIDI key 31; C-4 is 60, middle C
+constexpr int lowest_key = lowest_midi_key;
 constexpr std::uint8_t velocity = 100;
 
 // The tempo meta event's bytes: a quarter note's microseconds.

@@ -296,21 +296,31 @@ void put(midi_writer* w, const std::uint8_t* bytes, std::size_t count) {
   if (w->out && std::fwrite(bytes, 1, count, w->out) != count) w->failed = true;
 }
 
-void put_delta(midi_writer* w, std::uint64_t tick) {
-  std::uint64_t delta = tick - w->last;
-  w->last = tick;
-  // A delta time holds 28 bits: a longer silence is bridged by empty text events.
-  static const std::uint8_t bridge[] = {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00};
-  for (; delta > 0x0FFFFFFF; delta -= 0x0FFFFFFF) put(w, bridge, sizeof bridge);
+// A variable-length number: seven bits a byte, the high bit set on all but
+// the last; at most four bytes (28 bits) in a file.
+void put_number(midi_writer* w, std::uint32_t value) {
   std::uint8_t bytes[4];
-  int n = 0;
-  bytes[3] = static_cast<std::uint8_t>(delta & 0x7F);
-  n = 1;
-  while ((delta >>= 7) > 0) {
-    bytes[3 - n] = static_cast<std::uint8_t>(0x80 | (delta & 0x7F));
+  int n = 1;
+  bytes[3] = static_cast<std::uint8_t>(value & 0x7F);
+  while ((value >>= 7) > 0 && n < 4) {
+    bytes[3 - n] = static_cast<std::uint8_t>(0x80 | (value & 0x7F));
     ++n;
   }
   put(w, bytes + 4 - n, static_cast<std::size_t>(n));
+}
+
+constexpr std::uint32_t longest_delta = 0x0FFFFFFF;
+
+void put_delta(midi_writer* w, std::uint64_t tick) {
+  std::uint64_t delta = tick - w->last;
+  w->last = tick;
+  // A longer silence than a delta time holds is bridged by empty text events.
+  static const std::uint8_t empty_text[] = {0xFF, 0x01, 0x00};
+  for (; delta > longest_delta; delta -= longest_delta) {
+    put_number(w, longest_delta);
+    put(w, empty_text, sizeof empty_text);
+  }
+  put_number(w, static_cast<std::uint32_t>(delta));
 }
 
 }  // namespace
@@ -351,15 +361,6 @@ void write_midi_meta(midi_writer* w, std::uint64_t tick, int type, const std::st
   put_delta(w, tick);
   const std::uint8_t head[] = {0xFF, static_cast<std::uint8_t>(type)};
   put(w, head, 2);
-  // The length, as a variable-length number; the data are short.
-  std::uint32_t length = static_cast<std::uint32_t>(data.size());
-  std::uint8_t bytes[4];
-  int n = 1;
-  bytes[3] = static_cast<std::uint8_t>(length & 0x7F);
-  while ((length >>= 7) > 0) {
-    bytes[3 - n] = static_cast<std::uint8_t>(0x80 | (length & 0x7F));
-    ++n;
-  }
-  put(w, bytes + 4 - n, static_cast<std::size_t>(n));
+  put_number(w, static_cast<std::uint32_t>(data.size()));  // the data are short
   put(w, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int lowest_key = 31;  // G-1; key 60 is C-4
+constexpr int lowest_key = lowest_midi_key;
 constexpr int highest_key = lowest_key + note_count - 1;
 const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16, 24};
 

@@ -86,7 +86,7 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
     switch (roll->stage) {
       case tag_line:
         roll->stage = header_line;
-        if (is_line(text, length, "VOK,1.1")) break;
+        if (is_line(text, length, roll_tag)) break;
         if (std::strncmp(text, "VOK,", 4) == 0)
           damaged(roll, "the roll format " + quoted(text + 4, kept - 4) +
                             " is not known: this reads VOK,1.1");

@@ -7,11 +7,11 @@
 #include "platform_files.h"
 
 bool is_roll(std::FILE* file) {
-  char start[9] = {};
-  const std::size_t n = std::fread(start, 1, 8, file);
+  char start[roll_tag_length + 1] = {};
+  const std::size_t n = std::fread(start, 1, sizeof start, file);
   std::rewind(file);
-  return n >= 8 &&
-         (std::memcmp(start, "VOK,1.1\n", 8) == 0 || std::memcmp(start, "VOK,1.1\r", 8) == 0);
+  return n == sizeof start && std::memcmp(start, roll_tag, roll_tag_length) == 0 &&
+         (start[roll_tag_length] == '\n' || start[roll_tag_length] == '\r');
 }
 
 bool open_roll_source(std::FILE* file, const char* name, const char* doing, roll_source* source) {

@@ -20,6 +20,12 @@ constexpr int bottom = 40;  // the note names again
 constexpr int right = 16;
 constexpr int strip_width = note_count * lane_width;
 
+}  // namespace
+
+const picture_geometry geometry = {left, top, lane_width, row_height};
+
+namespace {
+
 bool is_black_key(int k) { return note_table[k][1] == '#'; }
 
 // |text| for XML: the five special characters escaped, control characters and

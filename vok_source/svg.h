@@ -13,6 +13,16 @@
 int draw_roll(const std::string& name, const std::string& output, const row_range& range,
               bool quiet);
 
+// The picture's geometry, in its pixels: the strip's lanes, left to right
+// from G-1, start at |left|; row 1 at |top|.
+struct picture_geometry {
+  int left;
+  int top;
+  int lane_width;
+  int row_height;
+};
+extern const picture_geometry geometry;
+
 struct roll_summary;
 
 // Writes the picture of the roll open as |file| (named |name| in messages,

@@ -8,8 +8,6 @@ import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
 
 // The picture's layout, as vok svg draws it: where row r (from 1) lies.
-const PICTURE = { left: 48, top: 64, rowHeight: 12, width: 30 * 16 };
-const LOWEST_KEY = 31;  // G-1 as a MIDI key; note k of a row is key 31 + k
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
@@ -175,13 +173,6 @@ async function openFile(file) {
 // is marked in the picture.
 let playing = null;
 
-function rowsOf(roll) {
-  const lines = new TextDecoder().decode(roll).split("\n");
-  const rows = [];
-  for (let i = 3; i < lines.length && lines[i] !== "END"; i++) rows.push(lines[i]);
-  return rows;
-}
-
 function stop() {
   if (!playing) return;
   playing.context.close();
@@ -195,7 +186,7 @@ function stop() {
 
 function play() {
   stop();
-  const rows = rowsOf(current.roll);
+  const { geometry, rows } = vok.rows(current.roll);
   if (rows.length === 0) return;
   const context = new AudioContext();
   // Each row's start, from the tempo set here and the changes the score's
@@ -217,11 +208,10 @@ function play() {
   const start = context.currentTime + 0.05;
   const wallStart = performance.now() / 1000 + 0.05;
   rows.forEach((row, r) => {
-    for (let k = 0; k < 30; k++) {
-      if (!((row.charCodeAt(Math.floor(k / 6)) - 0x40) & (0x20 >> (k % 6)))) continue;
+    for (const k of row) {
       const tone = context.createOscillator();
       const gain = context.createGain();
-      tone.frequency.value = 440 * 2 ** ((LOWEST_KEY + k - 69) / 12);
+      tone.frequency.value = 440 * 2 ** ((geometry.lowestKey + k - 69) / 12);
       const at = start + starts[r];
       const length = Math.min(0.25, (starts[r + 1] - starts[r]) * 0.9);
       gain.gain.setValueAtTime(0.0001, at);
@@ -234,9 +224,9 @@ function play() {
   });
   const marker = document.createElement("div");
   marker.className = "playing";
-  marker.style.left = `${PICTURE.left}px`;
-  marker.style.width = `${PICTURE.width}px`;
-  marker.style.height = `${PICTURE.rowHeight}px`;
+  marker.style.left = `${geometry.left}px`;
+  marker.style.width = `${30 * geometry.laneWidth}px`;
+  marker.style.height = `${geometry.rowHeight}px`;
   $("picture").append(marker);
   playing = { context, marker, frame: 0, rows: rows.length, row: 0 };
   $("play").disabled = true;
@@ -249,7 +239,7 @@ function play() {
     while (playing.row + 1 < starts.length && starts[playing.row + 1] <= elapsed) playing.row++;
     const row = playing.row;
     if (elapsed >= starts[rows.length]) { stop(); $("status").textContent = "Played to the end."; return; }
-    marker.style.top = `${PICTURE.top + Math.max(0, row) * PICTURE.rowHeight}px`;
+    marker.style.top = `${geometry.top + Math.max(0, row) * geometry.rowHeight}px`;
     marker.dataset.row = String(Math.max(0, row) + 1);
     $("status").textContent = `Playing row ${Math.max(0, row) + 1} of ${rows.length}`;
     playing.frame = requestAnimationFrame(step);

@@ -124,6 +124,16 @@ export async function loadVok(source) {
       });
       return { rowsPerBeat, stated: stated === 1, tempos };
     },
+    // The rows of a roll, each a list of its notes (0 is G-1), and the
+    // picture's geometry: { geometry: { left, top, laneWidth, rowHeight,
+    // lowestKey }, rows: [[...], ...] }.
+    rows(roll) {
+      const [head, ...lines] = decoder.decode(call("vok_rows", bytesOf(roll)).output).split("\n");
+      const [left, top, laneWidth, rowHeight, lowestKey] = head.split(" ").map(Number);
+      lines.pop();  // after the last line end
+      return { geometry: { left, top, laneWidth, rowHeight, lowestKey },
+               rows: lines.map((l) => (l ? l.split(" ").map(Number) : [])) };
+    },
     // A score that gives the roll back, or null for a damaged roll.
     score(roll) {
       const { value, output, messages } = call("vok_score", bytesOf(roll));

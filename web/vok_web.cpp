@@ -9,13 +9,13 @@
 #include <string>
 
 #include "check.h"
+#include "conversion.h"
 #include "decompile.h"
 #include "midi_file.h"
 #include "midi_import.h"
 #include "roll_reader.h"
 #include "score_timing.h"
 #include "svg.h"
-#include "conversion.h"
 
 namespace {
 
@@ -189,4 +189,30 @@ EXPORT(vok_timing) int vok_timing(const char* score, int size) {
     std::fprintf(out, "%ld %.3f\n", change.row, change.bpm);
   std::fclose(out);
   return 0;
+}
+
+// What the page needs of a roll and its picture, so that it decodes neither:
+// the first line "LEFT TOP LANE ROW LOWEST_KEY" (the picture's geometry and
+// the MIDI key of G-1), then each row's notes as numbers from 0 (G-1),
+// separated by blanks. Returns the rows.
+EXPORT(vok_rows) int vok_rows(const char* roll_bytes, int size) {
+  std::FILE* in = reading(roll_bytes, size);
+  std::FILE* out = writing();
+  std::fprintf(out, "%d %d %d %d %d\n", geometry.left, geometry.top, geometry.lane_width,
+               geometry.row_height, lowest_midi_key);
+  roll_reader roll;
+  start_roll(&roll, in, "roll", true);
+  char row[row_length];
+  while (next_roll_row(&roll, row)) {
+    const char* gap = "";
+    for (int k = 0; k < note_count; ++k)
+      if (has_note(row, k)) {
+        std::fprintf(out, "%s%d", gap, k);
+        gap = " ";
+      }
+    std::fputc('\n', out);
+  }
+  std::fclose(in);
+  std::fclose(out);
+  return static_cast<int>(roll.rows);
 }
