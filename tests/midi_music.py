@@ -7,13 +7,10 @@ under Debian's own Python) are the independent writer and reader where they
 are installed.
 """
 
-import atexit
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
@@ -57,30 +54,13 @@ def tempo(tick, microseconds):
     return [(tick, b"\xff\x51\x03" + struct.pack(">I", microseconds)[1:])]
 
 
-def remove_folder(path):
-    for root, dirs, _ in os.walk(path):
-        for d in dirs:
-            os.chmod(os.path.join(root, d), 0o755)
-    shutil.rmtree(path, ignore_errors=True)
-
-
-class Folder:
+class Folder(runner.Scratch):
     def __init__(self, vok):
+        super().__init__("vok_music_")
         self.vok = vok
-        self.path = tempfile.mkdtemp(prefix="vok_music_")
-        atexit.register(remove_folder, self.path)
-
-    def put(self, file_name, data):
-        with open(os.path.join(self.path, file_name), "wb") as f:
-            f.write(data)
-
-    def read(self, file_name):
-        with open(os.path.join(self.path, file_name), "rb") as f:
-            return f.read()
 
     def run(self, args):
-        done = subprocess.run([self.vok] + args, cwd=self.path, capture_output=True, timeout=300)
-        return done.stdout, done.stderr, done.returncode
+        return super().run([self.vok] + args, stdin=b"", timeout=300)
 
 
 def body(score):

@@ -7,6 +7,7 @@ The program is the native build, or a Windows build run under Wine
 """
 
 import argparse
+import atexit
 import os
 import shutil
 import subprocess
@@ -176,6 +177,50 @@ def run_waiting(program, files, args, expected_out, expected_err, stdout_to=None
     finally:
         shutil.rmtree(folder, ignore_errors=True)
         shutil.rmtree(streams, ignore_errors=True)
+
+
+class Scratch:
+    """A fresh folder for a case, removed when the case is done (as a context
+    manager) or when the suite ends: its files, and runs of programs in it."""
+
+    def __init__(self, prefix="vok_case_"):
+        self.path = tempfile.mkdtemp(prefix=prefix)
+        os.chmod(self.path, 0o755)
+        atexit.register(self.remove)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.remove()
+
+    def remove(self):
+        for root, dirs, _ in os.walk(self.path):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), 0o755)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+    def put(self, name, data, mode=None):
+        path = os.path.join(self.path, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(path, mode)
+        return path
+
+    def read(self, name):
+        with open(os.path.join(self.path, name), "rb") as f:
+            return f.read()
+
+    def run(self, command, stdin=b"\n", env=None, user=None, timeout=120):
+        """(stdout, stderr, status) of |command| run in the folder; with
+        |user|, as that user id (through setpriv)."""
+        if user is not None:
+            command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + command
+        done = subprocess.run(command, cwd=self.path, input=stdin, capture_output=True,
+                              timeout=timeout, env=env)
+        return done.stdout, done.stderr, done.returncode
 
 
 def read_file(path):

@@ -13,7 +13,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -74,28 +73,8 @@ FIXES = [
 ]
 
 
-class Folder:
-    def __init__(self):
-        self.path = tempfile.mkdtemp(prefix="vok_check_")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        shutil.rmtree(self.path, ignore_errors=True)
-
-    def put(self, name, data):
-        with open(os.path.join(self.path, name), "wb") as f:
-            f.write(data)
-
-    def read(self, name):
-        with open(os.path.join(self.path, name), "rb") as f:
-            return f.read()
-
-    def run(self, command, env=None):
-        done = subprocess.run(command, cwd=self.path, capture_output=True, timeout=60,
-                              input=b"\n", env=env)
-        return done.stdout, done.stderr, done.returncode
+def Folder():
+    return runner.Scratch("vok_check_")
 
 
 def expect(problems, what, got, wanted):

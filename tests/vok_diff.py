@@ -8,7 +8,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
@@ -17,24 +16,8 @@ A = b"Tune\nC-2\tbar 1\nE-2\nG-2\tbar 2\nC-3\nEND\n"
 B = b"Tune\nC-2\nF-2\nG-2C-3\nC-3\nD-3\nEND\n"
 
 
-class Folder:
-    def __init__(self):
-        self.path = tempfile.mkdtemp(prefix="vok_diff_")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *_):
-        shutil.rmtree(self.path, ignore_errors=True)
-
-    def put(self, name, data):
-        with open(os.path.join(self.path, name), "wb") as f:
-            f.write(data)
-
-    def run(self, command, env=None):
-        done = subprocess.run(command, cwd=self.path, capture_output=True, timeout=60, env=env,
-                              input=b"\n")
-        return done.stdout, done.stderr, done.returncode
+def Folder():
+    return runner.Scratch("vok_diff_")
 
 
 def expect(problems, what, got, wanted):

@@ -15,18 +15,14 @@ byte for byte (and by kind, permissions and links) before and after.
 - text from files shown escaped.
 """
 
-import atexit
 import hashlib
 import os
-import shutil
 import signal
 import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
@@ -59,42 +55,15 @@ def midi_file(name=b"Song", notes=((0, 48), (96, 52)), division=96):
 SONG = midi_file()
 
 
-def remove_folder(path):
-    for root, dirs, _ in os.walk(path):
-        for d in dirs:
-            os.chmod(os.path.join(root, d), 0o755)
-    shutil.rmtree(path, ignore_errors=True)
-
-
-class Folder:
+class Folder(runner.Scratch):
     """A fresh folder for a case, and the runs of vok in it."""
 
     def __init__(self, vok):
+        super().__init__("vok_files_")
         self.vok = vok
-        self.path = tempfile.mkdtemp(prefix="vok_files_")
-        atexit.register(remove_folder, self.path)
-        os.chmod(self.path, 0o755)
-
-    def put(self, name, data, mode=None):
-        path = os.path.join(self.path, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(data)
-        if mode is not None:
-            os.chmod(path, mode)
-        return path
-
-    def read(self, name):
-        with open(os.path.join(self.path, name), "rb") as f:
-            return f.read()
 
     def run(self, args, stdin=b"", user=None, **kw):
-        command = [self.vok] + args
-        if user is not None:
-            command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + command
-        done = subprocess.run(command, cwd=self.path, input=stdin, capture_output=True,
-                              timeout=120, **kw)
-        return done.stdout, done.stderr, done.returncode
+        return super().run([self.vok] + args, stdin=stdin, user=user, **kw)
 
     def listing(self):
         """Every name below the folder with what it is: the bytes' digest, a
