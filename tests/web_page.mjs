@@ -71,6 +71,9 @@ try {
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
+  // Questions the page asks (before replacing an edited score): counted, then said yes to.
+  const dialogs = [];
+  page.on("dialog", (d) => { dialogs.push(d.message()); d.accept(); });
   const t0 = Date.now();
   await page.goto(address);
   await page.waitForSelector("body[data-ready=yes]", { timeout: 20000 });
@@ -136,6 +139,20 @@ try {
   await page.waitForFunction(() => window.vokPage.view.state.doc.line(1).text.startsWith("Ode to Joy"), null, { timeout: 5000 });
   const decompiled = execFileSync(vokProgram, ["score", rollFile]).toString();
   record("an opened roll is decompiled into the editor, as vok score does", (await editorText()) === decompiled ? [] : ["another score"]);
+  record("opening a file over an edited score asks first",
+         dialogs.length === 1 && /Replace the score/.test(dialogs[0]) ? [] : [JSON.stringify(dialogs)]);
+  // The same file again: opened again (after an edit, so that it shows).
+  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, insert: "x" } }); });
+  await page.setInputFiles("#open", rollFile);
+  await page.waitForFunction(() => !window.vokPage.view.state.doc.toString().startsWith("x"), null, { timeout: 5000 }).catch(() => {});
+  record("the same file can be opened again", (await editorText()) === decompiled ? [] : ["not opened again"]);
+  // A file that is not text is refused, and the score stays.
+  const binary = path.join(folder, "photo.jpg");
+  fs.writeFileSync(binary, Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0x4a, 0x46, 0x49, 0x46, 0, 1]));
+  await page.setInputFiles("#open", binary);
+  await page.waitForFunction(() => /not text/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  record("a file that is not text is refused with a word, the score kept",
+         /photo\.jpg: not a score.*not text/.test(await page.textContent("#status")) && (await editorText()) === decompiled ? [] : [await page.textContent("#status")]);
 
   // Dropping a MIDI file.
   const midiFile = path.join(folder, "ode.mid");
@@ -187,6 +204,83 @@ try {
   const labels = await page.$$eval("button, input, select", (all) => all.filter((e) => !e.labels?.length && !e.getAttribute("aria-label") && !e.textContent.trim()).map((e) => e.id));
   record("every control has a label", labels.length === 0 ? [] : labels);
   record("no script error on the page", errors.length === 0 ? [] : errors);
+  // The editor for this format: Tab types a tab; Escape, then Tab, leaves it.
+  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "My tune" } }); });
+  await page.click(".cm-content");
+  await page.keyboard.press("End");
+  await page.keyboard.press("Tab");
+  await page.keyboard.type("by me");
+  const typed = await editorText();
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Tab");
+  const focusLeft = await page.evaluate(() => !document.activeElement.closest(".cm-editor"));
+  const tabShown = await page.$$eval(".cm-highlightTab", (t) => t.length);
+  record("Tab types a tab, shown as a mark; Escape, then Tab, leaves the editor",
+         typed === "My tune\tby me" && focusLeft && tabShown === 1 ? [] : [JSON.stringify({ typed, focusLeft, tabShown })]);
+
+  // Work kept: the score is there again after a reload; a share link carries it.
+  const kept = "Kept tune\nC-2\nEND\n";
+  await page.evaluate((t) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, kept);
+  await page.waitForTimeout(500);
+  await page.reload();
+  await page.waitForSelector("body[data-ready=yes]", { timeout: 10000 });
+  record("the score is kept across a reload", (await editorText()) === kept ? [] : [await editorText()]);
+  await page.click("#share");
+  await page.waitForFunction(() => location.hash.startsWith("#score="), null, { timeout: 5000 }).catch(() => {});
+  const link = await page.evaluate(() => location.href);
+  const other = await (await browser.newContext({ serviceWorkers: "block" })).newPage();
+  await other.goto(link);
+  await other.waitForSelector("body[data-ready=yes]", { timeout: 10000 });
+  const shared = await other.evaluate(() => window.vokPage.view.state.doc.toString());
+  record("a share link opens the score elsewhere", shared === kept && link.length < 200 ? [] : [shared, link]);
+  await other.context().close();
+
+  // Many problems: the first few hundred listed, the rest counted.
+  const wrong = ["Wrong"].concat(Array(1000).fill("H-2"), ["END"]).join("\n") + "\n";
+  await page.evaluate((t) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wrong);
+  await page.waitForFunction(() => document.querySelectorAll("#problems li").length > 100, null, { timeout: 5000 });
+  const listed = await page.$$eval("#problems li", (l) => [l.length, l[l.length - 1].textContent]);
+  record("a thousand problems: 300 listed and the rest counted",
+         listed[0] === 301 && /and 700 more problems/.test(listed[1]) ? [] : [JSON.stringify(listed)]);
+
+  // Values that make no sense are refused at the control.
+  await page.fill("#bpm", "0");
+  await page.click("#play");
+  const refused = await page.evaluate(() => [document.getElementById("bpm").validity.valid, document.getElementById("status").textContent, !!document.querySelector("#picture .playing")]);
+  record("a tempo of 0 is refused with a word", !refused[0] && /4 to 1000/.test(refused[1]) && !refused[2] ? [] : [JSON.stringify(refused)]);
+  await page.fill("#bpm", "100");
+
+  // Any screen: at 390 pixels the editor and the picture stack; printing
+  // gives the picture alone; a dark system gets a dark page.
+  await page.setViewportSize({ width: 390, height: 844 });
+  const stacked = await page.evaluate(() => {
+    const a = document.querySelector(".score").getBoundingClientRect();
+    const b = document.querySelector(".roll").getBoundingClientRect();
+    return b.top >= a.bottom - 1 && a.width > 300;
+  });
+  const small = await page.$$eval("button, input, select, label.button", (all) => all.filter((e) => e.offsetParent && e.getBoundingClientRect().height < 24).map((e) => e.id || e.textContent));
+  record("at 390 pixels the editor and the picture stack, and every control is at least 24 pixels high",
+         stacked && small.length === 0 ? [] : [JSON.stringify({ stacked, small })]);
+  await page.setViewportSize({ width: 1300, height: 900 });
+  await page.emulateMedia({ media: "print" });
+  const printed = await page.evaluate(() => [getComputedStyle(document.querySelector("header")).display, getComputedStyle(document.getElementById("picture")).overflow]);
+  record("printing gives the whole roll and nothing else", printed[0] === "none" && printed[1] === "visible" ? [] : [JSON.stringify(printed)]);
+  await page.emulateMedia({ media: "screen", colorScheme: "dark" });
+  const dark = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+  record("a dark theme follows the system", dark === "rgb(28, 27, 25)" ? [] : [dark]);
+  await page.emulateMedia({ colorScheme: "light" });
+
+  // axe-core finds nothing serious or critical, in light and dark.
+  const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "web", "node_modules", "axe-core", "axe.min.js"), "utf8");
+  await page.addScriptTag({ content: axeSource });
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme: scheme });
+    const found = await page.evaluate(async () => (await window.axe.run(document)).violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`));
+    record(`axe-core finds nothing serious or critical (${scheme})`, found.length === 0 ? [] : found);
+  }
+  await page.emulateMedia({ colorScheme: "light" });
+
   // A file of the page missing: the page says so.
   const bare = await browser.newContext({ serviceWorkers: "block" });
   const broken = await bare.newPage();

@@ -3,6 +3,10 @@
 // and downloading. Everything the score means comes from vok's own code,
 // compiled to WebAssembly (vok_module.js).
 import { EditorView, basicSetup } from "codemirror";
+import { keymap, highlightWhitespace } from "@codemirror/view";
+import { Prec } from "@codemirror/state";
+import { insertTab, simplifySelection, temporarilySetTabFocusMode } from "@codemirror/commands";
+import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
@@ -16,6 +20,61 @@ let view;
 let current = { roll: null, converted: false };
 let picture = "";  // the SVG text of the roll as drawn last
 let pictureUrl = null;
+
+// The score's parts in colour: the header, notes, "xxx", TRANSPOSE and END
+// lines, and remarks (from the first tab on).
+const scoreLanguage = StreamLanguage.define({
+  startState: () => ({ line: 0 }),
+  token(stream, state) {
+    if (stream.sol()) state.line++;
+    if (stream.peek() === "\t") { stream.skipToEnd(); return "comment"; }
+    if (state.line === 1) { stream.skipTo("\t") || stream.skipToEnd(); return "heading"; }
+    if (stream.sol() && stream.match(/^TRANSPOSE.*/)) return "keyword";
+    if (stream.sol() && stream.match(/^END$/)) return "keyword";
+    if (stream.match("xxx")) return "atom";
+    if (stream.match(/^[A-G][-#b][1-4]/)) return "variableName";
+    stream.next();
+    return "invalid";
+  },
+});
+
+// The score is kept in the browser as it is typed, and there again after a
+// reload or a crash; "dirty" tells that it has changed since it was last
+// opened from or saved to a file.
+const KEPT = "vok-score";
+let dirty = false;
+let keepTimer = 0;
+
+function keep() {
+  clearTimeout(keepTimer);
+  keepTimer = setTimeout(() => {
+    try { localStorage.setItem(KEPT, view.state.doc.toString()); } catch { /* full or off */ }
+  }, 300);
+}
+
+// A share link carries the score compressed in the part of the address after
+// "#", which the browser never sends to a server.
+async function shareLink(text) {
+  const packed = await new Response(new Blob([text]).stream()
+    .pipeThrough(new CompressionStream("deflate-raw"))).arrayBuffer();
+  let binary = "";
+  for (const b of new Uint8Array(packed)) binary += String.fromCharCode(b);
+  const code = btoa(binary).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  return `${location.origin}${location.pathname}#score=${code}`;
+}
+
+async function scoreFromLink() {
+  const m = /^#score=([A-Za-z0-9_-]+)$/.exec(location.hash);
+  if (!m) return null;
+  try {
+    const binary = atob(m[1].replace(/-/g, "+").replace(/_/g, "/"));
+    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+    return await new Response(new Blob([bytes]).stream()
+      .pipeThrough(new DecompressionStream("deflate-raw"))).text();
+  } catch {
+    return null;
+  }
+}
 
 // vok counts columns in bytes of UTF-8; the editor in characters.
 function offset(doc, line, column) {
@@ -65,10 +124,12 @@ function problemsOf(text) {
   });
 }
 
+const LISTED = 300;  // problems listed at most; the rest are counted
+
 function listProblems(problems) {
   const list = $("problems");
   list.replaceChildren();
-  for (const p of problems) {
+  for (const p of problems.slice(0, LISTED)) {
     const item = document.createElement("li");
     const button = document.createElement("button");
     button.type = "button";
@@ -89,6 +150,11 @@ function listProblems(problems) {
       item.append(fix);
     }
     list.append(item);
+  }
+  if (problems.length > LISTED) {
+    const more = document.createElement("li");
+    more.textContent = `and ${problems.length - LISTED} more problems: mend these first`;
+    list.append(more);
   }
   if (problems.length === 0) list.innerHTML = "<li>None: vok_compiler converts this score.</li>";
 }
@@ -147,7 +213,16 @@ function baseName() {
 
 // A file opened or dropped: a MIDI file is imported, a roll decompiled, any
 // other file is a score.
+// True when the bytes read as text: no NUL, and UTF-8 or close to it.
+function isText(bytes) {
+  if (bytes.includes(0)) return false;
+  const text = new TextDecoder().decode(bytes.slice(0, 65536));
+  const replaced = (text.match(/\uFFFD/g) || []).length;
+  return replaced <= text.length / 100;
+}
+
 async function openFile(file) {
+  if (dirty && !confirm("Replace the score in the editor? It has changes not saved to a file.")) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const starts = (s) => String.fromCharCode(...bytes.slice(0, s.length)) === s;
   if (starts("MThd")) {
@@ -163,87 +238,133 @@ async function openFile(file) {
     if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.damaged}`; return; }
     setScore(score);
     $("status").textContent = `${file.name}: decompiled`;
+  } else if (!isText(bytes)) {
+    $("status").textContent = `${file.name}: not a score, a roll or a MIDI file (it is not text), so it was not opened`;
+    return;
   } else {
     setScore(new TextDecoder().decode(bytes));
-    $("status").textContent = `${file.name}: opened`;
+    $("status").textContent = `${file.name}: opened` +
+      (bytes.length > 1000000 ? ` (${(bytes.length / 1e6).toFixed(1)} MB: a large score, so the page may be slow)` : "");
   }
+  dirty = false;
 }
 
-// Playing: one short tone for each hole, row after row; the row that sounds
-// is marked in the picture.
+// Playing: each hole a short tone with overtones, heard on small speakers
+// too, scheduled a little ahead of the sound as it plays, so that any length
+// plays at its tempo; the tempo and rows a beat are read again at every row,
+// so that a change takes effect at once. The row that sounds is marked in the
+// picture, which follows it, and its line in the editor.
 let playing = null;
+const AHEAD = 0.25;  // seconds scheduled ahead of the sound
 
-function stop() {
+function tempoControls() {
+  const bpm = Number($("bpm").value);
+  const rows = Number($("rows-per-beat").value);
+  const good = Number.isFinite(bpm) && bpm >= 4 && bpm <= 1000 &&
+    Number.isInteger(rows) && rows >= 1 && rows <= 64;
+  $("bpm").setCustomValidity(bpm >= 4 && bpm <= 1000 ? "" : "a tempo from 4 to 1000 beats a minute");
+  $("rows-per-beat").setCustomValidity(Number.isInteger(rows) && rows >= 1 && rows <= 64 ? "" : "from 1 to 64 rows a beat");
+  return good ? { bpm, rows } : null;
+}
+
+function stop(message = "Stopped.") {
   if (!playing) return;
-  playing.context.close();
+  clearInterval(playing.timer);
   cancelAnimationFrame(playing.frame);
+  playing.context.close();
   playing.marker.remove();
   playing = null;
   $("play").disabled = false;
   $("stop").disabled = true;
-  $("status").textContent = "Stopped.";
+  $("status").textContent = message;
+}
+
+function tone(context, wave, key, at, length) {
+  const osc = context.createOscillator();
+  const gain = context.createGain();
+  osc.setPeriodicWave(wave);
+  osc.frequency.value = 440 * 2 ** ((key - 69) / 12);
+  gain.gain.setValueAtTime(0.0001, at);
+  gain.gain.exponentialRampToValueAtTime(0.12, at + 0.01);
+  gain.gain.exponentialRampToValueAtTime(0.0001, at + length);
+  osc.connect(gain).connect(context.destination);
+  osc.start(at);
+  osc.stop(at + length + 0.02);
 }
 
 function play() {
   stop();
+  const controls = tempoControls();
+  if (!controls) {
+    $("status").textContent = "Set a tempo from 4 to 1000 beats a minute and 1 to 64 rows a beat to play.";
+    return;
+  }
   const { geometry, rows } = vok.rows(current.roll);
   if (rows.length === 0) return;
-  const context = new AudioContext();
-  // Each row's start, from the tempo set here and the changes the score's
-  // remarks give (scaled with it).
-  const timing = vok.timing(view.state.doc.toString());
-  const base = timing.tempos[0].bpm;
-  const scale = Math.max(4, +$("bpm").value || base) / base;
-  const rowsPerBeat = Math.max(1, +$("rows-per-beat").value || timing.rowsPerBeat);
-  const starts = [];
-  let time = 0;
-  let next = 0;
-  let bpm = base;
-  for (let r = 0; r <= rows.length; r++) {
-    while (next < timing.tempos.length && timing.tempos[next].row <= r) bpm = timing.tempos[next++].bpm;
-    starts.push(time);
-    time += 60 / (bpm * scale) / rowsPerBeat;
+  const text = view.state.doc.toString();
+  const timing = vok.timing(text);
+  // The line of each row, for marking it in the editor.
+  const lineOfRow = [];
+  const lines = text.split("\n");
+  for (let l = 1; l < lines.length && lineOfRow.length < rows.length; l++) {
+    if (lines[l].replace(/\r$/, "") === "END") break;
+    if (!lines[l].startsWith("TRANSPOSE")) lineOfRow.push(l + 1);
   }
+  const context = new AudioContext();
   if (context.state !== "running") context.resume();
-  const start = context.currentTime + 0.05;
-  const wallStart = performance.now() / 1000 + 0.05;
-  rows.forEach((row, r) => {
-    for (const k of row) {
-      const tone = context.createOscillator();
-      const gain = context.createGain();
-      tone.frequency.value = 440 * 2 ** ((geometry.lowestKey + k - 69) / 12);
-      const at = start + starts[r];
-      const length = Math.min(0.25, (starts[r + 1] - starts[r]) * 0.9);
-      gain.gain.setValueAtTime(0.0001, at);
-      gain.gain.exponentialRampToValueAtTime(0.15, at + 0.01);
-      gain.gain.exponentialRampToValueAtTime(0.0001, at + length);
-      tone.connect(gain).connect(context.destination);
-      tone.start(at);
-      tone.stop(at + length + 0.02);
-    }
-  });
+  // A tone with overtones: a fundamental and five partials, softer as they rise.
+  const real = new Float32Array([0, 1, 0.5, 0.33, 0.25, 0.2, 0.12]);
+  const wave = context.createPeriodicWave(real, new Float32Array(real.length));
   const marker = document.createElement("div");
   marker.className = "playing";
   marker.style.left = `${geometry.left}px`;
   marker.style.width = `${30 * geometry.laneWidth}px`;
   marker.style.height = `${geometry.rowHeight}px`;
   $("picture").append(marker);
-  playing = { context, marker, frame: 0, rows: rows.length, row: 0 };
+  const state = { context, marker, frame: 0, timer: 0, next: 0, nextTime: context.currentTime + 0.05,
+                  tempo: 0, starts: [], shownRow: -1 };
+  playing = state;
+  const base = timing.tempos[0].bpm;
+  const schedule = () => {
+    const set = tempoControls();
+    if (!set) return;  // a value that makes no sense: keep what is scheduled, add nothing
+    while (state.next < rows.length && state.nextTime < context.currentTime + AHEAD) {
+      const r = state.next;
+      while (state.tempo < timing.tempos.length && timing.tempos[state.tempo].row <= r) state.tempo++;
+      const bpm = timing.tempos[state.tempo - 1].bpm * (set.bpm / base);
+      const seconds = 60 / bpm / set.rows;
+      for (const k of rows[r]) tone(context, wave, geometry.lowestKey + k, state.nextTime, Math.min(0.3, seconds * 0.9));
+      state.starts.push(state.nextTime);
+      state.nextTime += seconds;
+      state.next++;
+    }
+  };
+  schedule();
+  state.timer = setInterval(schedule, 40);
   $("play").disabled = true;
   $("stop").disabled = false;
   const step = () => {
     if (!playing) return;
-    // The sound's own clock, or the page's where no sound device runs it.
-    const elapsed = context.currentTime > start ? context.currentTime - start
-                                                : performance.now() / 1000 - wallStart;
-    while (playing.row + 1 < starts.length && starts[playing.row + 1] <= elapsed) playing.row++;
-    const row = playing.row;
-    if (elapsed >= starts[rows.length]) { stop(); $("status").textContent = "Played to the end."; return; }
-    marker.style.top = `${geometry.top + Math.max(0, row) * geometry.rowHeight}px`;
-    marker.dataset.row = String(Math.max(0, row) + 1);
-    $("status").textContent = `Playing row ${Math.max(0, row) + 1} of ${rows.length}`;
+    const now = context.currentTime;
+    let row = state.shownRow;
+    while (row + 1 < state.starts.length && state.starts[row + 1] <= now) row++;
+    if (state.next >= rows.length && now >= state.nextTime) { stop("Played to the end."); return; }
+    if (row !== state.shownRow && row >= 0) {
+      state.shownRow = row;
+      const y = geometry.top + row * geometry.rowHeight;
+      marker.style.top = `${y}px`;
+      marker.dataset.row = String(row + 1);
+      const box = $("picture");
+      if (y < box.scrollTop || y > box.scrollTop + box.clientHeight - geometry.rowHeight * 3)
+        box.scrollTop = Math.max(0, y - box.clientHeight / 3);
+      const line = lineOfRow[row];
+      if (line && line <= view.state.doc.lines)
+        view.dispatch({ selection: { anchor: view.state.doc.line(line).from }, scrollIntoView: true });
+      $("status").dataset.row = String(row + 1);
+    }
     playing.frame = requestAnimationFrame(step);
   };
+  $("status").textContent = `Playing ${rows.length} rows.`;
   step();
 }
 
@@ -251,18 +372,54 @@ async function start() {
   const response = await fetch("vok.wasm");
   if (!response.ok) throw new Error(`vok.wasm could not be loaded (${response.status} ${response.statusText})`);
   vok = await loadVok(await response.arrayBuffer());
+  let kept = null;
+  try { kept = localStorage.getItem(KEPT); } catch { /* storage off */ }
+  const linked = await scoreFromLink();
   view = new EditorView({
-    doc: example,
+    doc: linked ?? kept ?? example,
     parent: $("editor"),
     extensions: [
+      // Tab types a tab, as a remark needs; Escape, then Tab, leaves the editor.
+      Prec.high(keymap.of([
+        { key: "Tab", run: insertTab },
+        { key: "Escape", run: (v) => { simplifySelection(v); return temporarilySetTabFocusMode(v); } },
+      ])),
       basicSetup,
+      indentUnit.of("\t"),
+      highlightWhitespace(),
+      scoreLanguage,
       lintGutter(),
       linter(check, { delay: 100 }),
+      EditorView.updateListener.of((u) => { if (u.docChanged) { dirty = true; keep(); } }),
       EditorView.contentAttributes.of({ "aria-label": "Score", "aria-multiline": "true" }),
     ],
   });
+  // The scrolled part of the editor is reached by keyboard too.
+  view.scrollDOM.tabIndex = 0;
+  view.scrollDOM.setAttribute("aria-label", "The score, scrolled");
+  if (linked !== null) $("status").textContent = "The score of the link you followed.";
   check(view);
-  $("open").addEventListener("change", (e) => { if (e.target.files[0]) openFile(e.target.files[0]); });
+  $("open").addEventListener("change", (e) => {
+    if (e.target.files[0]) openFile(e.target.files[0]);
+    e.target.value = "";  // so that the same file can be opened again
+  });
+  window.addEventListener("beforeunload", (e) => { if (dirty) { e.preventDefault(); e.returnValue = ""; } });
+  $("share").addEventListener("click", async () => {
+    const link = await shareLink(view.state.doc.toString());
+    history.replaceState(null, "", link);
+    try { await navigator.clipboard.writeText(link); $("status").textContent = "A link to this score is copied; the address bar has it too."; }
+    catch { $("status").textContent = "The address bar now holds a link to this score."; }
+  });
+  // Space plays and stops where the focus is not in the editor or a field; Escape stops.
+  document.addEventListener("keydown", (e) => {
+    const inField = e.target.closest?.(".cm-editor, input, select, textarea, button, label");
+    if (e.key === "Escape" && playing) stop();
+    else if (e.key === " " && !inField) { e.preventDefault(); if (playing) stop(); else play(); }
+  });
+  for (const id of ["bpm", "rows-per-beat"])
+    $(id).addEventListener("input", () => {
+      if (!tempoControls()) $("status").textContent = $(id).validationMessage || "That value makes no sense here.";
+    });
   document.addEventListener("dragover", (e) => { e.preventDefault(); document.body.classList.add("dropping"); });
   document.addEventListener("dragleave", () => document.body.classList.remove("dropping"));
   document.addEventListener("drop", (e) => {
@@ -275,10 +432,12 @@ async function start() {
   });
   $("download-svg").addEventListener("click", () =>
     download(`${baseName()}.svg`, picture, "image/svg+xml"));
-  $("download-score").addEventListener("click", () =>
-    download(`${baseName()}.txt`, view.state.doc.toString(), "text/plain"));
+  $("download-score").addEventListener("click", () => {
+    download(`${baseName()}.txt`, view.state.doc.toString(), "text/plain");
+    dirty = false;
+  });
   $("play").addEventListener("click", play);
-  $("stop").addEventListener("click", stop);
+  $("stop").addEventListener("click", () => stop());
   window.vokPage = { vok, view, picture: () => picture, timing: (text) => {
     const t0 = performance.now();
     check({ state: { doc: { toString: () => text } } });
