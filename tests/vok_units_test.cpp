@@ -228,7 +228,7 @@ std::string picture(const std::string& roll, const row_range& range) {
   const roll_summary summary = summarize_roll(file, "r.vok");
   std::FILE* out = std::tmpfile();
   draw_picture(file, "r.vok", summary, range, out);
-  const std::string svg = text_of(out);
+  std::string svg = text_of(out);
   std::fclose(out);
   std::fclose(file);
   return svg;

@@ -98,7 +98,8 @@ bool note_on(track_reader* t, int channel, int key) {
     const auto n = static_cast<std::uint32_t>(s->notes.size());
     s->notes.push_back(midi_note{t->tick, no_note, static_cast<std::uint8_t>(key),
                                  static_cast<std::uint8_t>(channel + 1), t->number});
-    open_queue& q = t->open[static_cast<std::size_t>(channel * 128 + key)];
+    open_queue& q =
+        t->open[static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key)];
     if (q.last == no_note)
       q.first = n;
     else
@@ -114,7 +115,7 @@ bool note_on(track_reader* t, int channel, int key) {
 
 void note_off(track_reader* t, int channel, int key) {
   if (!t->keep) return;
-  open_queue& q = t->open[static_cast<std::size_t>(channel * 128 + key)];
+  open_queue& q = t->open[static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key)];
   if (q.first == no_note) return;  // no note to end
   const std::uint32_t n = q.first;
   q.first = t->song->notes[n].length;
@@ -269,8 +270,8 @@ bool read_midi(std::FILE* file, midi_song* song, std::string* why, bool keep_not
     if (number == 0xFFFF) return damaged(r, at, "more than 65535 tracks", why);
     ++number;
     song->tracks.emplace_back();
-    track_reader t{&r, r.offset + length,    song, number,    0,
-                   0,  open_notes(16 * 128), why,  keep_notes};
+    track_reader t{&r,  r.offset + length, song, number, 0, 0, open_notes(std::size_t{16} * 128),
+                   why, keep_notes};
     if (!read_track(&t)) return false;
   }
   if (song->tracks.empty()) return damaged(r, r.offset, "no track", why);
