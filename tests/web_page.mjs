@@ -146,6 +146,13 @@ try {
   await page.setInputFiles("#open", rollFile);
   await page.waitForFunction(() => !window.vokPage.view.state.doc.toString().startsWith("x"), null, { timeout: 5000 }).catch(() => {});
   record("the same file can be opened again", (await editorText()) === decompiled ? [] : ["not opened again"]);
+  // Downloads are named after the opened file, in any script.
+  const named = path.join(folder, "Ода к радости.vok");
+  fs.copyFileSync(rollFile, named);
+  await page.setInputFiles("#open", named);
+  await page.waitForFunction(() => /decompiled/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  const [scoreDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-score")]);
+  record("downloads are named after the opened file", scoreDownload.suggestedFilename() === "Ода к радости.txt" ? [] : [scoreDownload.suggestedFilename()]);
   // A file that is not text is refused, and the score stays.
   const binary = path.join(folder, "photo.jpg");
   fs.writeFileSync(binary, Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0x4a, 0x46, 0x49, 0x46, 0, 1]));
@@ -298,6 +305,7 @@ try {
   if (options.screenshot) {
     await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "Ode to Joy, with a mistake\nC-2C-3E-3\nE-3\nF-3\nH-3\nG-3\nEND\n" } }); });
     await page.waitForTimeout(400);
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
     await page.screenshot({ path: options.screenshot });
   }
 } finally {

@@ -206,8 +206,14 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
+// The name downloads take: the opened file's, without its extension (in any
+// script), else the header's.
+let openedName = "";
+
 function baseName() {
-  const first = view.state.doc.line(1).text.trim().replace(/[^\w\- ]+/g, "").slice(0, 40);
+  if (openedName) return openedName;
+  const first = view.state.doc.line(1).text.split("\t")[0].trim()
+    .replace(/[\\/:*?"<>|\u0000-\u001f]+/g, "").slice(0, 60);
   return first || "score";
 }
 
@@ -246,6 +252,7 @@ async function openFile(file) {
     $("status").textContent = `${file.name}: opened` +
       (bytes.length > 1000000 ? ` (${(bytes.length / 1e6).toFixed(1)} MB: a large score, so the page may be slow)` : "");
   }
+  openedName = file.name.replace(/\.[^.]*$/, "") || file.name;
   dirty = false;
 }
 
