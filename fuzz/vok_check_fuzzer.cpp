@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "check.h"
+#include "conversion.h"
 #include "fixes.h"
 #include "fuzz_files.h"
-#include "conversion.h"
 
 namespace {
 const std::string score_name = fuzz_file("score.txt");

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "conversion.h"
 #include "decompile.h"
 #include "fuzz_files.h"
 #include "roll_reader.h"
-#include "conversion.h"
 
 namespace {
 const std::string roll_name = fuzz_file("roll.vok");

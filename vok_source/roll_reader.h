@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "conversion.h"
 #include "diagnostics.h"
 #include "roll_output.h"
-#include "conversion.h"
 
 struct roll_reader {
   std::FILE* file;
