@@ -154,12 +154,18 @@ def json_cases(vok, tally):
             place = r["file"] + (f":{r['line']}" if r["line"] else "") + (
                 f":{r['column']}" if r["column"] else "")
             as_text += f"{place}: {r['severity']}: {r['message']}\n"
-            if set(r) != {"file", "line", "column", "end_column", "severity", "message", "fixes"}:
+            if set(r) != {"file", "line", "column", "end_column", "severity", "message", "hint",
+                          "fixes"}:
                 problems.append(f"fields {sorted(r)}")
         expect(problems, "the JSON read as text", as_text, text.decode())
         expect(problems, "the fixes of the first", records[0]["fixes"],
                [{"line": 2, "column": 1, "end_column": 2, "replacement": "C"}])
         expect(problems, "the end column of a token", records[0]["end_column"], 4)
+        expect(problems, "the hints", [r["hint"] for r in records],
+               ["pitch letters are capitals, as in 'C-2'",
+                "tokens are written one after another, without blanks; a remark starts with a tab",
+                "write the comma, as in 'TRANSPOSE,5'", "a remark starts with a tab",
+                "the pitch letters run from A to G", None, None])
         tally.record("json: the same problems and order as the text, with places and fixes",
                      problems)
 

@@ -34,7 +34,7 @@ struct checker {
 };
 
 void say(checker* c, long line, long column, severity kind, const std::string& text, long width = 0,
-         std::vector<edit> fix = {}) {
+         std::vector<edit> fix = {}, const std::string& hint = "") {
   if (kind == severity::error && c->result.first_error_line == 0) c->result.first_error_line = line;
   problem p;
   p.file = c->name;
@@ -43,6 +43,7 @@ void say(checker* c, long line, long column, severity kind, const std::string& t
   p.end_column = column + width;
   p.kind = kind;
   p.message = text;
+  p.hint = hint;
   p.fix = std::move(fix);
   if (line != 0 && line == c->source_line) {
     p.source = c->source;
@@ -93,6 +94,7 @@ bool looks_like_end(const char* line) {
 // What the check says of a token that is not known, and the fix it offers.
 struct verdict {
   std::string text;
+  std::string hint;           // the advice in the text, alone
   long width = token_length;  // of the text at fault
   std::vector<edit> fix;
   bool range_only = false;  // a note outside the range, and nothing else
@@ -114,6 +116,8 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
              (blanks == 1 ? "it" : "them") + " (a remark starts with a tab)";
     v.width = blanks;
     v.fix = replace(line_number, column, column + blanks, "");
+    v.hint =
+        std::string("remove ") + (blanks == 1 ? "it" : "them") + "; a remark starts with a tab";
     return v;
   }
   if (length < static_cast<std::size_t>(token_length)) {
@@ -122,12 +126,14 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
       v.text = as_written +
                " is cut short by the end of the line: a line holds 127 characters (42 notes), "
                "and the rest is not read; put the rest on a line of its own";
+      v.hint = "put the rest on a line of its own";
       return v;
     }
     v.text = as_written + " is cut short: a note has three characters, such as C-2";
     if (length == 2 && is_pitch_letter(written[0]) && is_digit(written[1])) {
-      v.text += "; a natural is written with '-', as in " +
-                quoted(std::string{written[0], '-', written[1]}.c_str(), token_length);
+      v.hint = "a natural is written with '-', as in " +
+               quoted(std::string{written[0], '-', written[1]}.c_str(), token_length);
+      v.text += "; " + v.hint;
       v.fix = replace(line_number, column + 1, column + 1, "-");
     }
     return v;
@@ -160,18 +166,20 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
     // Cb and Fb read as B# and E#, which the names do not have.
     char instead[token_length + 1] = {written[0] == 'C' ? 'B' : 'E', '-', written[2], '\0'};
     if (written[0] == 'C') instead[2] = static_cast<char>(written[2] - 1);
-    v.text = as_written + " is read as " + spelled(sharp) + ", which is no note: write " +
-             quoted(instead, token_length);
+    v.hint = "write " + quoted(instead, token_length);
+    v.text = as_written + " is read as " + spelled(sharp) + ", which is no note: " + v.hint;
     return v;
   }
   if ((written[0] == 'E' || written[0] == 'B') && written[1] == '#') {
-    v.text = as_written + " is no note: E# and B# are written F- and C- of the octave above";
+    v.hint = "E# and B# are written F- and C- of the octave above";
+    v.text = as_written + " is no note: " + v.hint;
     return v;
   }
   // Only a shift names the token anew; a flat read as a sharp is no transposition.
   text = as_written + (changed && amount != 0 ? " (" + spelled(token) + " once transposed)" : "") +
          " is not a note";
   // Hints for the usual slips, and the fix where it is plain.
+  const std::size_t statement = text.size();
   bool hinted = true;
   if (written[0] == ' ') {
     const auto blanks = static_cast<long>(std::strspn(rest, " "));
@@ -205,6 +213,16 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
     if (!hinted && rest != line) v.fix = replace(line_number, column, column, "\t");
   }
   v.text = text;
+  // The hint alone: ": X" and " (Y)" become "X; Y".
+  std::string hint = text.substr(statement);
+  if (hint.compare(0, 2, ": ") == 0) hint.erase(0, 2);
+  const std::size_t remark = hint.find(" (a remark starts with a tab)");
+  if (remark != std::string::npos)
+    hint.replace(remark, std::string::npos, "; a remark starts with a tab");
+  else if (hint.compare(0, 2, " (") == 0)
+    hint = hint.substr(2, hint.size() - 3);
+  if (hint.compare(0, 2, "; ") == 0) hint.erase(0, 2);
+  v.hint = hint;
   return v;
 }
 
@@ -284,13 +302,13 @@ void check_transpose(checker* c, const char* line) {
   if (!has_number && c->amount == 0) {
     say(c, info.line, info.column, severity::error,
         "TRANSPOSE without a number keeps the amount, but none is set yet" + hint, width,
-        std::move(fix));
+        std::move(fix), hint.empty() ? "" : hint.substr(2));
     return;
   }
   if (!has_number) {
     say(c, info.line, info.column, severity::warning,
         "TRANSPOSE without a number keeps the amount " + signed_amount(c->amount) + hint, width,
-        std::move(fix));
+        std::move(fix), hint.empty() ? "" : hint.substr(2));
     return;
   }
   if (!is_valid_transpose(amount)) {
@@ -327,13 +345,14 @@ void check_note_line(checker* c, const char* line) {
     say(c, info.line, info.column, severity::error,
         quoted(line, std::strlen(line)) + " is read as notes: TRANSPOSE is written in capitals, " +
             "as in " + quoted(instead.c_str(), instead.size()),
-        9, replace(info.line, info.column, info.column + 10, instead.substr(0, 10)));
+        9, replace(info.line, info.column, info.column + 10, instead.substr(0, 10)),
+        "TRANSPOSE is written in capitals, as in " + quoted(instead.c_str(), instead.size()));
     return;
   }
   verdict v = unknown_token(written, copy + bad, c->amount, line, line + bad, info.line,
                             info.column + bad, info.text_dropped);
   if (v.range_only) ++c->range_errors;
-  say(c, info.line, info.column + bad, severity::error, v.text, v.width, std::move(v.fix));
+  say(c, info.line, info.column + bad, severity::error, v.text, v.width, std::move(v.fix), v.hint);
 }
 
 // After END: anything more is a warning, once.

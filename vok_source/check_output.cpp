@@ -43,13 +43,15 @@ void print_json(void* /*context*/, const problem& p) {
                      {"column", e.column},
                      {"end_column", e.end_column},
                      {"replacement", e.text}});
-  const nlohmann::ordered_json record = {{"file", p.file},
-                                         {"line", p.line},
-                                         {"column", p.column},
-                                         {"end_column", p.end_column},
-                                         {"severity", severity_word(p.kind)},
-                                         {"message", p.message},
-                                         {"fixes", fixes}};
+  const nlohmann::ordered_json record = {
+      {"file", p.file},
+      {"line", p.line},
+      {"column", p.column},
+      {"end_column", p.end_column},
+      {"severity", severity_word(p.kind)},
+      {"message", p.message},
+      {"hint", p.hint.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(p.hint)},
+      {"fixes", fixes}};
   const std::string text =
       record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   std::fputs(text.c_str(), stdout);

@@ -17,7 +17,7 @@ struct text_style {
 problem_sink text_sink(const text_style* style);
 
 // A sink that writes one JSON object a line to standard output:
-// {"file","line","column","end_column","severity","message","fixes":[{"line",
+// {"file","line","column","end_column","severity","message","hint","fixes":[{"line",
 // "column","end_column","replacement"}]}.
 problem_sink json_sink();
 

@@ -26,7 +26,8 @@ struct problem {
   long column = 0;      // 0: the line as a whole
   long end_column = 0;  // just past the text at fault; column when it names a place
   severity kind = severity::error;
-  std::string message;
+  std::string message;    // the whole text, the hint included
+  std::string hint;       // the advice in it, alone; empty when there is none
   std::vector<edit> fix;  // empty: no fix
   std::string source;     // the line's text as read, from |source_column| on
   long source_column = 1;
