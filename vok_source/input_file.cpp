@@ -13,11 +13,7 @@ namespace {
 std::FILE* copy_to_scratch(std::FILE* from) {
   std::FILE* scratch = open_scratch_file();
   if (!scratch) return nullptr;
-  char block[65536];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, from)) > 0)
-    if (std::fwrite(block, 1, n, scratch) != n) break;
-  if (std::ferror(from) || std::ferror(scratch) || std::fflush(scratch) != 0) {
+  if (!copy_stream(from, scratch) || std::fflush(scratch) != 0) {
     std::fclose(scratch);
     return nullptr;
   }
@@ -26,6 +22,14 @@ std::FILE* copy_to_scratch(std::FILE* from) {
 }
 
 }  // namespace
+
+bool copy_stream(std::FILE* from, std::FILE* to) {
+  char block[65536];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, from)) > 0)
+    if (std::fwrite(block, 1, n, to) != n) return false;
+  return !std::ferror(from) && !std::ferror(to);
+}
 
 bool open_input(input_file* in, const std::string& name, const char* mode, const char* kind) {
   in->name = name;

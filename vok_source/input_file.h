@@ -27,4 +27,8 @@ void close_input(input_file* in);
 // same name, or the same file by another name or a link.
 bool is_input(const input_file& in, const std::string& target);
 
+// Copies the rest of |from| to |to|; false when either could not be read or
+// written.
+bool copy_stream(std::FILE* from, std::FILE* to);
+
 #endif  // VOK_INPUT_FILE_H

@@ -130,6 +130,22 @@ void add_force(CLI::App* app, arguments* a) {
   app->add_flag("-f,--force", a->force, "replace a file that exists already");
 }
 
+// --color: false after the message when it is none of auto, always and
+// never; otherwise |*on| tells whether |stream| gets colour (auto: a
+// terminal, unless NO_COLOR is set) and |*terminal| whether it is one, or
+// always was asked.
+bool colour_option(const arguments& a, std::FILE* stream, bool* on, bool* terminal) {
+  if (a.colour != "auto" && a.colour != "always" && a.colour != "never") {
+    usage_error(a, "--color takes auto, always or never, not '" + shown(a.colour) + "'");
+    return false;
+  }
+  const char* no_colour = std::getenv("NO_COLOR");
+  const bool is_tty = is_terminal(stream);
+  *terminal = a.colour == "always" || (a.colour == "auto" && is_tty);
+  *on = a.colour == "always" || (a.colour == "auto" && is_tty && !(no_colour && *no_colour));
+  return true;
+}
+
 // vok check
 void define_check(CLI::App* app, arguments* a) {
   add_files(app, a, "SCORE", "the scores to check; - reads one from standard input");
@@ -217,14 +233,8 @@ int fix_one(const std::string& name, const problem_sink& sink, bool werror) {
 int run_check(arguments& a) {
   if (a.format != "text" && a.format != "json")
     return usage_error(a, "--format takes text or json, not '" + shown(a.format) + "'");
-  if (a.colour != "auto" && a.colour != "always" && a.colour != "never")
-    return usage_error(a, "--color takes auto, always or never, not '" + shown(a.colour) + "'");
   text_style style;
-  const char* no_colour = std::getenv("NO_COLOR");
-  const bool terminal = is_terminal(stderr);
-  style.show_source = a.colour == "always" || (a.colour == "auto" && terminal);
-  style.colour =
-      a.colour == "always" || (a.colour == "auto" && terminal && !(no_colour && *no_colour));
+  if (!colour_option(a, stderr, &style.colour, &style.show_source)) return exit_usage;
   const problem_sink sink = a.format == "json" ? json_sink() : text_sink(&style);
   int status = exit_ok;
   for (const std::string& name : a.files) {
@@ -432,8 +442,9 @@ void print_difference(void* context, const row_difference& r) {
 int run_diff(arguments& a) {
   if (a.files.size() != 2)
     return usage_error(a, "compares two files, not " + std::to_string(a.files.size()));
-  if (a.colour != "auto" && a.colour != "always" && a.colour != "never")
-    return usage_error(a, "--color takes auto, always or never, not '" + shown(a.colour) + "'");
+  bool colour = false;
+  bool terminal = false;
+  if (!colour_option(a, stdout, &colour, &terminal)) return exit_usage;
   input_file in[2];
   roll_source source[2];
   int opened = 0;
@@ -463,11 +474,7 @@ int run_diff(arguments& a) {
     }
     return exit_usage;  // as diff has it: trouble is 2
   }
-  const char* no_colour = std::getenv("NO_COLOR");
-  diff_printing printing{in[0].shown.c_str(), in[1].shown.c_str(),
-                         a.colour == "always" || (a.colour == "auto" && is_terminal(stdout) &&
-                                                  !(no_colour && *no_colour)),
-                         a.list};
+  diff_printing printing{in[0].shown.c_str(), in[1].shown.c_str(), colour, a.list};
   const timing& bars = source[0].time.bars.empty() ? source[1].time : source[0].time;
   const roll_difference d = diff_rolls(source[0].roll, printing.a, source[1].roll, printing.b, bars,
                                        print_difference, &printing);

@@ -42,12 +42,7 @@ bool copy_into(std::FILE* scratch, const output_file& out) {
   std::rewind(scratch);
   std::FILE* to = open_file(out.target.c_str(), out.binary ? "wb" : "w");
   if (!to) return false;
-  char block[65536];
-  std::size_t n;
-  bool good = true;
-  while (good && (n = std::fread(block, 1, sizeof block, scratch)) > 0)
-    good = std::fwrite(block, 1, n, to) == n;
-  good = good && !std::ferror(scratch);
+  const bool good = copy_stream(scratch, to);
   const bool closed = std::fclose(to) == 0;
   return good && closed;
 }
