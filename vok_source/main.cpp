@@ -50,6 +50,9 @@ struct arguments {
   bool held = false;
   std::string tracks;
   std::string channels;
+  std::string parts;
+  std::string voices;
+  bool no_repeats = false;
   std::string rows_per_beat;
   std::string shift = "auto";
   std::string out_of_range = "fold";
@@ -311,18 +314,28 @@ int run_score(arguments& a) { return decompile_roll(a.files[0], a.output, a.forc
 
 // vok import
 void define_import(CLI::App* app, arguments* a) {
-  add_files(app, a, "SONG", "the MIDI file (formats 0 and 1)");
+  add_files(app, a, "SONG", "the MIDI file (formats 0 and 1), or MusicXML (.musicxml, .xml, .mxl)");
   add_output(app, a, "the score's file (NAME.txt beside the song); - for standard output");
   add_force(app, a);
   add_quiet(app, a);
-  app->add_flag("--list", a->list, "list the tracks, with their names, channels and notes");
+  app->add_flag("--list", a->list,
+                "list the tracks, with their names, channels and notes (MusicXML: the parts and "
+                "voices)");
   app->add_option("--track", a->tracks, "the tracks to take, from 1 (one, or several: 2,3)")
       ->type_name("N");
   app->add_option("--channel", a->channels,
                   "the channels to take, 1 to 16 (one, or several: 1,2); all but 10 by default")
       ->type_name("N");
+  app->add_option("--part", a->parts, "MusicXML: the parts to take, from 1 (one, or several: 1,2)")
+      ->type_name("N");
+  app->add_option("--voice", a->voices, "MusicXML: the voices to take, 1 to 16 (one, or several)")
+      ->type_name("N");
+  app->add_flag(
+      "--no-repeats", a->no_repeats,
+      "MusicXML: the bars in written order, each once, not repeats and endings as played");
   app->add_option("--rows-per-beat", a->rows_per_beat,
-                  "rows for a quarter note, 1 to 64 (by default the grid that fits the onsets)")
+                  "rows for a quarter note, 1 to 64 (by default the grid that fits the onsets; "
+                  "for MusicXML the smallest that holds them exactly)")
       ->type_name("N");
   app->add_option("--shift", a->shift,
                   "semitones to move every note, -127 to 127, or auto: the most notes in range")
@@ -345,6 +358,8 @@ int run_import(arguments& a) {
   options.held = a.held;
   if (!list_option(a, "--track", a.tracks, 65535, &options.tracks) ||
       !list_option(a, "--channel", a.channels, 16, &options.channels) ||
+      !list_option(a, "--part", a.parts, 65535, &options.parts) ||
+      !list_option(a, "--voice", a.voices, 16, &options.voices) ||
       !number_option(a, "--rows-per-beat", a.rows_per_beat, 1, 64, &options.rows_per_beat))
     return exit_usage;
   int max_rows = static_cast<int>(options.max_rows);
@@ -357,7 +372,8 @@ int run_import(arguments& a) {
   if (a.out_of_range != "fold" && a.out_of_range != "drop")
     return usage_error(a, "--out-of-range takes fold or drop, not '" + shown(a.out_of_range) + "'");
   options.fold = a.out_of_range == "fold";
-  return import_midi(a.files[0], options);
+  options.repeats = !a.no_repeats;
+  return import_song(a.files[0], options);
 }
 
 // vok midi
@@ -529,7 +545,8 @@ const command commands[] = {
      "Example: vok svg song.vok (writes song.svg)", define_svg, run_svg},
     {"score", "roll file", false, "write a score that converts into the same roll",
      "Example: vok score song.vok -o copy.txt", define_score, run_score},
-    {"import", "MIDI file", false, "turn a MIDI file into a score that fits the instrument",
+    {"import", "MIDI file or MusicXML", false,
+     "turn a MIDI file or a MusicXML score into a score that fits the instrument",
      "Example: vok import song.mid --track 2 (writes song.txt)", define_import, run_import},
     {"diff", "roll files or scores", true, "compare two rolls (or scores) row by row",
      "Example: vok diff old.vok new.vok (exit status 0 the same, 1 different, 2 trouble)",

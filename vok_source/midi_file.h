@@ -41,6 +41,11 @@ struct midi_tempo {
   std::uint32_t microseconds;  // a quarter note's
 };
 
+struct midi_bar {
+  std::uint64_t tick;
+  long number;  // as the score numbers it
+};
+
 struct midi_song {
   int format = 0;
   int division = 0;              // ticks per quarter note
@@ -48,6 +53,12 @@ struct midi_song {
   std::vector<midi_track_info> tracks;
   std::vector<midi_time_signature> signatures;  // by tick
   std::vector<midi_tempo> tempos;               // by tick
+  // What a notation file (MusicXML) tells beyond a MIDI file: its times are
+  // exact as written, so no chords are gathered and every voice is taken.
+  bool notated = false;
+  std::string title;           // the score's header, when known
+  std::string composer;        // for the header's remark
+  std::vector<midi_bar> bars;  // by tick; the time signatures count bars when empty
 };
 
 // Reads the MIDI file open as |file| into |song|; without |keep_notes| only

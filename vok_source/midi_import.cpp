@@ -3,21 +3,27 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "conversion.h"
 #include "exit_status.h"
 #include "input_file.h"
 #include "midi_file.h"
+#include "musicxml.h"
+#include "mxl_file.h"
 #include "output_file.h"
 #include "platform_files.h"
 #include "roll_output.h"
 #include "shown_text.h"
+#include "zip_archive.h"
 
 namespace {
 
 constexpr int lowest_key = lowest_midi_key;
 constexpr int highest_key = lowest_key + note_count - 1;
 const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16, 24};
+constexpr std::uint64_t exact_grid_limit = 64;  // rows per beat a notated song may ask for
+constexpr std::size_t composer_size = 200;      // bytes of the composer's name kept
 
 std::string key_name(int key) {
   return std::string(pitch_names[key % semitone_count], 2) + std::to_string(key / 12 - 1);
@@ -27,9 +33,11 @@ bool chosen(const std::vector<int>& list, int value) {
   return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
 }
 
-bool selected(const midi_note& n, const import_options& options) {
+// In a MIDI file channel 10 is drums, left out unless asked for; a notated
+// song's channels are its voices.
+bool selected(const midi_note& n, const midi_song& song, const import_options& options) {
   if (!chosen(options.tracks, n.track)) return false;
-  if (options.channels.empty()) return n.channel != 10;
+  if (options.channels.empty()) return n.channel != 10 || song.notated;
   return chosen(options.channels, n.channel);
 }
 
@@ -42,8 +50,9 @@ long long row_of(std::uint64_t tick, int rows_per_beat, int division) {
 
 // The chosen notes in time order, each with the time it is taken to start:
 // an onset within a 32nd of a beat of the one before it starts with it (notes
-// struck together), as long as the chord spans at most an eighth of a beat.
-// Read again from the start for each pass, so that nothing is kept per note.
+// struck together), as long as the chord spans at most an eighth of a beat;
+// a notated song's onsets are taken as they are. Read again from the start for each pass, so that
+// nothing is kept per note.
 struct chosen_notes {
   const midi_song* song;
   const import_options* options;
@@ -55,11 +64,12 @@ struct chosen_notes {
 
 bool next_note(chosen_notes* c, const midi_note** note, std::uint64_t* start) {
   const std::vector<midi_note>& notes = c->song->notes;
-  while (c->next < notes.size() && !selected(notes[c->next], *c->options)) ++c->next;
+  while (c->next < notes.size() && !selected(notes[c->next], *c->song, *c->options)) ++c->next;
   if (c->next == notes.size()) return false;
   const midi_note& n = notes[c->next++];
   const auto division = static_cast<std::uint64_t>(c->song->division);
-  if (!c->any || n.onset - c->previous > division / 32 || n.onset - c->chord > division / 8)
+  if (!c->any || c->song->notated || n.onset - c->previous > division / 32 ||
+      n.onset - c->chord > division / 8)
     c->chord = n.onset;
   c->any = true;
   c->previous = n.onset;
@@ -89,9 +99,33 @@ void fit_grids(const midi_song& song, const import_options& options, grid_fit* g
     grids[g].furthest = static_cast<double>(furthest[g]) / static_cast<double>(song.division);
 }
 
-// The grid the options give, or the one with the fewest onsets off it, the
-// coarser where grids tie.
+// The smallest grid, up to exact_grid_limit rows per beat, that holds every
+// onset of a notated song exactly, or 0.
+int exact_grid(const midi_song& song, const import_options& options) {
+  const auto d = static_cast<std::uint64_t>(song.division);
+  std::uint64_t rows = 1;
+  chosen_notes notes{&song, &options};
+  const midi_note* n;
+  std::uint64_t onset;
+  while (next_note(&notes, &n, &onset)) {
+    std::uint64_t a = onset % d;
+    std::uint64_t b = d;
+    while (b != 0) a = std::exchange(b, a % b);  // a = gcd(onset, d)
+    const std::uint64_t needed = d / a;          // rows a beat this onset needs
+    std::uint64_t g = rows;
+    std::uint64_t h = needed;
+    while (h != 0) g = std::exchange(h, g % h);
+    rows = rows / g * needed;
+    if (rows > exact_grid_limit) return 0;
+  }
+  return static_cast<int>(rows);
+}
+
+// The grid the options give; for a notated song the exact one; otherwise
+// the one with the fewest onsets off it, the coarser where grids tie.
 grid_fit best_grid(const midi_song& song, const import_options& options) {
+  if (song.notated && options.rows_per_beat == 0)
+    if (const int exact = exact_grid(song, options)) return grid_fit{exact, 0, 0.0};
   grid_fit grids[sizeof candidates / sizeof candidates[0]];
   std::size_t count = 0;
   if (options.rows_per_beat > 0)
@@ -166,11 +200,24 @@ std::string as_utf8(const std::string& text) {
   return out;
 }
 
-// The song's own name: the sequence name (the name of the only track, or of
-// a first track that holds no notes), else the file's name.
+// |text| on one line of at most |size| bytes, never cut inside a character.
+std::string one_line(std::string text, std::size_t size) {
+  for (char& c : text)
+    if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
+  if (text.size() > size) {
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    text.resize(size);
+  }
+  return text;
+}
+
+// The song's own name: a notated song's title; a MIDI file's sequence name
+// (the name of the only track, or of a first track that holds no notes);
+// else the file's name.
 std::string header_of(const midi_song& song, const char* name) {
-  std::string header;
-  if (song.tracks.size() == 1 || (!song.tracks.empty() && song.tracks[0].notes == 0))
+  std::string header = song.title;
+  if (!song.notated &&
+      (song.tracks.size() == 1 || (!song.tracks.empty() && song.tracks[0].notes == 0)))
     header = as_utf8(song.tracks[0].name);
   if (header.empty()) {
     const char* base = name;
@@ -180,14 +227,7 @@ std::string header_of(const midi_song& song, const char* name) {
     const std::size_t dot = header.rfind('.');
     if (dot != std::string::npos && dot > 0) header.resize(dot);
   }
-  for (char& c : header)
-    if (c == '\t' || c == '\r' || c == '\n' || c == '\0') c = ' ';
-  if (header.size() > static_cast<std::size_t>(line_size - 1)) {
-    std::size_t cut = static_cast<std::size_t>(line_size - 1);
-    while (cut > 0 && (static_cast<unsigned char>(header[cut]) & 0xC0) == 0x80) --cut;
-    header.resize(cut);  // never inside a character
-  }
-  return header;
+  return one_line(header, static_cast<std::size_t>(line_size - 1));
 }
 
 void list_tracks(const midi_song& song) {
@@ -213,6 +253,7 @@ struct bar_counter {
   std::uint64_t start = 0;  // tick of the bar to come
   std::uint64_t length;     // its ticks
   long number = 1;
+  std::size_t next_bar = 0;  // of the song's own bars
 };
 
 void apply_signatures(bar_counter* b) {
@@ -229,6 +270,16 @@ void apply_signatures(bar_counter* b) {
 // The number of the bar that starts on |row|, or 0.
 long bar_on_row(bar_counter* b, long long row) {
   long found = 0;
+  const std::vector<midi_bar>& bars = b->song->bars;
+  if (!bars.empty()) {  // numbered by the score; the first of those on one row
+    while (b->next_bar < bars.size() &&
+           row_of(bars[b->next_bar].tick, b->rows_per_beat, b->song->division) <= row) {
+      const midi_bar& bar = bars[b->next_bar++];
+      if (found == 0 && row_of(bar.tick, b->rows_per_beat, b->song->division) == row)
+        found = std::max(bar.number, 0L);
+    }
+    return found;
+  }
   for (;;) {
     const long long bar_row = row_of(b->start, b->rows_per_beat, b->song->division);
     if (bar_row > row) return found;
@@ -245,15 +296,16 @@ long bar_on_row(bar_counter* b, long long row) {
   }
 }
 
-// True when every track and channel asked for is in the file; otherwise says
-// what there is.
+// True when every track and channel (every part and voice of a notated
+// song) asked for is in the file; otherwise says what there is.
 bool choices_exist(const midi_song& song, const import_options& options, const std::string& name) {
+  const char* track_word = song.notated ? "part" : "track";
+  const char* channel_word = song.notated ? "voice" : "channel";
   for (const int track : options.tracks)
     if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size()) {
       std::fprintf(stderr,
-                   "vok: import: %s has no track %d: its tracks are 1 to %zu (--list shows "
-                   "them)\n",
-                   name.c_str(), track, song.tracks.size());
+                   "vok: import: %s has no %s %d: its %ss are 1 to %zu (--list shows them)\n",
+                   name.c_str(), track_word, track, track_word, song.tracks.size());
       return false;
     }
   unsigned with_notes = 0;
@@ -265,13 +317,40 @@ bool choices_exist(const midi_song& song, const import_options& options, const s
       for (int c = 0; c < 16; ++c)
         if (with_notes & (1u << c)) there += (there.empty() ? "" : ",") + std::to_string(c + 1);
       std::fprintf(stderr,
-                   "vok: import: %s has no notes on channel %d%s: it has notes on channels %s "
-                   "(--list shows them)\n",
-                   name.c_str(), channel, options.tracks.empty() ? "" : " in the tracks chosen",
+                   "vok: import: %s has no notes %s %s %d%s: it has notes %s %ss %s (--list shows "
+                   "them)\n",
+                   name.c_str(), song.notated ? "in" : "on", channel_word, channel,
+                   options.tracks.empty() ? ""
+                   : song.notated         ? " in the parts chosen"
+                                          : " in the tracks chosen",
+                   song.notated ? "in" : "on", channel_word,
                    there.empty() ? "none" : there.c_str());
       return false;
     }
   return true;
+}
+
+// Each part of a notated song with its voices, their notes and ranges.
+void list_parts(const midi_song& song, const musicxml_facts& facts) {
+  for (std::size_t p = 0; p < song.tracks.size(); ++p) {
+    const midi_track_info& t = song.tracks[p];
+    std::printf("part %zu: \"%s\" (%s), %ld notes\n", p + 1, shown(t.name).c_str(),
+                shown(facts.parts[p].id).c_str(), t.notes);
+    for (int voice = 1; voice <= 16; ++voice) {
+      if ((t.channels & (1u << (voice - 1))) == 0) continue;
+      long count = 0;
+      int lowest = 127;
+      int highest = 0;
+      for (const midi_note& n : song.notes)
+        if (n.track == p + 1 && n.channel == voice) {
+          ++count;
+          lowest = std::min<int>(lowest, n.key);
+          highest = std::max<int>(highest, n.key);
+        }
+      std::printf("  voice %d: %ld notes, lowest %s, highest %s\n", voice, count,
+                  key_name(lowest).c_str(), key_name(highest).c_str());
+    }
+  }
 }
 
 }  // namespace
@@ -338,8 +417,11 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   while (next_tempo < song.tempos.size() &&
          row_of(song.tempos[next_tempo].tick, rows_per_beat, division) == 0)
     tempo = song.tempos[next_tempo++].microseconds;
-  std::fprintf(out, "%s\ttempo %s bpm, %d rows per beat\n", header.c_str(), bpm_text(tempo).c_str(),
+  std::fprintf(out, "%s\ttempo %s bpm, %d rows per beat", header.c_str(), bpm_text(tempo).c_str(),
                rows_per_beat);
+  if (!song.composer.empty())
+    std::fprintf(out, ", by %s", one_line(song.composer, composer_size).c_str());
+  std::fputc('\n', out);
 
   // The rows, swept in order: the notes that start on each; in held mode the
   // notes still held, but for the row before a note strikes again, which
@@ -409,21 +491,122 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   return true;
 }
 
-int import_midi(const std::string& name, const import_options& options) {
+namespace {
+
+// Reads all of |file|, up to |limit| bytes, into |text|.
+bool read_all(std::FILE* file, std::size_t limit, std::string* text, std::string* why) {
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (text->size() + got > limit) {
+      *why = "larger than " + std::to_string(limit >> 20) + " MiB, more than a score needs";
+      return false;
+    }
+    text->append(chunk, got);
+  }
+  if (std::ferror(file)) {
+    *why = "cannot be read";
+    return false;
+  }
+  return true;
+}
+
+bool named_as_musicxml(const std::string& name) {
+  for (const char* end : {".musicxml", ".xml", ".mxl", ".MUSICXML", ".XML", ".MXL"}) {
+    const std::size_t n = std::strlen(end);
+    if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return true;
+  }
+  return false;
+}
+
+// Reads the song open as |in|: a MIDI file, or MusicXML, plain or
+// compressed, told apart by their first bytes (by the name where those are
+// neither's).
+bool read_song(input_file* in, const import_options& options, midi_song* song,
+               musicxml_facts* facts, std::string* why) {
+  char head[4] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, in->file);
+  std::rewind(in->file);
+  const bool midi = got == 4 && std::memcmp(head, "MThd", 4) == 0;
+  if (midi || (!is_zip(head, got) && !looks_like_xml(head, got) && !named_as_musicxml(in->name)))
+    return read_midi(in->file, song, why, !options.list);
+  std::string text;
+  if (!read_all(in->file, musicxml_limit, &text, why)) return false;
+  if (is_zip(text.data(), text.size())) {
+    std::string xml;
+    if (!unpack_mxl(text, &xml, why)) return false;
+    text.swap(xml);
+  }
+  musicxml_options reading;
+  reading.repeats = options.repeats;
+  reading.max_quarters = static_cast<std::uint64_t>(options.max_rows);
+  if (!read_musicxml(text, reading, song, facts, why)) return false;
+  return true;
+}
+
+// What was left out of a notated song, and what the repeats did.
+void tell_facts(const char* name, const musicxml_facts& f) {
+  if (f.bars != f.written_bars)
+    std::fprintf(stderr,
+                 "vok: %s: the repeats and endings play %ld bars of the %ld written "
+                 "(--no-repeats keeps the written order)\n",
+                 name, f.bars, f.written_bars);
+  if (f.grace > 0)
+    std::fprintf(stderr, "vok: %s: %ld grace notes left out: they take no time, so have no row\n",
+                 name, f.grace);
+  if (f.cue > 0)
+    std::fprintf(stderr, "vok: %s: %ld cue notes left out: they are shown, not played\n", name,
+                 f.cue);
+  if (f.unpitched > 0)
+    std::fprintf(stderr, "vok: %s: %ld percussion notes left out: they have no pitch\n", name,
+                 f.unpitched);
+  if (f.beyond > 0)
+    std::fprintf(stderr, "vok: %s: %ld notes left out: they are beyond MIDI's 128 keys\n", name,
+                 f.beyond);
+  if (f.jumps)
+    std::fprintf(stderr,
+                 "vok: %s: warning: a dal segno or to coda has no segno or coda to go to, and is "
+                 "not taken\n",
+                 name);
+}
+
+}  // namespace
+
+int import_song(const std::string& name, const import_options& options) {
   input_file in;
-  if (!open_input(&in, name, "rb", "MIDI file")) return exit_problem;
+  if (!open_input(&in, name, "rb", "song")) return exit_problem;
   midi_song song;
+  musicxml_facts facts;
   std::string why;
-  const bool read = read_midi(in.file, &song, &why, !options.list);
-  if (!read) {
+  if (!read_song(&in, options, &song, &facts, &why)) {
     std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
     close_input(&in);
     return exit_problem;
   }
-  if (options.list || !choices_exist(song, options, in.shown)) {
+  import_options chosen_options = options;
+  const char* misplaced = nullptr;
+  if (song.notated) {
+    if (!options.tracks.empty() || !options.channels.empty())
+      misplaced = "--track and --channel are for MIDI files; MusicXML has --part and --voice";
+    chosen_options.tracks = options.parts;
+    chosen_options.channels = options.voices;
+  } else if (!options.parts.empty() || !options.voices.empty() || !options.repeats) {
+    misplaced =
+        "--part, --voice and --no-repeats are for MusicXML; a MIDI file has --track and "
+        "--channel";
+  }
+  if (misplaced) {
+    std::fprintf(stderr, "vok: import: %s: %s\n", in.shown.c_str(), misplaced);
+    close_input(&in);
+    return exit_usage;
+  }
+  if (options.list || !choices_exist(song, chosen_options, in.shown)) {
     close_input(&in);
     if (!options.list) return exit_usage;
-    list_tracks(song);
+    if (song.notated)
+      list_parts(song, facts);
+    else
+      list_tracks(song);
     return exit_ok;
   }
   const std::string target = options.output.empty() ? name_beside(name, ".txt") : options.output;
@@ -432,7 +615,7 @@ int import_midi(const std::string& name, const import_options& options) {
   close_input(&in);
   if (!opened) return refuse_output(target, why);
   import_summary s;
-  if (!write_imported_score(song, in.shown.c_str(), options, out.file, &s)) {
+  if (!write_imported_score(song, in.shown.c_str(), chosen_options, out.file, &s)) {
     abandon_output(&out);
     return exit_problem;
   }
@@ -456,5 +639,6 @@ int import_midi(const std::string& name, const import_options& options) {
     std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
                  s.octaves ? "whole octaves, so the key is kept, with the most notes in range"
                            : "the most notes in range, more than any shift by whole octaves");
+  if (song.notated) tell_facts(in.shown.c_str(), facts);
   return exit_ok;
 }

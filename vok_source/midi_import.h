@@ -1,4 +1,5 @@
-// vok import: a score that fits the instrument, from a Standard MIDI File.
+// vok import: a score that fits the instrument, from a Standard MIDI File
+// or a MusicXML score.
 #ifndef VOK_MIDI_IMPORT_H
 #define VOK_MIDI_IMPORT_H
 
@@ -13,7 +14,10 @@ struct import_options {
   bool quiet = false;         // no summary
   std::vector<int> tracks;    // the tracks to take (from 1); all when empty
   std::vector<int> channels;  // the channels (1..16); all but 10 when empty
-  bool list = false;          // only list the tracks
+  std::vector<int> parts;     // MusicXML: the parts to take (from 1); all when empty
+  std::vector<int> voices;    // MusicXML: the voices (1..16); all when empty
+  bool repeats = true;        // MusicXML: play repeats and endings, else the written order
+  bool list = false;          // only list the tracks, or the parts and voices
   int rows_per_beat = 0;      // 0: the smallest that fits every onset
   bool shift_auto = true;
   int shift = 0;                 // semitones, when not automatic
@@ -22,9 +26,10 @@ struct import_options {
   long long max_rows = 1000000;  // the most rows a score may have
 };
 
-// Reads the MIDI file |name| and writes a score that vok_compiler always
-// converts, or lists its tracks. Returns the exit status.
-int import_midi(const std::string& name, const import_options& options);
+// Reads the MIDI or MusicXML file |name| and writes a score that
+// vok_compiler always converts, or lists its tracks (parts and voices).
+// Returns the exit status.
+int import_song(const std::string& name, const import_options& options);
 
 struct midi_song;
 
@@ -47,9 +52,10 @@ struct import_summary {
   bool octaves;  // the shift is a whole number of octaves
 };
 
-// Writes the score of |song| (from the file |name|) to |out|, as import_midi()
+// Writes the score of |song| (from the file |name|) to |out|, as import_song()
 // does, and tells what it did in |summary|. The header line's remark gives
 // the tempo and the rows per beat ("<tab>tempo 120 bpm, 4 rows per beat"),
+// and the composer when known (", by NAME"),
 // and the rows where the tempo changes have "tempo N bpm" in their remark.
 // False, with a message and nothing written, when the music would take more
 // than |options.max_rows| rows.

@@ -1,0 +1,583 @@
+"""vok import of MusicXML, held against a notation program.
+
+- Small files written here, one for each thing a score says (chords and
+  rests, ties across bars, triplets, two voices with backup and forward, a
+  pickup bar, changing divisions, repeats with endings, da capo al fine, dal
+  segno al coda, a transposing instrument, tempo marks, title and composer,
+  grace and cue notes, a timewise file, .mxl archives): the score expected of
+  each is written out here by hand, byte for byte, and vok_compiler must
+  convert it.
+- MuseScore (Debian's musescore3) as the independent reader: it reads the
+  same small files and writes MIDI of them as it plays them, and `vok import`
+  of that MIDI, on the grid and shift the MusicXML import chose, must give the
+  same rows. MuseScore's own demo scores and ABC tunes (abc2midi, then
+  MuseScore) give real MusicXML and .mxl files, held the same way.
+- Damaged files of every kind: the message with its place, exit status 1, no
+  score written, and the choices that do not apply.
+"""
+
+import glob
+import io
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import runner  # noqa: E402
+
+import midi_import  # noqa: E402  (its ABC tunes)
+
+STEPS = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
+
+
+def note(pitch, duration, *extra, voice=None, chord=False):
+    """A <note>: |pitch| as "C3", "F#2", "Bb2" or "r" for a rest; |extra| are
+    elements put in as written ("<tie type='start'/>", "<grace/>")."""
+    parts = ["<note>"]
+    if "<grace/>" in extra:
+        parts.append("<grace/>")
+    if chord:
+        parts.append("<chord/>")
+    if "<cue/>" in extra:
+        parts.append("<cue/>")
+    if pitch == "r":
+        parts.append("<rest/>")
+    else:
+        alter = {"#": 1, "b": -1}.get(pitch[1], 0)
+        parts.append(f"<pitch><step>{pitch[0]}</step>" + (f"<alter>{alter}</alter>" if alter else "") +
+                     f"<octave>{pitch[-1]}</octave></pitch>")
+    if duration is not None:
+        parts.append(f"<duration>{duration}</duration>")
+    parts += [e for e in extra if e not in ("<grace/>", "<cue/>")]
+    if voice is not None:
+        parts.append(f"<voice>{voice}</voice>")
+    return "".join(parts) + "</note>"
+
+
+def bar(number, *contents, implicit=False):
+    return (f'<measure number="{number}"' + (' implicit="yes"' if implicit else "") + ">" +
+            "".join(contents) + "</measure>")
+
+
+def attributes(divisions, extra=""):
+    return f"<attributes><divisions>{divisions}</divisions>{extra}</attributes>"
+
+
+def sound(shown="", **marks):
+    """A direction: what it shows (words, or <segno/> and <coda/>), and the
+    <sound> that says how it plays."""
+    if shown and not shown.startswith("<"):
+        shown = f"<words>{shown}</words>"
+    return f"<direction><direction-type>{shown}</direction-type><sound " + \
+        " ".join(f'{k}="{v}"' for k, v in marks.items()) + "/></direction>"
+
+
+def barline(location, repeat=None, ending=None, ending_type="start"):
+    text = f'<barline location="{location}">'
+    if ending:
+        text += f'<ending number="{ending}" type="{ending_type}"/>'
+    if repeat:
+        text += f'<repeat direction="{repeat}"/>'
+    return text + "</barline>"
+
+
+def score(*parts, title=None, composer=None, movement=None, names=None):
+    """A partwise score of |parts|, each a list of bars."""
+    head = '<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1">\n'
+    if title:
+        head += f"<work><work-title>{title}</work-title></work>\n"
+    if movement:
+        head += f"<movement-title>{movement}</movement-title>\n"
+    if composer:
+        head += f'<identification><creator type="composer">{composer}</creator></identification>\n'
+    names = names or [f"Part {i + 1}" for i in range(len(parts))]
+    head += "<part-list>" + "".join(
+        f'<score-part id="P{i + 1}"><part-name>{names[i]}</part-name></score-part>'
+        for i in range(len(parts))) + "</part-list>\n"
+    body = "".join(f'<part id="P{i + 1}">\n' + "\n".join(p) + "\n</part>\n"
+                   for i, p in enumerate(parts))
+    return (head + body + "</score-partwise>\n").encode("utf-8")
+
+
+def timewise(*parts, title=None):
+    """The same score as score() gives, written bar by bar."""
+    head = '<?xml version="1.0" encoding="UTF-8"?>\n<score-timewise version="3.1">\n'
+    if title:
+        head += f"<work><work-title>{title}</work-title></work>\n"
+    head += "<part-list>" + "".join(
+        f'<score-part id="P{i + 1}"><part-name>Part {i + 1}</part-name></score-part>'
+        for i in range(len(parts))) + "</part-list>\n"
+    body = ""
+    for b in range(len(parts[0])):
+        number = re.search(r'number="([^"]*)"', parts[0][b]).group(1)
+        body += f'<measure number="{number}">'
+        for i, p in enumerate(parts):
+            inner = re.sub(r"^<measure[^>]*>|</measure>$", "", p[b])
+            body += f'<part id="P{i + 1}">{inner}</part>'
+        body += "</measure>\n"
+    return (head + body + "</score-timewise>\n").encode("utf-8")
+
+
+def header(title, rows_per_beat, tempo=120, composer=None):
+    return f"{title}\ttempo {tempo} bpm, {rows_per_beat} rows per beat" + \
+        (f", by {composer}" if composer else "")
+
+
+def rows_text(head, rows):
+    """A score's bytes: |rows| each "NOTES" or "NOTES\\tREMARK"."""
+    return ("\n".join([head] + rows + ["END"]) + "\n").encode("utf-8")
+
+
+D1 = attributes(1)
+# A tie as notation programs write it: for the sound and for the eye.
+TIE_START = ("<tie type='start'/>", "<notations><tied type='start'/></notations>")
+TIE_STOP = ("<tie type='stop'/>", "<notations><tied type='stop'/></notations>")
+FOUR = [""] * 3  # the rest of a bar of four beats at one row a beat
+
+CHORDS = score([
+    bar(1, D1, note("C3", 1), note("E3", 1), note("G3", 1, chord=True), note("r", 1),
+        note("C3", 1))], title="Chords &amp; rests", composer="A. Composer")
+TIES = score([
+    bar(1, attributes(2), note("C3", 2), note("D3", 2, *TIE_START)),
+    bar(2, note("D3", 2, *TIE_STOP), note("E3", 2))], title="Ties")
+# The same, the tie only shown (<tied>), as some programs write it.
+TIES_SHOWN = TIES.replace(b"<tie type='start'/>", b"").replace(b"<tie type='stop'/>", b"")
+TRIPLETS = score([
+    bar(1, attributes(3), *[note(p, 1, "<time-modification><actual-notes>3</actual-notes>"
+                                 "<normal-notes>2</normal-notes></time-modification>")
+                            for p in ("C3", "D3", "E3")], note("F3", 3))], title="Triplets")
+VOICES = score([
+    bar(1, attributes(2), note("C3", 4, voice=1), "<backup><duration>4</duration></backup>",
+        "<forward><duration>2</duration></forward>", note("G2", 2, voice=2))], title="Voices")
+PICKUP = score([
+    bar(0, D1, note("G2", 1), implicit=True),
+    bar(1, note("C3", 4))], title="Pickup")
+DIVISIONS = score([
+    bar(1, D1, note("C3", 1)),
+    bar(2, attributes(4), note("D3", 1), note("E3", 3))], title="Divisions")
+ENDINGS = score([
+    bar(1, D1, barline("left", repeat="forward"), note("C3", 4)),
+    bar(2, barline("left", ending="1"), note("D3", 4),
+        barline("right", repeat="backward", ending="1", ending_type="stop")),
+    bar(3, barline("left", ending="2"), note("E3", 4),
+        barline("right", ending="2", ending_type="discontinue")),
+    bar(4, note("F3", 4))], title="Endings")
+DA_CAPO = score([
+    bar(1, D1, note("C3", 4)),
+    bar(2, note("D3", 4), sound("Fine", fine="yes")),
+    bar(3, note("E3", 4), sound("D.C. al Fine", dacapo="yes"))], title="Da capo")
+DAL_SEGNO = score([
+    bar(1, D1, note("C3", 4)),
+    bar(2, sound("<segno/>", segno="s"), note("D3", 4)),
+    bar(3, note("E3", 4), sound("To Coda", tocoda="c")),
+    bar(4, note("F3", 4), sound("D.S. al Coda", dalsegno="s")),
+    bar(5, sound("<coda/>", coda="c"), note("G3", 4))], title="Dal segno")
+TRANSPOSED = score([
+    bar(1, attributes(1, "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
+                         "</transpose>"), note("D3", 2), note("E3", 2))],
+    title="Clarinet in B flat")
+OCTAVE_DOWN = score([
+    bar(1, attributes(1, "<transpose><diatonic>0</diatonic><chromatic>0</chromatic>"
+                         "<octave-change>-1</octave-change></transpose>"), note("E3", 4))],
+    title="Bass guitar")
+# A tie into the first ending, which the second ending's first note takes
+# too, though it is written once.
+TIE_INTO_ENDINGS = score([
+    bar(1, D1, barline("left", repeat="forward"), note("C3", 2),
+        note("D3", 2, *TIE_START)),
+    bar(2, barline("left", ending="1"), note("D3", 2, *TIE_STOP), note("E3", 2),
+        barline("right", repeat="backward", ending="1", ending_type="stop")),
+    bar(3, barline("left", ending="2"), note("D3", 2), note("F3", 2),
+        barline("right", ending="2", ending_type="stop"))], title="Tied endings")
+TEMPO = score([
+    bar(1, D1, sound(tempo="90"), note("C3", 4)),
+    bar(2, "<direction><direction-type><metronome><beat-unit>half</beat-unit>"
+           "<per-minute>50</per-minute></metronome></direction-type></direction>",
+        note("D3", 4))], movement="Tempo marks")
+GRACE = score([
+    bar(1, D1, note("D3", None, "<grace/>"), note("C3", 2), note("E3", 2, "<cue/>"))],
+    title="Grace")
+TWO_PARTS = score(
+    [bar(1, D1, note("C3", 2), note("E3", 2))],
+    [bar(1, D1, note("G2", 4))], title="Two parts", names=["Flute", "Bassoon"])
+
+# name, file, options, the score expected.
+CASES = [
+    ("chords and rests", CHORDS, [],
+     rows_text(header("Chords & rests", 1, composer="A. Composer"),
+               ["C-3\tbar 1", "E-3G-3", "", "C-3"])),
+    ("a tie across a bar", TIES, [],
+     rows_text(header("Ties", 1), ["C-3\tbar 1", "D-3", "\tbar 2", "E-3"])),
+    ("a tie only shown", TIES_SHOWN, [],
+     rows_text(header("Ties", 1), ["C-3\tbar 1", "D-3", "\tbar 2", "E-3"])),
+    ("triplets", TRIPLETS, [],
+     rows_text(header("Triplets", 3), ["C-3\tbar 1", "D-3", "E-3", "F-3", "", ""])),
+    ("two voices, backup and forward", VOICES, [],
+     rows_text(header("Voices", 1), ["C-3\tbar 1", "G-2"])),
+    ("--voice 2", VOICES, ["--voice", "2"],
+     rows_text(header("Voices", 1), ["\tbar 1", "G-2"])),
+    ("--held", TIES, ["--held"],
+     rows_text(header("Ties", 1), ["C-3\tbar 1", "D-3", "D-3\tbar 2", "E-3"])),
+    ("a pickup bar", PICKUP, [],
+     rows_text(header("Pickup", 1), ["G-2", "C-3\tbar 1", "", "", ""])),
+    ("divisions that change", DIVISIONS, [],
+     rows_text(header("Divisions", 4),
+               ["C-3\tbar 1", "", "", "", "D-3\tbar 2", "E-3", "", ""])),
+    ("repeats with endings", ENDINGS, [],
+     rows_text(header("Endings", 1), ["C-3\tbar 1"] + FOUR + ["D-3\tbar 2"] + FOUR +
+               ["C-3\tbar 1"] + FOUR + ["E-3\tbar 3"] + FOUR + ["F-3\tbar 4"] + FOUR)),
+    ("--no-repeats", ENDINGS, ["--no-repeats"],
+     rows_text(header("Endings", 1), ["C-3\tbar 1"] + FOUR + ["D-3\tbar 2"] + FOUR +
+               ["E-3\tbar 3"] + FOUR + ["F-3\tbar 4"] + FOUR)),
+    ("da capo al fine", DA_CAPO, [],
+     rows_text(header("Da capo", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                                      (("C", 1), ("D", 2), ("E", 3), ("C", 1), ("D", 2))])),
+    ("dal segno al coda", DAL_SEGNO, [],
+     rows_text(header("Dal segno", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                                        (("C", 1), ("D", 2), ("E", 3), ("F", 4), ("D", 2),
+                                         ("E", 3), ("G", 5))])),
+    ("a transposing instrument", TRANSPOSED, [],
+     rows_text(header("Clarinet in B flat", 1), ["C-3\tbar 1", "", "D-3", ""])),
+    ("an instrument an octave down", OCTAVE_DOWN, [],
+     rows_text(header("Bass guitar", 1), ["E-2\tbar 1", "", "", ""])),
+    ("a tie into both endings", TIE_INTO_ENDINGS, [],
+     rows_text(header("Tied endings", 1), ["C-3\tbar 1", "", "D-3", "", "\tbar 2", "", "E-3", "",
+                                           "C-3\tbar 1", "", "D-3", "", "\tbar 3", "", "F-3",
+                                           ""])),
+    ("tempo marks", TEMPO, [],
+     rows_text(header("Tempo marks", 1, tempo=90),
+               ["C-3\tbar 1"] + FOUR + ["D-3\tbar 2, tempo 100 bpm"] + FOUR)),
+    ("grace and cue notes", GRACE, [],
+     rows_text(header("Grace", 1), ["C-3\tbar 1", ""])),
+    ("two parts", TWO_PARTS, [],
+     rows_text(header("Two parts", 1), ["G-2C-3\tbar 1", "", "E-3", ""])),
+    ("--part 2", TWO_PARTS, ["--part", "2"],
+     rows_text(header("Two parts", 1), ["G-2\tbar 1", "", "", ""])),
+    ("a timewise file", timewise(
+        [bar(1, D1, note("C3", 2), note("E3", 2))], [bar(1, D1, note("G2", 4))], title="Two parts"),
+     [], rows_text(header("Two parts", 1), ["G-2C-3\tbar 1", "", "E-3", ""])),
+]
+
+
+def mxl(entries, method=zipfile.ZIP_DEFLATED):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", method) as z:
+        for name, data in entries:
+            z.writestr(name, data)
+    return buffer.getvalue()
+
+
+CONTAINER = (b'<?xml version="1.0" encoding="UTF-8"?><container><rootfiles>'
+             b'<rootfile full-path="music/song.xml" '
+             b'media-type="application/vnd.recordare.musicxml+xml"/></rootfiles></container>')
+
+
+def lying_size(archive):
+    """|archive| with the unpacked size of its first entry claimed to be 10 bytes, in both
+    headers."""
+    data = bytearray(archive)
+    data[22:26] = struct.pack("<I", 10)
+    at = data.index(b"PK\x01\x02")
+    data[at + 24:at + 28] = struct.pack("<I", 10)
+    return bytes(data)
+
+
+def corrupted(archive):
+    """|archive| with bytes inside its first entry's packed data changed."""
+    data = bytearray(archive)
+    start = 30 + struct.unpack("<H", data[26:28])[0] + struct.unpack("<H", data[28:30])[0]
+    for i in range(start + 2, start + 12):
+        data[i] ^= 0x5A
+    return bytes(data)
+
+
+DEEP = b"<score-partwise>" + b"<a>" * 100000 + b"</a>" * 100000 + b"</score-partwise>"
+LAUGHS = (b'<?xml version="1.0"?>\n<!DOCTYPE lolz [<!ENTITY lol "lol">'
+          b'<!ENTITY lol2 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">]>\n' +
+          CHORDS.split(b"\n", 1)[1].replace(b"A. Composer", b"&lol2;"))
+
+# name, file name, bytes, the message after "vok: NAME: ".
+DAMAGED = [
+    ("not well-formed", "bad.musicxml", b'<?xml version="1.0"?>\n<score-partwise>\n  <part id="P1">\n',
+     "line 4, column 1: not well-formed XML: unexpected end of data"),
+    ("a mismatched closing tag", "bad.musicxml", b"<score-partwise>\n<part></note>",
+     "line 2, column 13: not well-formed XML: invalid closing tag name"),
+    ("XML of another kind", "bad.xml", b"<html><body/></html>",
+     "XML, but not MusicXML: its root is <html>, not <score-partwise>"),
+    ("text named as MusicXML", "bad.musicxml", b"just words\n",
+     "line 1, column 1: not well-formed XML: expected <"),
+    ("a NUL byte", "bad.musicxml", CHORDS[:60] + b"\0" + CHORDS[60:],
+     "line 2, column 22: a NUL byte, which no XML file has"),
+    ("UTF-16", "bad.musicxml", CHORDS.decode().encode("utf-16"),
+     "the file is in UTF-16; vok reads MusicXML in UTF-8, as notation programs write it"),
+    ("nested too deep", "bad.musicxml", DEEP,
+     "line 1, column 782: elements nest more than 256 deep"),
+    ("a note before the divisions", "bad.musicxml",
+     score([bar(1, note("C3", 1))]), "line 5, column 21: a duration comes before the divisions "
+     "are given"),
+    ("a voice that is not a number", "bad.musicxml",
+     score([bar(1, D1, note("C3", 1, voice="one"))]),
+     "line 5, column 145: voice 'one': vok reads voices 1 to 16"),
+    ("a pitch without a step", "bad.musicxml",
+     score([bar(1, D1, "<note><pitch><octave>3</octave></pitch><duration>1</duration></note>")]),
+     "line 5, column 76: a pitch's step is one of A to G"),
+    ("divisions of zero", "bad.musicxml", score([bar(1, attributes(0), note("C3", 1))]),
+     "line 5, column 33: divisions are a whole number from 1 to 1048576"),
+    ("parts of different lengths", "bad.musicxml",
+     score([bar(1, D1, note("C3", 1))], [bar(1, D1, note("C3", 1)), bar(2, note("C3", 1))]),
+     "line 7, column 1: part 'P2' has 2 bars and part 'P1' has 1"),
+    ("a zip without a score", "bad.mxl", mxl([("readme.txt", b"hello")]),
+     "a zip archive without a MusicXML score in it"),
+    ("a container naming no file there", "bad.mxl",
+     mxl([("META-INF/container.xml", CONTAINER), ("song.xml", CHORDS)]),
+     "the archive has no 'music/song.xml', which its container names as the score"),
+    ("a damaged entry", "bad.mxl", corrupted(mxl([("song.xml", CHORDS * 4)])),
+     "'song.xml' is damaged: its packed bytes do not unpack to the size it claims"),
+    ("sizes that lie", "bad.mxl", lying_size(mxl([("song.xml", CHORDS)])),
+     "'song.xml' is damaged: its packed bytes do not unpack to the size it claims"),
+    ("a stored entry whose bytes changed", "bad.mxl",
+     mxl([("song.xml", CHORDS)], zipfile.ZIP_STORED).replace(b"Chords", b"Chards"),
+     "'song.xml' is damaged: its bytes do not match their checksum"),
+    ("a cut archive", "bad.mxl", mxl([("song.xml", CHORDS)])[:-30],
+     f"damaged at byte {len(mxl([('song.xml', CHORDS)])) - 30}: no end of the zip directory"),
+    ("an entry packed another way", "bad.mxl", mxl([("song.xml", CHORDS)], zipfile.ZIP_BZIP2),
+     "'song.xml' is packed by method 12, which vok does not unpack (only stored and deflated)"),
+]
+
+
+def check_case(vok, compiler, data, options, expected, name="song.musicxml"):
+    _, err, status, _, files = runner.run(vok, {name: data}, ["import", name, "-o", "song.txt",
+                                                              "--shift", "0"] + options)
+    problems = []
+    if status != 0:
+        return [f"exit {status}: {err!r:.300}"]
+    got = files.get("song.txt")
+    if got != expected:
+        problems.append(f"score {got!r:.600}\n    expected {expected!r:.600}")
+    _, err, status, _, _ = runner.run(compiler, {"song.txt": got or b""}, ["song.txt"])
+    if status != 0:
+        problems.append(f"vok_compiler refuses the score: {err!r:.200}")
+    return problems
+
+
+def note_rows(score_bytes):
+    """The note part of each row of a score, empty rows at the end left out."""
+    lines = score_bytes.decode("utf-8").split("\n")
+    rows = [line.split("\t")[0] for line in lines[1:lines.index("END")]]
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+def held_against_midi(vok, musicxml_name, data, midi_data, options=()):
+    """Imports the MusicXML (with |options|), then the MIDI that MuseScore
+    made of it on the same grid and shift; their rows must be the same."""
+    args = ["import", musicxml_name, "-o", "song.txt"] + list(options)
+    _, err, status, _, files = runner.run(vok, {musicxml_name: data}, args)
+    if status != 0:
+        return [f"MusicXML import exits {status}: {err!r:.300}"]
+    summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows per beat", err)
+    args = ["import", "song.mid", "-o", "song.txt", "--shift", summary.group(1).decode(),
+            "--rows-per-beat", summary.group(2).decode()]
+    _, err2, status, _, midi_files = runner.run(vok, {"song.mid": midi_data}, args)
+    if status != 0:
+        return [f"MIDI import exits {status}: {err2!r:.300}"]
+    ours, theirs = note_rows(files["song.txt"]), note_rows(midi_files["song.txt"])
+    if ours == theirs:
+        return []
+    differing = [i for i in range(max(len(ours), len(theirs)))
+                 if i >= len(ours) or i >= len(theirs) or ours[i] != theirs[i]]
+    return [f"{len(ours)} rows, MuseScore's MIDI {len(theirs)}; {len(differing)} differ, "
+            f"first {differing[:5]}: " +
+            ", ".join(f"{ours[i] if i < len(ours) else None!r} against "
+                      f"{theirs[i] if i < len(theirs) else None!r}" for i in differing[:3])]
+
+
+def musescore(folder, source, target):
+    """MuseScore's conversion of |source| into |target| (by its name's end)."""
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=folder, XDG_RUNTIME_DIR=folder)
+    subprocess.run(["mscore3", "-o", target, source], cwd=folder, capture_output=True, env=env,
+                   timeout=120, check=True)
+    with open(os.path.join(folder, target), "rb") as f:
+        return f.read()
+
+
+def played_as_written(data):
+    """A MuseScore export with what MuseScore plays otherwise than it writes
+    taken out: grace notes, ornaments, rolled chords, glissandi, fermatas,
+    tremolos, and cue notes (which MuseScore plays; a chord's are removed,
+    the others become rests)."""
+    root = ET.fromstring(data)
+    for parent in root.iter():
+        for c in list(parent):
+            if c.tag == "note" and c.find("grace") is not None:
+                parent.remove(c)
+            elif c.tag == "note" and c.find("cue") is not None:
+                if c.find("chord") is not None:
+                    parent.remove(c)
+                    continue
+                c.remove(c.find("cue"))
+                for p in c.findall("pitch") + c.findall("tie"):
+                    c.remove(p)
+                c.insert(0, ET.Element("rest"))
+            elif c.tag in ("arpeggiate", "glissando", "slide", "ornaments", "tremolo", "fermata"):
+                parent.remove(c)
+    return ET.tostring(root, encoding="utf-8", xml_declaration=True)
+
+
+def main():
+    parser = runner.arguments(__doc__)
+    parser.add_argument("--vok", required=True)
+    options = parser.parse_args()
+    compiler = runner.Program(options.program, options.wine)
+    vok = runner.Program(options.vok, options.wine)
+    tally = runner.Tally("musicxml_import", options.verbose)
+
+    for name, data, extra, expected in CASES:
+        tally.record(name, check_case(vok, compiler, data, extra, expected))
+    # A compressed file gives the same score as the plain one, whichever way
+    # it is packed and wherever the container puts the score.
+    for name, archive in [
+            ("deflated, with a container", mxl([("META-INF/container.xml", CONTAINER),
+                                                ("music/song.xml", CHORDS)])),
+            ("stored, with a container", mxl([("META-INF/container.xml", CONTAINER),
+                                              ("music/song.xml", CHORDS)], zipfile.ZIP_STORED)),
+            ("without a container", mxl([("song.musicxml", CHORDS)]))]:
+        tally.record(f".mxl {name}", check_case(vok, compiler, archive, [], CASES[0][3],
+                                                name="song.mxl"))
+    # What a file cannot be found by: its bytes tell MusicXML from MIDI.
+    tally.record("a byte order mark and CR LF line ends", check_case(
+        vok, compiler, b"\xef\xbb\xbf" + CHORDS.replace(b"\n", b"\r\n"), [], CASES[0][3]))
+    tally.record("MusicXML named .mid", check_case(vok, compiler, CHORDS, [], CASES[0][3],
+                                                   name="song.mid"))
+    tally.record("entities declared in the file are left as written",
+                 check_case(vok, compiler, LAUGHS, [], CASES[0][3].replace(
+                     b"A. Composer", b"&lol2;")))
+    tally.record("no title: the file's name", check_case(
+        vok, compiler, score([bar(1, D1, note("C3", 4))]), [], rows_text(
+            header("song", 1), ["C-3\tbar 1", "", "", ""])))
+
+    # The summary: what was left out and what the repeats played.
+    _, err, status, _, _ = runner.run(vok, {"g.musicxml": GRACE}, ["import", "g.musicxml"])
+    expected = ("vok: g.musicxml: 1 notes read, shift +0, 0 folded, 0 dropped, 1 rows per beat, "
+                "2 rows written to g.txt\n"
+                "vok: g.musicxml: 1 rows per beat: every onset within 0.00 of a row\n"
+                "vok: g.musicxml: shift +0: whole octaves, so the key is kept, with the most "
+                "notes in range\n"
+                "vok: g.musicxml: 1 grace notes left out: they take no time, so have no row\n"
+                "vok: g.musicxml: 1 cue notes left out: they are shown, not played\n")
+    tally.record("summary of what was left out",
+                 runner.console_problems(vok, (b"", err, status), "", expected, 0))
+    _, err, status, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml", "-q"])
+    tally.record("--quiet", runner.console_problems(vok, (b"", err, status), "", "", 0))
+    _, err, _, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml"])
+    tally.record("summary of the repeats", [] if vok.console(
+        "vok: e.musicxml: the repeats and endings play 5 bars of the 4 written (--no-repeats "
+        "keeps the written order)\n").decode() in err.decode() else [f"stderr {err!r}"])
+
+    # --list: each part and its voices.
+    two_voices = score([bar(1, attributes(2), note("C3", 4, voice=1),
+                            "<backup><duration>4</duration></backup>",
+                            note("G2", 2, voice=2), note("A2", 2, voice=2))],
+                       [bar(1, attributes(2), note("C2", 4, voice=1))],
+                       title="List", names=["Piano", "Bass &amp; more"])
+    got = runner.run(vok, {"l.musicxml": two_voices}, ["import", "--list", "l.musicxml"])
+    tally.record("--list", runner.console_problems(vok, got[:3], (
+        'part 1: "Piano" (P1), 3 notes\n'
+        "  voice 1: 1 notes, lowest C-3, highest C-3\n"
+        "  voice 2: 2 notes, lowest G-2, highest A-2\n"
+        'part 2: "Bass & more" (P2), 1 notes\n'
+        "  voice 1: 1 notes, lowest C-2, highest C-2\n"), "", 0) +
+        ([] if list(got[4]) == ["l.musicxml"] else [f"files {sorted(got[4])}"]))
+
+    # Choices that do not apply, or that the file does not have: usage errors.
+    for args, message in [
+            (["--track", "1"], "vok: import: s.musicxml: --track and --channel are for MIDI files; "
+                               "MusicXML has --part and --voice\n"),
+            (["--part", "3"], "vok: import: s.musicxml has no part 3: its parts are 1 to 2 "
+                              "(--list shows them)\n"),
+            (["--voice", "4"], "vok: import: s.musicxml has no notes in voice 4: it has notes "
+                               "in voices 1 (--list shows them)\n")]:
+        got = runner.run(vok, {"s.musicxml": TWO_PARTS}, ["import", "s.musicxml"] + args)
+        tally.record(f"usage: {' '.join(args)}", runner.console_problems(vok, got[:3], "", message, 2) +
+                     ([] if list(got[4]) == ["s.musicxml"] else [f"files {sorted(got[4])}"]))
+    for name, file_name, data, message in DAMAGED:
+        out, err, status, _, files = runner.run(vok, {file_name: data}, ["import", file_name])
+        expected = vok.console(f"vok: {file_name}: {message}\n")
+        tally.record(f"damaged: {name}",
+                     [] if status == 1 and err == expected and out == b"" and
+                     sorted(files) == [file_name]
+                     else [f"exit {status}, {err!r:.300}, expected {expected!r}, files "
+                           f"{sorted(files)}"])
+
+    if not runner.require(tally, "MuseScore's readings", shutil.which("mscore3"),
+                          "MuseScore (Debian: musescore3)"):
+        tally.finish()
+    folder = tempfile.mkdtemp(prefix="vok_musescore_")
+    try:
+        # The small files as MuseScore plays them.
+        for name, data, extra, _ in CASES:
+            # MuseScore plays grace and cue notes, reads no timewise files, and
+            # strikes again the second ending's first note that a tie into the
+            # first ending holds.
+            if extra or name in ("grace and cue notes", "a timewise file",
+                                 "a tie into both endings"):
+                continue
+            path = os.path.join(folder, "case.musicxml")
+            with open(path, "wb") as f:
+                f.write(data)
+            tally.record(f"MuseScore: {name}",
+                         held_against_midi(vok, "case.musicxml", data,
+                                           musescore(folder, "case.musicxml", "case.mid")))
+        # MuseScore's demo scores, and ABC tunes that MuseScore read as MIDI.
+        sources = sorted(glob.glob("/usr/share/mscore3*/demos/*.msc[xz]"))
+        for name, text in midi_import.TUNES.items():
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+            subprocess.run(["abc2midi", name, "-o", name + ".mid"], cwd=folder,
+                           capture_output=True, check=True)
+            sources.append(os.path.join(folder, name + ".mid"))
+        if not runner.require(tally, "MuseScore's demo scores", sources,
+                              "MuseScore's demos (Debian: musescore3-common)"):
+            tally.finish()
+        for source in sources:
+            name = os.path.basename(source)
+            exported = musescore(folder, source, "demo.musicxml")
+            compressed = musescore(folder, source, "demo.mxl")
+            # Plain and compressed give the same score.
+            plain = runner.run(vok, {"demo.musicxml": exported}, ["import", "demo.musicxml", "-q"])
+            packed = runner.run(vok, {"demo.mxl": compressed}, ["import", "demo.mxl", "-q"])
+            tally.record(f"{name}: .mxl as .musicxml",
+                         [] if plain[2] == 0 and plain[4].get("demo.txt") and
+                         plain[4].get("demo.txt") == packed[4].get("demo.txt")
+                         else [f"exit {plain[2]} {plain[1]!r:.200} and {packed[2]} "
+                               f"{packed[1]!r:.200}"])
+            if "Brassed_Up" in name:
+                # MuseScore leaves a note tied from before the segno silent
+                # when it comes to it by the jump; the score holds no such
+                # silence, so only its reading is checked.
+                continue
+            written = played_as_written(exported)
+            with open(os.path.join(folder, "written.musicxml"), "wb") as f:
+                f.write(written)
+            # MuseScore writes what it read from MIDI with the chords' small
+            # spreads as rests of a 128th note, which the MIDI import takes
+            # back into the chord: those are compared at four rows a beat.
+            grid = ["--rows-per-beat", "4"] if name.endswith(".abc.mid") else []
+            tally.record(f"{name}: rows as MuseScore plays them",
+                         held_against_midi(vok, "written.musicxml", written,
+                                           musescore(folder, "written.musicxml", "written.mid"),
+                                           grid))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    tally.finish()
+
+
+if __name__ == "__main__":
+    main()

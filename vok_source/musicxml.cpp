@@ -1,0 +1,823 @@
+#include "musicxml.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <rapidxml/rapidxml.hpp>
+
+#include "midi_file.h"
+
+namespace {
+
+using xml_node = rapidxml::xml_node<char>;
+
+// The file is kept as it is (no terminators written into it, entities left
+// for text_of() to decode), so that a place in it is the place in the file.
+constexpr int parse_flags = rapidxml::parse_non_destructive | rapidxml::parse_validate_closing_tags;
+constexpr int deepest = 256;               // elements within elements; MusicXML needs about ten
+constexpr std::uint64_t finest = 1 << 20;  // ticks a quarter note may need
+constexpr int most_times = 16;             // plays of a repeated passage
+
+// "line L, column C" of |where| in |text|, counting characters, not bytes.
+std::string place_in(const char* text, const char* where) {
+  long line = 1;
+  long column = 1;
+  for (const char* p = text; p < where && *p; ++p) {
+    if (*p == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+bool refuse(std::string* why, const std::string& text, const char* where, const std::string& what) {
+  *why = place_in(text.c_str(), where) + ": " + what;
+  return false;
+}
+
+// False when elements nest deeper than |limit|, which the parser, recursing
+// once a level, is never given. Counts as the parser does: comments, CDATA,
+// declarations and processing instructions hold no elements, and quotes
+// hide a tag's '>' and '/'.
+bool shallow_enough(const std::string& text, int limit, const char** where) {
+  int depth = 0;
+  std::size_t i = 0;
+  const auto skip_to = [&](const char* end) {
+    const std::size_t found = text.find(end, i);
+    i = found == std::string::npos ? text.size() : found + std::strlen(end);
+  };
+  while ((i = text.find('<', i)) != std::string::npos) {
+    if (text.compare(i, 4, "<!--") == 0) {
+      skip_to("-->");
+    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
+      skip_to("]]>");
+    } else if (text.compare(i, 2, "<?") == 0) {
+      skip_to("?>");
+    } else if (text.compare(i, 2, "<!") == 0) {
+      skip_to(">");
+    } else if (text.compare(i, 2, "</") == 0) {
+      --depth;
+      i += 2;
+    } else {
+      const std::size_t start = i++;
+      char quote = 0;
+      while (i < text.size() && (quote || text[i] != '>')) {
+        if (quote == 0 && (text[i] == '"' || text[i] == '\''))
+          quote = text[i];
+        else if (text[i] == quote)
+          quote = 0;
+        ++i;
+      }
+      if (i < text.size() && text[i - 1] != '/' && ++depth > limit) {
+        *where = text.c_str() + start;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+#ifdef RAPIDXML_NO_EXCEPTIONS
+// Built without exceptions (the page's WebAssembly), the parser cannot come
+// back from an error: the message and its place are left in vok_xml_error
+// for the page, and the call traps.
+namespace {
+const char* parsed_text = nullptr;
+}
+extern "C" char vok_xml_error[200];
+char vok_xml_error[200];
+void rapidxml::parse_error_handler(const char* what, void* where) {
+  std::snprintf(vok_xml_error, sizeof vok_xml_error, "%s: not well-formed XML: %s",
+                place_in(parsed_text, static_cast<const char*>(where)).c_str(), what);
+  __builtin_trap();
+}
+#endif
+
+namespace {
+
+// Parses |text| into |document|, after the checks that keep the parser safe;
+// false with "line L, column C: WHAT" in |why|.
+bool parse_xml(std::string& text, rapidxml::xml_document<char>* document, std::string* why) {
+  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() >= 2 &&
+      ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE))) {
+    *why = "the file is in UTF-16; vok reads MusicXML in UTF-8, as notation programs write it";
+    return false;
+  }
+  if (text.find('\0') != std::string::npos)
+    return refuse(why, text, text.c_str() + text.find('\0'), "a NUL byte, which no XML file has");
+  const char* deep = nullptr;
+  if (!shallow_enough(text, deepest, &deep))
+    return refuse(why, text, deep, "elements nest more than " + std::to_string(deepest) + " deep");
+#ifdef RAPIDXML_NO_EXCEPTIONS
+  parsed_text = text.c_str();
+  document->parse<parse_flags>(&text[0]);
+#else
+  try {
+    document->parse<parse_flags>(&text[0]);
+  } catch (const rapidxml::parse_error& e) {
+    return refuse(why, text, e.where<char>(), std::string("not well-formed XML: ") + e.what());
+  }
+#endif
+  return true;
+}
+
+void append_utf8(std::string* out, unsigned long c) {
+  if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Text as written in the file, with XML's five entities and character
+// references decoded and the white space around it trimmed.
+std::string decoded(const char* p, std::size_t size) {
+  static const struct {
+    const char* name;
+    char c;
+  } entities[] = {{"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}};
+  std::string out;
+  const char* end = p + size;
+  while (p < end) {
+    if (*p != '&') {
+      out += *p++;
+      continue;
+    }
+    const std::string rest(p + 1,
+                           static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p - 1, 12)));
+    bool done = false;
+    for (const auto& e : entities)
+      if (rest.compare(0, std::strlen(e.name), e.name) == 0) {
+        out += e.c;
+        p += 1 + std::strlen(e.name);
+        done = true;
+        break;
+      }
+    if (!done && !rest.empty() && rest[0] == '#') {
+      const bool hex = rest.size() > 1 && rest[1] == 'x';
+      char* stop = nullptr;
+      const unsigned long c = std::strtoul(rest.c_str() + (hex ? 2 : 1), &stop, hex ? 16 : 10);
+      if (*stop == ';' && stop != rest.c_str() + (hex ? 2 : 1)) {
+        append_utf8(&out, c);
+        p += 1 + (stop - rest.c_str()) + 1;
+        done = true;
+      }
+    }
+    if (!done) out += *p++;
+  }
+  const std::size_t first = out.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return out.substr(first, out.find_last_not_of(" \t\r\n") + 1 - first);
+}
+
+std::string text_of(const xml_node* n) {
+  return n ? decoded(n->value(), n->value_size()) : std::string();
+}
+
+std::string attribute_of(const xml_node* n, const char* name) {
+  const rapidxml::xml_attribute<char>* a = n ? n->first_attribute(name) : nullptr;
+  return a ? decoded(a->value(), a->value_size()) : std::string();
+}
+
+const xml_node* child(const xml_node* n, const char* name) {
+  return n ? n->first_node(name) : nullptr;
+}
+
+bool number_in(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(*value);
+}
+
+// A whole number from |low| to |high| in the text of |n|.
+bool whole_in(const xml_node* n, long low, long high, long* value) {
+  double v;
+  if (!number_in(text_of(n), &v) || v != std::floor(v) || v < static_cast<double>(low) ||
+      v > static_cast<double>(high))
+    return false;
+  *value = static_cast<long>(v);
+  return true;
+}
+
+std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
+  while (b != 0) {
+    const std::uint64_t r = a % b;
+    a = b;
+    b = r;
+  }
+  return a;
+}
+
+// A part's bars as the file gives them: for each, the element with its
+// number and the one holding its music (the same in a partwise file).
+struct part_bars {
+  const xml_node* element;  // <part>, or in a timewise file <score-part>
+  std::string id;
+  std::vector<const xml_node*> heads;
+  std::vector<const xml_node*> bodies;
+};
+
+struct written_note {
+  std::uint64_t at;      // ticks from the start of its bar
+  std::uint64_t length;  // ticks
+  int key;               // as it sounds
+  int voice;
+  bool tie_start;  // tied to the note after it
+  bool tie_stop;   // tied to the note before it
+};
+
+struct written_tempo {
+  std::uint64_t at;
+  double bpm;  // quarter notes a minute
+};
+
+struct bar_marks {
+  long number = 0;
+  bool forward = false;       // a repeat starts here
+  bool backward = false;      // a repeat goes back at its end
+  int times = 0;              // plays of the passage, 0 when not given
+  std::uint32_t endings = 0;  // bit N when the bar belongs to ending N
+  bool ending_ends = false;   // an ending ends with it
+  // Jumps, taken at the bar's end, and their targets, each name with a
+  // space after it so that an empty name is a name.
+  bool dacapo = false;
+  bool fine = false;  // the end, after a jump
+  std::string segno, coda, dalsegno, tocoda;
+};
+
+struct written_bar {
+  std::uint64_t length = 0;
+  std::size_t notes_end = 0;  // its notes are those before this one in the part's
+  std::size_t tempos_end = 0;
+  bar_marks marks;
+};
+
+struct written_part {
+  std::vector<written_note> notes;
+  std::vector<written_tempo> tempos;
+  std::vector<written_bar> bars;
+};
+
+struct reader {
+  std::string* text;
+  const musicxml_options* options;
+  musicxml_facts* facts;
+  std::string* why;
+  std::uint64_t ticks = 1;    // a quarter note's: a multiple of every division
+  std::uint64_t longest = 0;  // ticks a song may last
+};
+
+// Refuses the file for |what|, at the element |n|.
+bool fail(reader* r, const xml_node* n, const std::string& what) {
+  return refuse(r->why, *r->text, n->name() - 1, what);
+}
+
+// The ticks of the duration of |n| (a note, backup or forward).
+bool duration_of(reader* r, const xml_node* n, long divisions, std::uint64_t* ticks) {
+  const xml_node* d = child(n, "duration");
+  double v;
+  if (!d || !number_in(text_of(d), &v) || v < 0)
+    return fail(r, d ? d : n, "a duration is needed, a number of divisions");
+  if (divisions == 0) return fail(r, n, "a duration comes before the divisions are given");
+  const double t =
+      std::round(v * static_cast<double>(r->ticks / static_cast<std::uint64_t>(divisions)));
+  if (t > static_cast<double>(r->longest))
+    return fail(r, d, "a duration longer than the song may be");
+  *ticks = static_cast<std::uint64_t>(t);
+  return true;
+}
+
+// The tempo a <sound> element sets, in quarter notes a minute, or 0; the
+// jumps and their targets it marks go to |marks|.
+double sound_tempo(const xml_node* s, bar_marks* marks) {
+  if (attribute_of(s, "dacapo") == "yes") marks->dacapo = true;
+  if (s->first_attribute("fine")) marks->fine = true;
+  if (s->first_attribute("segno")) marks->segno = attribute_of(s, "segno") + ' ';
+  if (s->first_attribute("coda")) marks->coda = attribute_of(s, "coda") + ' ';
+  if (s->first_attribute("dalsegno")) marks->dalsegno = attribute_of(s, "dalsegno") + ' ';
+  if (s->first_attribute("tocoda")) marks->tocoda = attribute_of(s, "tocoda") + ' ';
+  double bpm;
+  return number_in(attribute_of(s, "tempo"), &bpm) && bpm > 0 ? bpm : 0;
+}
+
+// The tempo a direction sets: its <sound>'s, else its metronome mark's.
+double direction_tempo(const xml_node* n, bar_marks* marks) {
+  double bpm = 0;
+  for (const xml_node* s = n->first_node("sound"); s; s = s->next_sibling("sound")) {
+    const double set = sound_tempo(s, marks);
+    if (bpm == 0) bpm = set;
+  }
+  if (bpm > 0) return bpm;
+  static const struct {
+    const char* unit;
+    double quarters;
+  } units[] = {{"whole", 4},    {"half", 2},    {"quarter", 1},
+               {"eighth", 0.5}, {"16th", 0.25}, {"32nd", 0.125}};
+  for (const xml_node* type = n->first_node("direction-type"); type;
+       type = type->next_sibling("direction-type")) {
+    const xml_node* m = child(type, "metronome");
+    const xml_node* unit = child(m, "beat-unit");
+    double per_minute;
+    // A mark that sets one note value equal to another changes no tempo here.
+    if (!unit || unit->next_sibling("beat-unit") ||
+        !number_in(text_of(child(m, "per-minute")), &per_minute) || per_minute <= 0)
+      continue;
+    for (const auto& u : units)
+      if (text_of(unit) == u.unit) {
+        double quarters = u.quarters;
+        for (const xml_node* dot = m->first_node("beat-unit-dot"); dot;
+             dot = dot->next_sibling("beat-unit-dot"))
+          quarters *= 1.5;
+        return per_minute * quarters;
+      }
+  }
+  return 0;
+}
+
+// The endings a barline's number names ("1", "1, 2", "1. 2."), as bits.
+std::uint32_t endings_of(const std::string& numbers) {
+  std::uint32_t bits = 0;
+  for (std::size_t i = 0; i < numbers.size();) {
+    if (numbers[i] < '0' || numbers[i] > '9') {
+      ++i;
+      continue;
+    }
+    long n = 0;
+    while (i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9' && n < 100)
+      n = n * 10 + (numbers[i++] - '0');
+    if (n >= 1 && n <= 31) bits |= 1u << n;
+  }
+  return bits;
+}
+
+bool read_note(reader* r, const xml_node* n, long divisions, int transpose, std::uint64_t* position,
+               std::uint64_t* last_onset, written_part* part) {
+  if (n->first_node("grace")) {
+    if (n->first_node("pitch")) ++r->facts->grace;
+    return true;
+  }
+  std::uint64_t length;
+  if (!duration_of(r, n, divisions, &length)) return false;
+  std::uint64_t onset = *position;
+  if (n->first_node("chord")) {
+    onset = *last_onset;
+  } else {
+    *last_onset = *position;
+    *position += length;
+  }
+  if (n->first_node("rest")) return true;
+  if (n->first_node("cue")) {  // shown small for a player to follow, not played
+    if (n->first_node("pitch")) ++r->facts->cue;
+    return true;
+  }
+  if (n->first_node("unpitched")) {
+    ++r->facts->unpitched;
+    return true;
+  }
+  const xml_node* pitch = n->first_node("pitch");
+  if (!pitch) return true;
+  const std::string step = text_of(child(pitch, "step"));
+  static const char steps[] = "C D EF G A B";
+  const char* at = step.size() == 1 ? std::strchr(steps, step[0]) : nullptr;
+  long octave;
+  if (!at || step[0] == ' ') return fail(r, pitch, "a pitch's step is one of A to G");
+  if (!whole_in(child(pitch, "octave"), 0, 9, &octave))
+    return fail(r, pitch, "a pitch's octave is a whole number from 0 to 9");
+  double alter = 0;
+  const xml_node* a = child(pitch, "alter");
+  if (a && (!number_in(text_of(a), &alter) || std::fabs(alter) > 12))
+    return fail(r, a, "an alteration is a number of semitones");
+  const long key = (octave + 1) * 12 + (at - steps) + std::lround(alter) + transpose;
+  if (key < 0 || key > 127) {
+    ++r->facts->beyond;
+    return true;
+  }
+  long voice = 1;
+  const xml_node* v = child(n, "voice");
+  if (v && !whole_in(v, 1, 16, &voice))
+    return fail(r, v, "voice '" + text_of(v) + "': vok reads voices 1 to 16");
+  written_note note{onset, length, static_cast<int>(key), static_cast<int>(voice), false, false};
+  // A tie is marked for the sound (<tie>) and for the eye (<tied>); some
+  // programs write only one of them.
+  const auto mark_ties = [&note](const xml_node* first, const char* name) {
+    for (const xml_node* t = first; t; t = t->next_sibling(name)) {
+      const std::string type = attribute_of(t, "type");
+      if (type == "start") note.tie_start = true;
+      if (type == "stop") note.tie_stop = true;
+    }
+  };
+  mark_ties(n->first_node("tie"), "tie");
+  for (const xml_node* notations = n->first_node("notations"); notations;
+       notations = notations->next_sibling("notations"))
+    mark_ties(notations->first_node("tied"), "tied");
+  part->notes.push_back(note);
+  return true;
+}
+
+// Reads the bars of one part.
+bool read_part(reader* r, const part_bars& bars, written_part* part) {
+  long divisions = 0;
+  int transpose = 0;
+  std::uint32_t ending = 0;  // the ending the bars belong to, until it ends
+  std::uint64_t total = 0;
+  for (std::size_t b = 0; b < bars.bodies.size(); ++b) {
+    written_bar bar;
+    std::uint64_t position = 0;
+    std::uint64_t last_onset = 0;
+    bar.marks.number = std::strtol(attribute_of(bars.heads[b], "number").c_str(), nullptr, 10);
+    bar.marks.endings = ending;
+    for (const xml_node* c = bars.bodies[b]->first_node(); c; c = c->next_sibling()) {
+      if (c->type() != rapidxml::node_element) continue;
+      const std::string name(c->name(), c->name_size());
+      if (name == "attributes") {
+        if (const xml_node* d = c->first_node("divisions"))
+          if (!whole_in(d, 1, static_cast<long>(finest), &divisions))
+            return fail(r, d, "divisions are a whole number from 1 to " + std::to_string(finest));
+        if (const xml_node* t = c->first_node("transpose")) {
+          long chromatic = 0;
+          long octaves = 0;
+          if (!whole_in(child(t, "chromatic"), -48, 48, &chromatic) ||
+              (child(t, "octave-change") && !whole_in(child(t, "octave-change"), -4, 4, &octaves)))
+            return fail(r, t, "a transposition gives its semitones, -48 to 48, and octaves");
+          transpose = static_cast<int>(chromatic + 12 * octaves);
+        }
+      } else if (name == "note") {
+        if (!read_note(r, c, divisions, transpose, &position, &last_onset, part)) return false;
+      } else if (name == "backup" || name == "forward") {
+        std::uint64_t length;
+        if (!duration_of(r, c, divisions, &length)) return false;
+        if (name == "forward")
+          position += length;
+        else
+          position = length > position ? 0 : position - length;
+      } else if (name == "direction" || name == "sound") {
+        const double bpm =
+            name == "sound" ? sound_tempo(c, &bar.marks) : direction_tempo(c, &bar.marks);
+        if (bpm > 0) part->tempos.push_back(written_tempo{position, bpm});
+      } else if (name == "barline") {
+        if (const xml_node* repeat = c->first_node("repeat")) {
+          const std::string direction = attribute_of(repeat, "direction");
+          if (direction == "forward") bar.marks.forward = true;
+          if (direction == "backward") {
+            bar.marks.backward = true;
+            long times = 0;
+            const std::string text = attribute_of(repeat, "times");
+            if (!text.empty()) times = std::strtol(text.c_str(), nullptr, 10);
+            bar.marks.times =
+                static_cast<int>(std::clamp(times, 0L, static_cast<long>(most_times)));
+          }
+        }
+        if (const xml_node* e = c->first_node("ending")) {
+          const std::string type = attribute_of(e, "type");
+          if (type == "start") ending = bar.marks.endings = endings_of(attribute_of(e, "number"));
+          if (type == "stop" || type == "discontinue") {
+            bar.marks.ending_ends = bar.marks.endings != 0;
+            ending = 0;
+          }
+        }
+      }
+      bar.length = std::max(bar.length, position);
+      if (position > r->longest) return fail(r, c, "the bar is longer than the song may be");
+    }
+    total += bar.length;
+    if (total > r->longest)
+      return fail(r, bars.heads[b],
+                  "the song lasts longer than " + std::to_string(r->options->max_quarters) +
+                      " quarter notes");
+    bar.notes_end = part->notes.size();
+    bar.tempos_end = part->tempos.size();
+    part->bars.push_back(bar);
+  }
+  return true;
+}
+
+// The first bar from |from| whose mark |field| is |name|, or npos.
+std::size_t bar_marked(const std::vector<written_bar>& bars, std::string bar_marks::*field,
+                       const std::string& name) {
+  for (std::size_t i = 0; i < bars.size(); ++i)
+    if (bars[i].marks.*field == name) return i;
+  return std::string::npos;
+}
+
+// The bars of the first part in playing order: repeats taken as often as
+// they say (twice, or once for each of their endings), each ending on its
+// pass; then one da capo or dal segno, after which the repeats are played
+// once, to their last ending, up to the fine or the jump to the coda.
+bool playing_order(reader* r, const std::vector<written_bar>& bars, std::vector<std::size_t>* order,
+                   const xml_node* root) {
+  const std::size_t most = r->options->max_quarters;
+  if (!r->options->repeats) {
+    for (std::size_t i = 0; i < bars.size(); ++i) order->push_back(i);
+    return true;
+  }
+  // Whether each bar of an ending belongs to one that repeats, which the
+  // passes after a jump leave out.
+  std::vector<bool> repeating(bars.size(), false);
+  bool closes_repeating = false;
+  for (std::size_t i = bars.size(); i-- > 0;) {
+    const bar_marks& m = bars[i].marks;
+    if (m.ending_ends) closes_repeating = m.backward;
+    repeating[i] = m.endings != 0 && closes_repeating;
+  }
+  std::vector<int> played(bars.size(), 0);
+  std::size_t section = 0;  // where a repeat goes back to
+  int pass = 1;
+  bool came_back = false;
+  bool jumped = false;   // after the da capo or dal segno
+  bool to_coda = false;  // after the jump to the coda
+  for (std::size_t i = 0; i < bars.size();) {
+    const bar_marks& m = bars[i].marks;
+    if (m.forward && !came_back) {
+      section = i;
+      pass = 1;
+    }
+    came_back = false;
+    if (m.endings != 0 && (jumped ? repeating[i] : pass > 31 || (m.endings & (1u << pass)) == 0)) {
+      ++i;
+      continue;
+    }
+    order->push_back(i);
+    if (order->size() > most)
+      return fail(r, root, "the repeats would play more bars than vok reads");
+    bool done = m.ending_ends;
+    if (m.backward && !jumped) {
+      int times = m.times;
+      if (times == 0) {
+        times = 2;
+        for (int e = 2; e <= 31; ++e)
+          if (m.endings & (1u << e)) times = e + 1;
+      }
+      if (played[i] + 1 < times) {
+        ++played[i];
+        ++pass;
+        i = section;
+        came_back = true;
+        continue;
+      }
+      done = true;
+    }
+    if (done) {
+      std::fill(played.begin() + static_cast<std::ptrdiff_t>(std::min(section, i)),
+                played.begin() + static_cast<std::ptrdiff_t>(i + 1), 0);
+      section = i + 1;
+      pass = 1;
+    }
+    if (jumped && m.fine) break;
+    std::size_t next = i + 1;
+    if (jumped && !to_coda && !m.tocoda.empty()) {
+      next = bar_marked(bars, &bar_marks::coda, m.tocoda);
+      if (next == std::string::npos) r->facts->jumps = true;
+      to_coda = true;
+    } else if (!jumped && (m.dacapo || !m.dalsegno.empty())) {
+      next = m.dacapo ? 0 : bar_marked(bars, &bar_marks::segno, m.dalsegno);
+      if (next == std::string::npos) r->facts->jumps = true;
+      jumped = true;
+    }
+    if (next == std::string::npos) next = i + 1;  // a jump to no mark is not taken
+    if (next != i + 1) {
+      section = next;
+      pass = 1;
+    }
+    i = next;
+  }
+  return true;
+}
+
+// The parts, in the order of the file, and their bars.
+bool find_parts(reader* r, const xml_node* root, bool timewise, std::vector<part_bars>* parts) {
+  const xml_node* list = child(root, "part-list");
+  if (!timewise) {
+    for (const xml_node* p = root->first_node("part"); p; p = p->next_sibling("part")) {
+      part_bars bars{p, attribute_of(p, "id"), {}, {}};
+      for (const xml_node* m = p->first_node("measure"); m; m = m->next_sibling("measure")) {
+        bars.heads.push_back(m);
+        bars.bodies.push_back(m);
+      }
+      parts->push_back(bars);
+    }
+  } else {
+    for (const xml_node* s = child(list, "score-part"); s; s = s->next_sibling("score-part"))
+      parts->push_back(part_bars{s, attribute_of(s, "id"), {}, {}});
+    for (const xml_node* m = root->first_node("measure"); m; m = m->next_sibling("measure"))
+      for (const xml_node* p = m->first_node("part"); p; p = p->next_sibling("part")) {
+        const std::string id = attribute_of(p, "id");
+        auto found = std::find_if(parts->begin(), parts->end(),
+                                  [&](const part_bars& b) { return b.id == id; });
+        if (found == parts->end()) return fail(r, p, "part '" + id + "' is not in the part list");
+        found->heads.push_back(m);
+        found->bodies.push_back(p);
+      }
+  }
+  if (parts->empty()) return fail(r, root, "the score has no parts");
+  for (const part_bars& p : *parts) {
+    std::string name;
+    for (const xml_node* s = child(list, "score-part"); s; s = s->next_sibling("score-part"))
+      if (attribute_of(s, "id") == p.id) name = text_of(child(s, "part-name"));
+    r->facts->parts.push_back(musicxml_part{p.id, name});
+    if (p.bodies.size() != parts->front().bodies.size())
+      return fail(r, p.element,
+                  "part '" + p.id + "' has " + std::to_string(p.bodies.size()) +
+                      " bars and part '" + parts->front().id + "' has " +
+                      std::to_string(parts->front().bodies.size()));
+  }
+  return true;
+}
+
+// The ticks of a quarter note: the least common multiple of every division.
+bool find_ticks(reader* r, const std::vector<part_bars>& parts) {
+  for (const part_bars& p : parts)
+    for (const xml_node* body : p.bodies)
+      for (const xml_node* a = body->first_node("attributes"); a; a = a->next_sibling("attributes"))
+        for (const xml_node* d = a->first_node("divisions"); d; d = d->next_sibling("divisions")) {
+          long divisions;
+          if (!whole_in(d, 1, static_cast<long>(finest), &divisions))
+            return fail(r, d, "divisions are a whole number from 1 to " + std::to_string(finest));
+          const std::uint64_t u = static_cast<std::uint64_t>(divisions);
+          r->ticks = r->ticks / gcd(r->ticks, u) * u;
+          if (r->ticks > finest)
+            return fail(r, d,
+                        "the divisions have no common multiple up to " + std::to_string(finest));
+        }
+  return true;
+}
+
+// Lays the parts' notes and tempos out in playing order into |song|.
+void lay_out(reader* r, const std::vector<written_part>& parts,
+             const std::vector<std::size_t>& order, midi_song* song) {
+  std::vector<std::uint64_t> starts;  // of each bar played
+  std::uint64_t tick = 0;
+  for (const std::size_t b : order) {
+    starts.push_back(tick);
+    std::uint64_t length = 0;
+    for (const written_part& p : parts) length = std::max(length, p.bars[b].length);
+    song->bars.push_back(midi_bar{tick, parts[0].bars[b].marks.number});
+    tick += length;
+  }
+  struct tempo_at {
+    std::uint64_t tick;
+    double bpm;
+  };
+  std::vector<tempo_at> tempos;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const written_part& part = parts[p];
+    midi_track_info info;
+    info.name = r->facts->parts[p].name;
+    // The last note of each key, and whether a tie starts from it. A note
+    // tied at either end to the one before it, of its key and ending as it
+    // starts, goes on sounding: a tie from a passage's last note holds into
+    // the first bar again after a repeat, and one into the first ending holds
+    // into the second ending as well, though each is written once.
+    std::size_t last[128];
+    bool tie_from[128] = {};
+    std::fill(last, last + 128, static_cast<std::size_t>(-1));
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t b = order[k];
+      const std::size_t first_note = b == 0 ? 0 : part.bars[b - 1].notes_end;
+      for (std::size_t i = first_note; i < part.bars[b].notes_end; ++i) {
+        const written_note& w = part.notes[i];
+        const std::uint64_t onset = starts[k] + w.at;
+        std::size_t& before = last[w.key];
+        const bool tied = w.tie_stop || tie_from[w.key];
+        tie_from[w.key] = w.tie_start;
+        if (tied && before != static_cast<std::size_t>(-1) && song->notes[before].end() == onset) {
+          midi_note& n = song->notes[before];
+          n.length = static_cast<std::uint32_t>(
+              std::min<std::uint64_t>(onset + w.length - n.onset, UINT32_MAX));
+          continue;
+        }
+        before = song->notes.size();
+        song->notes.push_back(midi_note{
+            onset, static_cast<std::uint32_t>(std::min<std::uint64_t>(w.length, UINT32_MAX)),
+            static_cast<std::uint8_t>(w.key), static_cast<std::uint8_t>(w.voice),
+            static_cast<std::uint16_t>(p + 1)});
+        info.channels = static_cast<std::uint16_t>(info.channels | (1u << (w.voice - 1)));
+        ++info.notes;
+        info.lowest = info.lowest < 0 ? w.key : std::min(info.lowest, w.key);
+        info.highest = std::max(info.highest, w.key);
+      }
+      const std::size_t first_tempo = b == 0 ? 0 : part.bars[b - 1].tempos_end;
+      for (std::size_t i = first_tempo; i < part.bars[b].tempos_end; ++i)
+        tempos.push_back(tempo_at{starts[k] + part.tempos[i].at, part.tempos[i].bpm});
+    }
+    song->tracks.push_back(info);
+  }
+  std::stable_sort(song->notes.begin(), song->notes.end(),
+                   [](const midi_note& a, const midi_note& b) {
+                     return a.onset != b.onset ? a.onset < b.onset : a.track < b.track;
+                   });
+  // One tempo for each time, the first part's where parts differ.
+  std::stable_sort(tempos.begin(), tempos.end(),
+                   [](const tempo_at& a, const tempo_at& b) { return a.tick < b.tick; });
+  for (const tempo_at& t : tempos) {
+    if (!song->tempos.empty() && song->tempos.back().tick == t.tick) continue;
+    const double microseconds = std::round(60000000.0 / t.bpm);
+    if (microseconds < 1 || microseconds > 16777215) continue;
+    song->tempos.push_back(midi_tempo{t.tick, static_cast<std::uint32_t>(microseconds)});
+  }
+}
+
+}  // namespace
+
+bool looks_like_xml(const char* data, std::size_t size) {
+  std::size_t i = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+  while (i < size && std::strchr(" \t\r\n", data[i]) && data[i] != '\0') ++i;
+  return i < size && data[i] == '<';
+}
+
+bool read_musicxml(std::string& text, const musicxml_options& options, midi_song* song,
+                   musicxml_facts* facts, std::string* why) {
+  *song = midi_song();
+  *facts = musicxml_facts();
+  rapidxml::xml_document<char> document;
+  if (!parse_xml(text, &document, why)) return false;
+  const xml_node* root = document.first_node();
+  const std::string kind = root ? std::string(root->name(), root->name_size()) : "";
+  if (kind != "score-partwise" && kind != "score-timewise") {
+    *why = root ? "XML, but not MusicXML: its root is <" + kind + ">, not <score-partwise>"
+                : "XML without any element";
+    return false;
+  }
+  reader r{&text, &options, facts, why, 1, 0};
+  std::vector<part_bars> parts;
+  if (!find_parts(&r, root, kind == "score-timewise", &parts) || !find_ticks(&r, parts))
+    return false;
+  r.longest = options.max_quarters * r.ticks;
+  std::vector<written_part> written(parts.size());
+  for (std::size_t p = 0; p < parts.size(); ++p)
+    if (!read_part(&r, parts[p], &written[p])) return false;
+  std::vector<std::size_t> order;
+  if (!playing_order(&r, written[0].bars, &order, root)) return false;
+  // What the repeats play, checked before it is laid out.
+  std::uint64_t total = 0;
+  std::size_t notes = 0;
+  for (const std::size_t b : order) {
+    std::uint64_t length = 0;
+    for (const written_part& p : written) {
+      length = std::max(length, p.bars[b].length);
+      notes += p.bars[b].notes_end - (b == 0 ? 0 : p.bars[b - 1].notes_end);
+    }
+    total += length;
+    if (total > r.longest)
+      return fail(&r, root,
+                  "with its repeats the song lasts longer than " +
+                      std::to_string(options.max_quarters) + " quarter notes");
+    if (notes > options.max_notes)
+      return fail(&r, root,
+                  "with its repeats the song plays more than " + std::to_string(options.max_notes) +
+                      " notes");
+  }
+  song->format = 1;
+  song->division = static_cast<int>(r.ticks);
+  song->notated = true;
+  std::string title = text_of(child(child(root, "work"), "work-title"));
+  if (title.empty()) title = text_of(child(root, "movement-title"));
+  song->title = title;
+  for (const xml_node* c = child(child(root, "identification"), "creator"); c;
+       c = c->next_sibling("creator"))
+    if (attribute_of(c, "type") == "composer") {
+      song->composer = text_of(c);
+      break;
+    }
+  lay_out(&r, written, order, song);
+  facts->bars = static_cast<long>(order.size());
+  facts->written_bars = static_cast<long>(written[0].bars.size());
+  return true;
+}
+
+bool score_path_of_container(std::string& container, std::string* path, std::string* why) {
+  rapidxml::xml_document<char> document;
+  if (!parse_xml(container, &document, why)) {
+    *why = "META-INF/container.xml, " + *why;
+    return false;
+  }
+  const xml_node* rootfile = child(child(child(&document, "container"), "rootfiles"), "rootfile");
+  for (; rootfile; rootfile = rootfile->next_sibling("rootfile")) {
+    const std::string type = attribute_of(rootfile, "media-type");
+    if (type.empty() || type == "application/vnd.recordare.musicxml+xml") {
+      *path = attribute_of(rootfile, "full-path");
+      if (!path->empty()) return true;
+    }
+  }
+  *why = "META-INF/container.xml names no MusicXML score";
+  return false;
+}

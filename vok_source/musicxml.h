@@ -1,0 +1,58 @@
+// MusicXML, as notation programs export it, read into the song that the
+// MIDI import turns into a score: each part a track, each voice a channel,
+// the times exact as written (ties joined, chords, backup and forward,
+// tuplets as their durations give them), the repeats, endings and jumps
+// followed in playing order, transposing instruments as they sound, and the title,
+// composer, tempo marks and bar numbers kept. Partwise and timewise files
+// are read; a compressed file (.mxl) is unpacked first. Damage is a message
+// with its place, never a crash.
+#ifndef VOK_MUSICXML_H
+#define VOK_MUSICXML_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct midi_song;
+
+struct musicxml_part {
+  std::string id;    // as the file has it ("P1")
+  std::string name;  // its part name, if any
+};
+
+// What reading left out or could not follow, for the import's summary.
+struct musicxml_facts {
+  std::vector<musicxml_part> parts;  // track N of the song is parts[N - 1]
+  long grace = 0;                    // grace notes, which take no time and get no row
+  long cue = 0;                      // cue notes, which are shown and not played
+  long unpitched = 0;                // percussion notes, which have no pitch
+  long beyond = 0;                   // notes outside MIDI's keys, after transposing
+  bool jumps = false;                // a dal segno or to coda without its mark, not taken
+  long bars = 0;                     // bars in playing order
+  long written_bars = 0;             // bars in the file
+};
+
+struct musicxml_options {
+  bool repeats = true;                   // follow repeats and endings, else the written order
+  std::uint64_t max_quarters = 1000000;  // the longest song read, in quarter notes
+  std::size_t max_notes = 10000000;      // the most notes it may play
+};
+
+// The most bytes a MusicXML file, or its unpacked score, may have.
+constexpr std::size_t musicxml_limit = std::size_t{256} << 20;
+
+// True when |data| looks like XML: a byte order mark, white space or
+// nothing before its first '<'.
+bool looks_like_xml(const char* data, std::size_t size);
+
+// Reads the MusicXML document |text| into |song| and |facts|. False with
+// "line L, column C: WHAT" or why the file is not read in |why|.
+bool read_musicxml(std::string& text, const musicxml_options& options, midi_song* song,
+                   musicxml_facts* facts, std::string* why);
+
+// The path of the score in the archive whose META-INF/container.xml is
+// |container|; false with why in |why|.
+bool score_path_of_container(std::string& container, std::string* path, std::string* why);
+
+#endif  // VOK_MUSICXML_H
