@@ -358,6 +358,7 @@ def check_case(vok, compiler, data, options, expected, name="song.musicxml"):
     if status != 0:
         return [f"exit {status}: {err!r:.300}"]
     got = files.get("song.txt")
+    expected = expected.replace(b"\n", vok.newline)
     if got != expected:
         problems.append(f"score {got!r:.600}\n    expected {expected!r:.600}")
     _, err, status, _, _ = runner.run(compiler, {"song.txt": got or b""}, ["song.txt"])
@@ -368,7 +369,7 @@ def check_case(vok, compiler, data, options, expected, name="song.musicxml"):
 
 def note_rows(score_bytes):
     """The note part of each row of a score, empty rows at the end left out."""
-    lines = score_bytes.decode("utf-8").split("\n")
+    lines = score_bytes.replace(b"\r\n", b"\n").decode("utf-8").split("\n")
     rows = [line.split("\t")[0] for line in lines[1:lines.index("END")]]
     while rows and not rows[-1]:
         rows.pop()
@@ -437,7 +438,7 @@ def main():
     options = parser.parse_args()
     compiler = runner.Program(options.program, options.wine)
     vok = runner.Program(options.vok, options.wine)
-    tally = runner.Tally("musicxml_import", options.verbose)
+    tally = runner.Tally("musicxml_import" + ("_windows" if options.wine else ""), options.verbose)
 
     for name, data, extra, expected in CASES:
         tally.record(name, check_case(vok, compiler, data, extra, expected))

@@ -176,6 +176,65 @@ try {
   record("a dropped MIDI file is imported, as vok import does", (await editorText()) === imported ? [] : ["another score"]);
   const timing = await page.evaluate(() => [document.getElementById("bpm").value, document.getElementById("rows-per-beat").value]);
   record("the player takes the imported song's tempo", timing[0] === "90" && timing[1] === "4" ? [] : [`tempo ${timing}`]);
+
+  // MusicXML, plain and compressed (.mxl, unpacked by the browser), with the
+  // part chosen; damaged XML gives its place, and the next file still opens.
+  const musicxml = `<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><work><work-title>Two parts</work-title></work>
+<part-list><score-part id="P1"><part-name>Flute</part-name></score-part><score-part id="P2"><part-name>Bassoon</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>2</divisions></attributes>
+<note><pitch><step>C</step><octave>3</octave></pitch><duration>1</duration></note>
+<note><pitch><step>E</step><octave>3</octave></pitch><duration>3</duration></note></measure></part>
+<part id="P2"><measure number="1"><attributes><divisions>2</divisions></attributes>
+<note><pitch><step>G</step><octave>2</octave></pitch><duration>4</duration></note></measure></part>
+</score-partwise>
+`;
+  const xmlFile = path.join(folder, "two.musicxml");
+  fs.writeFileSync(xmlFile, musicxml);
+  const mxlFile = path.join(folder, "two.mxl");
+  execFileSync("python3", ["-c", `import sys, zipfile
+with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("META-INF/container.xml", '<container><rootfiles><rootfile full-path="score/two.xml"/></rootfiles></container>')
+    z.writestr("score/two.xml", open(sys.argv[1]).read())`, xmlFile, mxlFile]);
+  const vokImport = (file, args) => execFileSync(vokProgram, ["import", file, "-o", "-", "-q", ...args], { encoding: "utf8" });
+  // A longer score, whose parsed nodes outgrow what the page's stack holds.
+  const longFile = path.join(folder, "long.musicxml");
+  const bars = [];
+  for (let i = 1; i <= 400; i++)
+    bars.push(`<measure number="${i}">${i === 1 ? "<attributes><divisions>2</divisions></attributes>" : ""}` +
+              ["C", "D", "E", "F"].map((step) => `<note><pitch><step>${step}</step><octave>3</octave></pitch><duration>2</duration><voice>1</voice></note>`).join("") +
+              "</measure>");
+  fs.writeFileSync(longFile, musicxml.replace(/<part id="P1">[\s\S]*?<\/part>/, `<part id="P1">${bars.join("\n")}</part>`)
+    .replace(/<part id="P2">[\s\S]*?<\/part>/, `<part id="P2">${bars.join("\n")}</part>`));
+  for (const [file, part] of [[xmlFile, "0"], [mxlFile, "0"], [mxlFile, "2"], [longFile, "0"]]) {
+    await page.fill("#midi-track", part);
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+    await page.setInputFiles("#open", file);
+    await page.waitForFunction(() => /notes read|damaged|not/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+    const expected = vokImport(file, part === "0" ? [] : ["--part", part]);
+    record(`${path.basename(file)}${part === "0" ? "" : ` part ${part}`} is imported, as vok import does`,
+           (await editorText()) === expected ? [] : [await page.textContent("#status"), await editorText()]);
+  }
+  await page.fill("#midi-track", "0");
+  const brokenXml = path.join(folder, "broken.musicxml");
+  fs.writeFileSync(brokenXml, musicxml.replace("</measure></part>\n<part id=\"P2\">", "</part>\n<part id=\"P2\">"));
+  await page.setInputFiles("#open", brokenXml);
+  await page.waitForFunction(() => /broken/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  const brokenStatus = await page.textContent("#status");
+  let expectedBroken = "";
+  try { execFileSync(vokProgram, ["import", brokenXml, "-o", "-"], { stdio: "pipe" }); } catch (e) { expectedBroken = e.stderr.toString().trim(); }
+  record("damaged MusicXML: the place and the word vok import gives",
+         brokenStatus === expectedBroken.replace(/^vok: .*broken\.musicxml: /, "broken.musicxml: ") && expectedBroken ? [] : [brokenStatus, expectedBroken]);
+  const damagedMxl = path.join(folder, "damaged.mxl");
+  const mxlBytes = fs.readFileSync(mxlFile);
+  for (let i = 60; i < 80; i++) mxlBytes[i] ^= 0x5a;
+  fs.writeFileSync(damagedMxl, mxlBytes);
+  await page.setInputFiles("#open", damagedMxl);
+  await page.waitForFunction(() => /damaged\.mxl/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  record("a damaged .mxl is refused with a word", /damaged\.mxl: .*damaged/.test(await page.textContent("#status")) ? [] : [await page.textContent("#status")]);
+  await page.setInputFiles("#open", xmlFile);
+  await page.waitForFunction(() => /two\.musicxml: .*notes read/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  record("after damaged XML the next file opens", (await editorText()) === vokImport(xmlFile, []) ? [] : [await page.textContent("#status")]);
   fs.rmSync(folder, { recursive: true, force: true });
 
   // Playing and stopping.

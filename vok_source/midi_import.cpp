@@ -540,8 +540,7 @@ bool read_song(input_file* in, const import_options& options, midi_song* song,
   musicxml_options reading;
   reading.repeats = options.repeats;
   reading.max_quarters = static_cast<std::uint64_t>(options.max_rows);
-  if (!read_musicxml(text, reading, song, facts, why)) return false;
-  return true;
+  return read_musicxml(text, reading, song, facts, why);
 }
 
 // What was left out of a notated song, and what the repeats did.

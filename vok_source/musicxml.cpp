@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <rapidxml/rapidxml.hpp>
 
 #include "midi_file.h"
@@ -299,8 +300,8 @@ bool duration_of(reader* r, const xml_node* n, long divisions, std::uint64_t* ti
   if (!d || !number_in(text_of(d), &v) || v < 0)
     return fail(r, d ? d : n, "a duration is needed, a number of divisions");
   if (divisions == 0) return fail(r, n, "a duration comes before the divisions are given");
-  const double t =
-      std::round(v * static_cast<double>(r->ticks / static_cast<std::uint64_t>(divisions)));
+  const std::uint64_t per_division = r->ticks / static_cast<std::uint64_t>(divisions);  // exact
+  const double t = std::round(v * static_cast<double>(per_division));
   if (t > static_cast<double>(r->longest))
     return fail(r, d, "a duration longer than the song may be");
   *ticks = static_cast<std::uint64_t>(t);
@@ -407,7 +408,8 @@ bool read_note(reader* r, const xml_node* n, long divisions, int transpose, std:
   const xml_node* a = child(pitch, "alter");
   if (a && (!number_in(text_of(a), &alter) || std::fabs(alter) > 12))
     return fail(r, a, "an alteration is a number of semitones");
-  const long key = (octave + 1) * 12 + (at - steps) + std::lround(alter) + transpose;
+  const long key =
+      (octave + 1) * 12 + static_cast<long>(at - steps) + std::lround(alter) + transpose;
   if (key < 0 || key > 127) {
     ++r->facts->beyond;
     return true;
@@ -748,9 +750,11 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
                    musicxml_facts* facts, std::string* why) {
   *song = midi_song();
   *facts = musicxml_facts();
-  rapidxml::xml_document<char> document;
-  if (!parse_xml(text, &document, why)) return false;
-  const xml_node* root = document.first_node();
+  // On the heap: the document holds its first 64 KiB of nodes in itself,
+  // more than the page's whole stack.
+  const auto document = std::make_unique<rapidxml::xml_document<char>>();
+  if (!parse_xml(text, document.get(), why)) return false;
+  const xml_node* root = document->first_node();
   const std::string kind = root ? std::string(root->name(), root->name_size()) : "";
   if (kind != "score-partwise" && kind != "score-timewise") {
     *why = root ? "XML, but not MusicXML: its root is <" + kind + ">, not <score-partwise>"
@@ -805,12 +809,13 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
 }
 
 bool score_path_of_container(std::string& container, std::string* path, std::string* why) {
-  rapidxml::xml_document<char> document;
-  if (!parse_xml(container, &document, why)) {
+  const auto document = std::make_unique<rapidxml::xml_document<char>>();
+  if (!parse_xml(container, document.get(), why)) {
     *why = "META-INF/container.xml, " + *why;
     return false;
   }
-  const xml_node* rootfile = child(child(child(&document, "container"), "rootfiles"), "rootfile");
+  const xml_node* rootfile =
+      child(child(child(document.get(), "container"), "rootfiles"), "rootfile");
   for (; rootfile; rootfile = rootfile->next_sibling("rootfile")) {
     const std::string type = attribute_of(rootfile, "media-type");
     if (type.empty() || type == "application/vnd.recordare.musicxml+xml") {

@@ -1,9 +1,6 @@
 #include "mxl_file.h"
 
-#include <vector>
-
 #include "musicxml.h"
-#include "zip_archive.h"
 
 namespace {
 
@@ -14,31 +11,50 @@ bool ends_with(const std::string& text, const char* end) {
 
 }  // namespace
 
-bool unpack_mxl(const std::string& data, std::string* xml, std::string* why) {
-  std::vector<zip_entry> entries;
-  if (!read_zip_directory(data.data(), data.size(), &entries, why)) return false;
-  // The container names the score; an archive without one is taken to hold
-  // it as its only MusicXML file outside META-INF.
+const zip_entry* mxl_container(const std::vector<zip_entry>& entries) {
+  return find_zip_entry(entries, "META-INF/container.xml");
+}
+
+bool mxl_score(const std::vector<zip_entry>& entries, std::string* container,
+               const zip_entry** score, std::string* why) {
   std::string path;
-  if (const zip_entry* container = find_zip_entry(entries, "META-INF/container.xml")) {
-    std::string text;
-    if (!unpack_zip_entry(data.data(), *container, std::size_t{1} << 20, &text, why) ||
-        !score_path_of_container(text, &path, why))
-      return false;
+  if (container) {
+    if (!score_path_of_container(*container, &path, why)) return false;
   } else {
     for (const zip_entry& e : entries)
-      if (e.name.compare(0, 9, "META-INF/") != 0 &&
-          (ends_with(e.name, ".xml") || ends_with(e.name, ".musicxml")) && path.empty())
+      if (path.empty() && e.name.compare(0, 9, "META-INF/") != 0 &&
+          (ends_with(e.name, ".xml") || ends_with(e.name, ".musicxml")))
         path = e.name;
     if (path.empty()) {
       *why = "a zip archive without a MusicXML score in it";
       return false;
     }
   }
-  const zip_entry* score = find_zip_entry(entries, path);
-  if (!score) {
+  *score = find_zip_entry(entries, path);
+  if (!*score) {
     *why = "the archive has no '" + path + "', which its container names as the score";
     return false;
   }
-  return unpack_zip_entry(data.data(), *score, musicxml_limit, xml, why);
+  return true;
 }
+
+#ifndef VOK_NO_ZLIB
+bool unpack_mxl(const std::string& data, std::string* xml, std::string* why) {
+  std::vector<zip_entry> entries;
+  if (!read_zip_directory(data.data(), data.size(), &entries, why)) return false;
+  std::string text;
+  const zip_entry* container = mxl_container(entries);
+  if (container && !unpack_zip_entry(data.data(), *container, std::size_t{1} << 20, &text, why))
+    return false;
+  const zip_entry* score = nullptr;
+  return mxl_score(entries, container ? &text : nullptr, &score, why) &&
+         unpack_zip_entry(data.data(), *score, musicxml_limit, xml, why);
+}
+#else
+// Built without zlib (the page), where the browser unpacks the entries that
+// mxl_container() and mxl_score() find.
+bool unpack_mxl(const std::string&, std::string*, std::string* why) {
+  *why = "this build does not unpack .mxl files";
+  return false;
+}
+#endif

@@ -217,8 +217,8 @@ function baseName() {
   return first || "score";
 }
 
-// A file opened or dropped: a MIDI file is imported, a roll decompiled, any
-// other file is a score.
+// A file opened or dropped: a MIDI file or MusicXML is imported, a roll
+// decompiled, any other file is a score.
 // True when the bytes read as text: no NUL, and UTF-8 or close to it.
 function isText(bytes) {
   if (bytes.includes(0)) return false;
@@ -227,16 +227,72 @@ function isText(bytes) {
   return replaced <= text.length / 100;
 }
 
+// The bytes of an entry of a .mxl file, unpacked by the browser, never
+// beyond the size the archive claims for it; or { error }.
+async function unpackEntry(bytes, entry, name) {
+  const packed = bytes.subarray(entry.offset, entry.offset + entry.packed);
+  const damaged = { error: `song: '${name}' is damaged: its packed bytes do not unpack to the size it claims` };
+  if (entry.method === 0) return packed.length === entry.size ? packed : damaged;
+  if (entry.method !== 8)
+    return { error: `song: '${name}' is packed by method ${entry.method}, which the page does not unpack (only stored and deflated)` };
+  const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+  const chunks = [];
+  let size = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > entry.size) { reader.cancel(); return damaged; }
+      chunks.push(value);
+    }
+  } catch {
+    return damaged;
+  }
+  if (size !== entry.size) return damaged;
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const c of chunks) { out.set(c, at); at += c.length; }
+  return out;
+}
+
+// The MusicXML inside a .mxl file, as vok finds it: { xml } or { error }.
+async function unpackMxl(bytes) {
+  let entry = vok.mxlEntry(bytes);
+  if (entry.error) return entry;
+  if (entry.kind === "container") {
+    const container = await unpackEntry(bytes, entry, "META-INF/container.xml");
+    if (container.error) return container;
+    entry = vok.mxlEntry(bytes, container);
+    if (entry.error) return entry;
+  }
+  const xml = await unpackEntry(bytes, entry, "the score");
+  return xml.error ? xml : { xml };
+}
+
+// True when the bytes start as MusicXML does.
+function isMusicXml(bytes, name) {
+  const head = new TextDecoder().decode(bytes.slice(0, 4096)).replace(/^\uFEFF?\s*/, "");
+  return head.startsWith("<") && (/<score-(partwise|timewise)[\s>]/.test(head) || /\.(musicxml|xml)$/i.test(name));
+}
+
 async function openFile(file) {
   if (dirty && !confirm("Replace the score in the editor? It has changes not saved to a file.")) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const starts = (s) => String.fromCharCode(...bytes.slice(0, s.length)) === s;
-  if (starts("MThd")) {
+  const mxl = starts("PK\x03\x04");
+  if (starts("MThd") || mxl || isMusicXml(bytes, file.name)) {
+    let song = bytes;
+    if (mxl) {
+      const unpacked = await unpackMxl(bytes);
+      if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error.replace(/^song: /, "")}`; return; }
+      song = unpacked.xml;
+    }
     const shift = $("midi-shift").value.trim();
-    const result = vok.importSong(bytes, {
+    const result = vok.importSong(song, {
       rowsPerBeat: +$("midi-rows").value, track: +$("midi-track").value || 0,
       shift: shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0 });
-    if (result.error) { $("status").textContent = result.error; return; }
+    if (result.error) { $("status").textContent = `${file.name}: ${result.error.replace(/^song: /, "")}`; return; }
     setScore(result.score);
     $("status").textContent = `${file.name}: ${result.summary}`;
   } else if (starts("VOK,")) {
@@ -245,7 +301,7 @@ async function openFile(file) {
     setScore(score);
     $("status").textContent = `${file.name}: decompiled`;
   } else if (!isText(bytes)) {
-    $("status").textContent = `${file.name}: not a score, a roll or a MIDI file (it is not text), so it was not opened`;
+    $("status").textContent = `${file.name}: not a score, a roll, a MIDI file or MusicXML (it is not text), so it was not opened`;
     return;
   } else {
     setScore(new TextDecoder().decode(bytes));

@@ -44,14 +44,39 @@ export async function loadVok(source) {
   const imports = new Proxy({ wasi_snapshot_preview1: withTheRest(systemFor(state)) }, {
     get: (known, name) => known[name] || withTheRest({}),
   });
-  const { instance } = source instanceof WebAssembly.Module
-    ? { instance: await WebAssembly.instantiate(source, imports) }
-    : await WebAssembly.instantiate(source, imports);
-  const e = instance.exports;
-  state.memory = e.memory;
-  e._initialize();
+  const module = source instanceof WebAssembly.Module ? source : await WebAssembly.compile(source);
+  let e;
+  // A fresh instance: at the start, and after a call that trapped (damaged
+  // XML, which the parser cannot come back from), whose memory is then left.
+  function start() {
+    e = new WebAssembly.Instance(module, imports).exports;
+    state.memory = e.memory;
+    e._initialize();
+  }
+  start();
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
+
+  // Runs |work|; when the module traps, the message it left, and a fresh
+  // instance for the next call.
+  function guarded(work) {
+    try {
+      return work();
+    } catch (trap) {
+      if (!(trap instanceof WebAssembly.RuntimeError)) throw trap;
+      const at = e.vok_xml_error_text();
+      const bytes = new Uint8Array(e.memory.buffer, at, 200);
+      const message = decoder.decode(bytes.slice(0, Math.max(0, bytes.indexOf(0))));
+      start();
+      return { error: `song: ${message || "the file could not be read"}` };
+    }
+  }
+  // Copies |bytes| into the module's memory for a call; free() gives it back.
+  function put(bytes) {
+    const buffer = e.vok_buffer(bytes.length);
+    new Uint8Array(e.memory.buffer, buffer, bytes.length).set(bytes);
+    return buffer;
+  }
 
   // Calls |name| on the bytes; returns its result and the bytes it left.
   function call(name, bytes) {
@@ -101,17 +126,36 @@ export async function loadVok(source) {
     // rows, holes, lowest, highest, complete, errors
     figures(roll) { return JSON.parse(decoder.decode(call("vok_figures", bytesOf(roll)).output)); },
     // The score that vok import makes of a MIDI file: { score, summary } or { error }.
+    // A MIDI file or MusicXML (track: the part); .mxl is unpacked first.
     importSong(bytes, { rowsPerBeat = 0, shift = "auto", track = 0 } = {}) {
-      state.messages = [];
-      const buffer = e.vok_buffer(bytes.length);
-      new Uint8Array(e.memory.buffer, buffer, bytes.length).set(bytes);
-      const auto = shift === "auto" ? 1 : 0;
-      const ok = e.vok_import(buffer, bytes.length, rowsPerBeat, auto, auto ? 0 : shift, track);
-      e.vok_free(buffer);
-      const text = state.messages.map((m) => decoder.decode(m)).join("").trim();
-      if (!ok) return { error: text };
-      const output = new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice();
-      return { score: decoder.decode(output), summary: text };
+      return guarded(() => {
+        state.messages = [];
+        const buffer = put(bytes);
+        const auto = shift === "auto" ? 1 : 0;
+        const ok = e.vok_import(buffer, bytes.length, rowsPerBeat, auto, auto ? 0 : shift, track);
+        e.vok_free(buffer);
+        const text = state.messages.map((m) => decoder.decode(m)).join("").trim();
+        if (!ok) return { error: text };
+        const output = new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice();
+        return { score: decoder.decode(output), summary: text };
+      });
+    },
+    // The entry of a .mxl file to unpack: without |container| (its unpacked
+    // bytes) the container, else the score it names: { kind: "container" or
+    // "score", offset, packed, size, method } or { error }.
+    mxlEntry(archive, container = null) {
+      return guarded(() => {
+        state.messages = [];
+        const a = put(archive);
+        const c = put(container || new Uint8Array(0));
+        const ok = e.vok_mxl_entry(a, archive.length, c, container ? container.length : 0);
+        e.vok_free(a);
+        e.vok_free(c);
+        if (!ok) return { error: state.messages.map((m) => decoder.decode(m)).join("").trim() };
+        const [kind, offset, packed, size, method] = decoder.decode(
+          new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size())).trim().split(" ");
+        return { kind, offset: +offset, packed: +packed, size: +size, method: +method };
+      });
     },
     // The time a score's remarks give: { rowsPerBeat, stated, tempos: [{ row, bpm }] }.
     timing(score) {

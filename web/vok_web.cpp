@@ -7,12 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "conversion.h"
 #include "decompile.h"
 #include "midi_file.h"
 #include "midi_import.h"
+#include "musicxml.h"
+#include "mxl_file.h"
 #include "roll_reader.h"
 #include "score_timing.h"
 #include "svg.h"
@@ -143,17 +146,26 @@ EXPORT(vok_score) int vok_score(const char* roll, int size) {
   return static_cast<int>(summary.errors);
 }
 
-// The score vok import makes of a MIDI file: rows per beat (0 for the one
-// that fits), the shift (when |shift_auto| is 0), the track (0 for all);
-// returns 1 when it wrote one, 0 with the reason on standard error.
+// The score vok import makes of a MIDI file or of MusicXML (unpacked from
+// .mxl by the page): rows per beat (0 for the one that fits), the shift
+// (when |shift_auto| is 0), the track or part (0 for all); returns 1 when it
+// wrote one, 0 with the reason on standard error. Damaged XML traps, with
+// its message in vok_xml_error.
 EXPORT(vok_import)
 int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_auto, int shift,
                int track) {
-  std::FILE* in = reading(song_bytes, size);
   midi_song song;
+  musicxml_facts facts;
   std::string why;
-  const bool read = size > 0 && read_midi(in, &song, &why);
-  std::fclose(in);
+  bool read = false;
+  if (size > 0 && looks_like_xml(song_bytes, static_cast<std::size_t>(size))) {
+    std::string text(song_bytes, static_cast<std::size_t>(size));
+    read = read_musicxml(text, musicxml_options(), &song, &facts, &why);
+  } else {
+    std::FILE* in = reading(song_bytes, size);
+    read = size > 0 && read_midi(in, &song, &why);
+    std::fclose(in);
+  }
   if (!read) {
     std::fprintf(stderr, "song: %s\n", size > 0 ? why.c_str() : "an empty file");
     std::fflush(stderr);
@@ -163,7 +175,16 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
   options.rows_per_beat = rows_per_beat;
   options.shift_auto = shift_auto != 0;
   options.shift = shift;
-  if (track > 0) options.tracks.push_back(track);
+  if (track > 0) {
+    if (static_cast<std::size_t>(track) > song.tracks.size()) {
+      std::fprintf(stderr, "song: it has no %s %d: its %ss are 1 to %zu\n",
+                   song.notated ? "part" : "track", track, song.notated ? "part" : "track",
+                   song.tracks.size());
+      std::fflush(stderr);
+      return 0;
+    }
+    options.tracks.push_back(track);
+  }
   std::FILE* out = writing();
   import_summary summary;
   const bool written = write_imported_score(song, "song.mid", options, out, &summary);
@@ -175,6 +196,40 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
   std::fflush(stderr);
   return written ? 1 : 0;
 }
+
+// Where the page finds a .mxl file's entry to unpack: with no |container|
+// (size 0) the archive's container, else its score; with the container's
+// text, the score it names. Writes "container|score OFFSET PACKED SIZE
+// METHOD" and returns 1, or 0 with the reason on standard error.
+EXPORT(vok_mxl_entry)
+int vok_mxl_entry(const char* archive, int size, char* container, int container_size) {
+  std::vector<zip_entry> entries;
+  std::string why;
+  const zip_entry* entry = nullptr;
+  std::string text(container ? container : "", static_cast<std::size_t>(container_size));
+  bool found = read_zip_directory(archive, static_cast<std::size_t>(size), &entries, &why);
+  const char* kind = "score";
+  if (found && container_size == 0 && (entry = mxl_container(entries)) != nullptr)
+    kind = "container";
+  else if (found)
+    found = mxl_score(entries, container_size > 0 ? &text : nullptr, &entry, &why);
+  if (!found) {
+    std::fprintf(stderr, "song: %s\n", why.c_str());
+    std::fflush(stderr);
+    return 0;
+  }
+  std::FILE* out = writing();
+  std::fprintf(out, "%s %llu %llu %llu %d\n", kind, static_cast<unsigned long long>(entry->offset),
+               static_cast<unsigned long long>(entry->packed),
+               static_cast<unsigned long long>(entry->size), entry->method);
+  std::fclose(out);
+  return 1;
+}
+
+extern "C" char vok_xml_error[200];
+
+// The message of the XML error that trapped the last call.
+EXPORT(vok_xml_error_text) const char* vok_xml_error_text() { return vok_xml_error; }
 
 // The time a score gives in its remarks: "ROWS STATED" on the first line
 // (rows per beat, and 1 when the header states the tempo), then "ROW BPM" for
