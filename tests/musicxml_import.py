@@ -482,6 +482,18 @@ def main():
         "vok: e.musicxml: the repeats and endings play 5 bars of the 4 written (--no-repeats "
         "keeps the written order)\n").decode() in err.decode() else [f"stderr {err!r}"])
 
+    # Onsets that no grid up to 64 rows a beat holds (septuplets against
+    # triplets and sixteenths: 84 a beat): the MIDI import's choice, with its
+    # report of fit.
+    septuplets = score([bar(1, attributes(84), *[note("C3", 12) for _ in range(7)],
+                            *[note("D3", 28) for _ in range(3)], *[note("E3", 21) for _ in range(4)])],
+                       title="Septuplets")
+    _, err, status, _, files = runner.run(vok, {"s.musicxml": septuplets}, ["import", "s.musicxml"])
+    tally.record("no grid holds every onset: the nearest, and a warning",
+                 [] if status == 0 and b"12 rows per beat" in files.get("s.txt", b"") and
+                 b"warning: at 12 rows per beat, 6 of 14 onsets lie more than a tenth of a row off"
+                 in err else [f"exit {status}: {err!r:.400}"])
+
     # --list: each part and its voices.
     two_voices = score([bar(1, attributes(2), note("C3", 4, voice=1),
                             "<backup><duration>4</duration></backup>",
