@@ -161,6 +161,38 @@ try {
   record("a file that is not text is refused with a word, the score kept",
          /photo\.jpg: not a score.*not text/.test(await page.textContent("#status")) && (await editorText()) === decompiled ? [] : [await page.textContent("#status")]);
 
+  // Bytes as vok_compiler reads them: line ends, a byte order mark and text
+  // that is not UTF-8 reach the module as they are, so the verdict and the
+  // roll are vok_compiler's, and the score is written back as it was.
+  for (const [name, bytes] of [
+    ["CR LF", Buffer.from("Crlf\r\nC-2\r\nD-2\tremark\r\nEND\r\n")],
+    ["lone CR", Buffer.from("Lone\rC-2\rEND\r")],
+    ["CR inside a line", Buffer.from("Odd\nC-2\rjunk\nEND\n")],
+    ["a byte order mark", Buffer.from("\ufeffBom\nC-2\nEND\n")],
+    ["Latin-1", Buffer.from("Caf\xe9 au lait\nC-2\nEND\n", "latin1")],
+  ]) {
+    const file = path.join(folder, "bytes.txt");
+    fs.writeFileSync(file, bytes);
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+    await page.setInputFiles("#open", file);
+    await page.waitForFunction(() => /opened/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+    await page.waitForTimeout(300);  // the check runs after a pause
+    const converts = spawnSync(compiler, [file], { input: "\n" }).status === 0;
+    const expected = compiled(bytes);
+    const problems = [];
+    const refused = await page.isDisabled("#download-roll");
+    if (refused === converts)
+      problems.push(`the page says ${refused ? "errors" : "converts"}, vok_compiler ${converts ? "converts" : "refuses"}`);
+    else if (converts) {
+      const [rollDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-roll")]);
+      if (!fs.readFileSync(await rollDownload.path()).equals(expected)) problems.push("another roll");
+    }
+    const [scoreDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-score")]);
+    const back = fs.readFileSync(await scoreDownload.path());
+    if (!back.equals(bytes)) problems.push(`the score comes back as ${JSON.stringify(back.toString("latin1"))}`);
+    record(`${name}: the verdict and the roll are vok_compiler's, the score comes back as it was`, problems);
+  }
+
   // Dropping a MIDI file.
   const midiFile = path.join(folder, "ode.mid");
   execFileSync(vokProgram, ["midi", rollFile, "-o", midiFile, "--bpm", "90", "-q"]);

@@ -4,7 +4,7 @@
 // compiled to WebAssembly (vok_module.js).
 import { EditorView, basicSetup } from "codemirror";
 import { keymap, highlightWhitespace } from "@codemirror/view";
-import { Prec } from "@codemirror/state";
+import { Prec, EditorState } from "@codemirror/state";
 import { insertTab, simplifySelection, temporarilySetTabFocusMode } from "@codemirror/commands";
 import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
@@ -42,13 +42,48 @@ const scoreLanguage = StreamLanguage.define({
 // reload or a crash; "dirty" tells that it has changed since it was last
 // opened from or saved to a file.
 const KEPT = "vok-score";
+const KEPT_BYTES = "vok-score-bytes";  // "latin-1" when the kept score is one
 let dirty = false;
+
+// The bytes a score is made of, as vok_compiler reads them. A file that is
+// UTF-8 is shown as such, its byte order mark included; any other file is
+// shown one character a byte (Latin-1), so that every byte comes back as it
+// was. CR is a character like any other (only LF ends a line in the editor),
+// shown as a mark, so CR LF and lone CR reach the module as they were.
+let oneCharacterAByte = false;
+
+function scoreBytes(text) {
+  if (!oneCharacterAByte) return encoder.encode(text);
+  const bytes = [];
+  for (const c of text) {
+    const code = c.codePointAt(0);
+    if (code < 256) bytes.push(code);
+    else bytes.push(...encoder.encode(c));  // typed since: written as UTF-8
+  }
+  return new Uint8Array(bytes);
+}
+
+function textOfBytes(bytes) {
+  try {
+    oneCharacterAByte = false;
+    return new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
+  } catch {
+    oneCharacterAByte = true;
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 8192)
+      text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    return text;
+  }
+}
 let keepTimer = 0;
 
 function keep() {
   clearTimeout(keepTimer);
   keepTimer = setTimeout(() => {
-    try { localStorage.setItem(KEPT, view.state.doc.toString()); } catch { /* full or off */ }
+    try {
+      localStorage.setItem(KEPT, view.state.doc.toString());
+      localStorage.setItem(KEPT_BYTES, oneCharacterAByte ? "latin-1" : "utf-8");
+    } catch { /* full or off */ }
   }, 300);
 }
 
@@ -118,7 +153,7 @@ function applyFix(p) {
 
 function problemsOf(text) {
   const doc = view ? view.state.doc : null;
-  return vok.check(text).map((p) => {
+  return vok.check(scoreBytes(text)).map((p) => {
     const place = doc ? position(doc, p) : { from: 0, to: 0 };
     return { ...p, ...place };
   });
@@ -161,7 +196,7 @@ function listProblems(problems) {
 
 // The roll, its picture and its figures, anew for the score.
 function redraw(text) {
-  const result = vok.compile(text);
+  const result = vok.compile(scoreBytes(text));
   current = result;
   const figures = vok.figures(result.roll);
   $("figures").textContent = `${figures.rows} rows, ${figures.holes} holes, ` +
@@ -186,10 +221,13 @@ function check(editorView) {
                                 actions: p.fix.length ? [{ name: "Fix", apply: () => applyFix(p) }] : [] }));
 }
 
-function setScore(text) {
+// Puts |text| in the editor; |bytes| tells whether it came from a file's
+// bytes one character a byte.
+function setScore(text, bytes = false) {
+  oneCharacterAByte = bytes;
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
   // A score that states its tempo (as vok import writes it) plays at it.
-  const timing = vok.timing(text);
+  const timing = vok.timing(scoreBytes(text));
   if (timing.stated) {
     $("bpm").value = String(Math.round(timing.tempos[0].bpm * 1000) / 1000);
     $("rows-per-beat").value = String(timing.rowsPerBeat);
@@ -219,12 +257,14 @@ function baseName() {
 
 // A file opened or dropped: a MIDI file or MusicXML is imported, a roll
 // decompiled, any other file is a score.
-// True when the bytes read as text: no NUL, and UTF-8 or close to it.
+// True when the bytes read as text, in UTF-8 or one byte a character: no
+// NUL, and hardly any control characters but tab, CR and LF.
 function isText(bytes) {
   if (bytes.includes(0)) return false;
-  const text = new TextDecoder().decode(bytes.slice(0, 65536));
-  const replaced = (text.match(/\uFFFD/g) || []).length;
-  return replaced <= text.length / 100;
+  const head = bytes.subarray(0, 65536);
+  let controls = 0;
+  for (const b of head) if ((b < 32 && b !== 9 && b !== 10 && b !== 13) || b === 127) controls++;
+  return controls <= head.length / 100;
 }
 
 // The bytes of an entry of a .mxl file, unpacked by the browser, never
@@ -304,9 +344,11 @@ async function openFile(file) {
     $("status").textContent = `${file.name}: not a score, a roll, a MIDI file or MusicXML (it is not text), so it was not opened`;
     return;
   } else {
-    setScore(new TextDecoder().decode(bytes));
+    const text = textOfBytes(bytes);
+    setScore(text, oneCharacterAByte);
     $("status").textContent = `${file.name}: opened` +
-      (bytes.length > 1000000 ? ` (${(bytes.length / 1e6).toFixed(1)} MB: a large score, so the page may be slow)` : "");
+      (oneCharacterAByte ? " (not UTF-8: each byte is shown as one character, and kept)" : "") +
+    (bytes.length > 1000000 ? ` (${(bytes.length / 1e6).toFixed(1)} MB: a large score, so the page may be slow)` : "");
   }
   openedName = file.name.replace(/\.[^.]*$/, "") || file.name;
   dirty = false;
@@ -365,7 +407,7 @@ function play() {
   const { geometry, rows } = vok.rows(current.roll);
   if (rows.length === 0) return;
   const text = view.state.doc.toString();
-  const timing = vok.timing(text);
+  const timing = vok.timing(scoreBytes(text));
   // The line of each row, for marking it in the editor.
   const lineOfRow = [];
   const lines = text.split("\n");
@@ -436,7 +478,10 @@ async function start() {
   if (!response.ok) throw new Error(`vok.wasm could not be loaded (${response.status} ${response.statusText})`);
   vok = await loadVok(await response.arrayBuffer());
   let kept = null;
-  try { kept = localStorage.getItem(KEPT); } catch { /* storage off */ }
+  try {
+    kept = localStorage.getItem(KEPT);
+    oneCharacterAByte = kept !== null && localStorage.getItem(KEPT_BYTES) === "latin-1";
+  } catch { /* storage off */ }
   const linked = await scoreFromLink();
   view = new EditorView({
     doc: linked ?? kept ?? example,
@@ -448,6 +493,7 @@ async function start() {
         { key: "Escape", run: (v) => { simplifySelection(v); return temporarilySetTabFocusMode(v); } },
       ])),
       basicSetup,
+      EditorState.lineSeparator.of("\n"),
       indentUnit.of("\t"),
       highlightWhitespace(),
       scoreLanguage,
@@ -460,7 +506,10 @@ async function start() {
   // The scrolled part of the editor is reached by keyboard too.
   view.scrollDOM.tabIndex = 0;
   view.scrollDOM.setAttribute("aria-label", "The score, scrolled");
-  if (linked !== null) $("status").textContent = "The score of the link you followed.";
+  if (linked !== null) {
+    oneCharacterAByte = false;
+    $("status").textContent = "The score of the link you followed.";
+  }
   check(view);
   $("open").addEventListener("change", (e) => {
     if (e.target.files[0]) openFile(e.target.files[0]);
@@ -496,7 +545,7 @@ async function start() {
   $("download-svg").addEventListener("click", () =>
     download(`${baseName()}.svg`, picture, "image/svg+xml"));
   $("download-score").addEventListener("click", () => {
-    download(`${baseName()}.txt`, view.state.doc.toString(), "text/plain");
+    download(`${baseName()}.txt`, scoreBytes(view.state.doc.toString()), "text/plain");
     dirty = false;
   });
   $("play").addEventListener("click", play);
