@@ -161,6 +161,24 @@ try {
   record("a file that is not text is refused with a word, the score kept",
          /photo\.jpg: not a score.*not text/.test(await page.textContent("#status")) && (await editorText()) === decompiled ? [] : [await page.textContent("#status")]);
 
+  // The MIDI download: what vok midi writes for the score, at its own tempo
+  // and its changes, or at the tempo the controls are set to.
+  const timed = "Timed song\ttempo 90 bpm, 2 rows per beat\nC-2\nE-2\tbar 2, tempo 120 bpm\nG-2\nEND\n";
+  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), timed);
+  await page.fill("#bpm", "90");
+  await page.fill("#rows-per-beat", "2");
+  await page.waitForTimeout(400);
+  const timedFile = path.join(folder, "timed.txt");
+  fs.writeFileSync(timedFile, timed);
+  for (const [bpm, args] of [["90", []], ["150", ["--bpm", "150", "--rows-per-beat", "2"]]]) {
+    await page.fill("#bpm", bpm);
+    const [midiDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-midi")]);
+    execFileSync(vokProgram, ["midi", timedFile, "-o", path.join(folder, "timed.mid"), "--force", "-q", ...args]);
+    record(`the MIDI download at ${bpm} bpm is what vok midi ${args.join(" ") || "writes"}`,
+           fs.readFileSync(await midiDownload.path()).equals(fs.readFileSync(path.join(folder, "timed.mid"))) &&
+           midiDownload.suggestedFilename().endsWith(".mid") ? [] : ["other bytes"]);
+  }
+
   // Bytes as vok_compiler reads them: line ends, a byte order mark and text
   // that is not UTF-8 reach the module as they are, so the verdict and the
   // roll are vok_compiler's, and the score is written back as it was.

@@ -4,15 +4,7 @@
 
 #include <string>
 
-struct export_options {
-  std::string output;     // the MIDI file; NAME.mid beside the roll when empty
-  int bpm = 0;            // beats per minute; 0: the score's, else 100
-  int rows_per_beat = 0;  // 0: the score's, else 4
-  int program = 1;        // General MIDI instrument, 1 to 128
-  bool held = false;      // a note on consecutive rows sounds once, for all of them
-  bool force = false;     // replace an existing file
-  bool quiet = false;
-};
+#include "roll_midi.h"
 
 // Writes the MIDI file of the roll or score |name|; a damaged roll or a
 // score with errors is refused. A score plays at the tempo its remarks give

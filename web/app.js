@@ -209,6 +209,7 @@ function redraw(text) {
   $("roll-image").src = pictureUrl;
   $("roll-image").alt = `Picture of the roll: ${figures.rows} rows, ${figures.holes} holes`;
   $("download-roll").disabled = !result.converted;
+  $("download-midi").disabled = !result.converted;
 }
 
 function check(editorView) {
@@ -547,6 +548,22 @@ async function start() {
   $("download-score").addEventListener("click", () => {
     download(`${baseName()}.txt`, scoreBytes(view.state.doc.toString()), "text/plain");
     dirty = false;
+  });
+  // The MIDI file of the roll, as vok midi writes it: at the score's own
+  // tempo, its changes included, unless the controls say another.
+  $("download-midi").addEventListener("click", () => {
+    if (!current.converted) return;
+    const controls = tempoControls();
+    if (!controls) {
+      $("status").textContent = "Set a tempo from 4 to 1000 beats a minute and 1 to 64 rows a beat for the MIDI file.";
+      return;
+    }
+    const bytes = scoreBytes(view.state.doc.toString());
+    const timing = vok.timing(bytes);
+    const own = timing.tempos[0].bpm === controls.bpm && timing.rowsPerBeat === controls.rows;
+    const made = vok.midi(current.roll, bytes, own ? {} : { bpm: controls.bpm, rowsPerBeat: controls.rows });
+    if (made.error) $("status").textContent = made.error;
+    else download(`${baseName()}.mid`, made.midi, "audio/midi");
   });
   $("play").addEventListener("click", play);
   $("stop").addEventListener("click", () => stop());

@@ -157,6 +157,18 @@ export async function loadVok(source) {
         return { kind, offset: +offset, packed: +packed, size: +size, method: +method };
       });
     },
+    // The MIDI file of a roll, as vok midi writes it, at the score's tempo
+    // or at |bpm| and |rowsPerBeat| where given: { midi } or { error }.
+    midi(roll, score, { bpm = 0, rowsPerBeat = 0 } = {}) {
+      state.messages = [];
+      const r = put(roll);
+      const s = put(bytesOf(score));
+      const ok = e.vok_midi(r, roll.length, s, bytesOf(score).length, bpm, rowsPerBeat);
+      e.vok_free(r);
+      e.vok_free(s);
+      if (!ok) return { error: state.messages.map((m) => decoder.decode(m)).join("").trim() };
+      return { midi: new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice() };
+    },
     // The time a score's remarks give: { rowsPerBeat, stated, tempos: [{ row, bpm }] }.
     timing(score) {
       const [head, ...changes] = decoder.decode(call("vok_timing", bytesOf(score)).output)

@@ -16,6 +16,7 @@
 #include "midi_import.h"
 #include "musicxml.h"
 #include "mxl_file.h"
+#include "roll_midi.h"
 #include "roll_reader.h"
 #include "score_timing.h"
 #include "svg.h"
@@ -230,6 +231,38 @@ extern "C" char vok_xml_error[200];
 
 // The message of the XML error that trapped the last call.
 EXPORT(vok_xml_error_text) const char* vok_xml_error_text() { return vok_xml_error; }
+
+// The MIDI file of a roll, as vok midi writes it: at the tempo and rows per
+// beat of the score's remarks, or at |bpm| and |rows_per_beat| where they
+// are not 0. Returns 1, or 0 with the reason on standard error.
+EXPORT(vok_midi)
+int vok_midi(const char* roll_bytes, int size, const char* score, int score_size, double bpm,
+             int rows_per_beat) {
+  std::FILE* in = reading(score, score_size);
+  timing time = timing_of_score(in);
+  std::fclose(in);
+  if (bpm > 0) time.tempos.assign(1, tempo_change{0, bpm});
+  if (rows_per_beat > 0) time.rows_per_beat = rows_per_beat;
+  std::FILE* roll = reading(roll_bytes, size);
+  const roll_summary summary = summarize_roll(roll, "roll");
+  const export_options options;
+  bool written = false;
+  if (summary.errors > 0) {
+    std::fprintf(stderr, "roll: damaged, no MIDI file made\n");
+  } else {
+    const std::uint64_t length = roll_midi_length(roll, "roll", summary.header, options, time);
+    if (length > longest_midi_track) {
+      std::fprintf(stderr, "roll: too long for one MIDI file\n");
+    } else {
+      std::FILE* out = writing();
+      written = write_roll_midi(roll, "roll", summary.header, options, time, length, out);
+      std::fclose(out);
+    }
+  }
+  std::fclose(roll);
+  std::fflush(stderr);
+  return written ? 1 : 0;
+}
 
 // The time a score gives in its remarks: "ROWS STATED" on the first line
 // (rows per beat, and 1 when the header states the tempo), then "ROW BPM" for
