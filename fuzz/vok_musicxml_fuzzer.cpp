@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   import_options import;
   import.max_rows = 100000;
   import_summary summary;
-  write_imported_score(song, "song.musicxml", import, nowhere, &summary);
+  write_imported_score(song, "song.musicxml", import, nowhere, &summary, &why);
   return 0;
 }

@@ -494,6 +494,30 @@ def main():
                  b"warning: at 12 rows per beat, 6 of 14 onsets lie more than a tenth of a row off"
                  in err else [f"exit {status}: {err!r:.400}"])
 
+    # Limits: a song longer than --max-rows allows is refused before anything
+    # is written, by the reader when its quarter notes alone are too many, and
+    # by the import when its rows are, repeats included.
+    whole_notes = score([bar(i, D1 if i == 1 else "", note("C3", 4)) for i in range(1, 4)],
+                        title="Long")
+    repeated = score([bar(1, D1, barline("left", repeat="forward"), note("C3", 4)),
+                      bar(2, note("D3", 4), '<barline location="right"><repeat '
+                                            'direction="backward" times="16"/></barline>')],
+                     title="Repeated")
+    for name, data, args, message in [
+            ("more quarter notes than rows", whole_notes, ["--max-rows", "10"],
+             "line 8, column 1: the song lasts longer than 10 quarter notes (--max-rows raises "
+             "the limit)"),
+            ("more rows than allowed", whole_notes, ["--max-rows", "12", "--rows-per-beat", "2"],
+             "the score would have more than 12 rows (--max-rows raises the limit)"),
+            ("repeats that play too long", repeated, ["--max-rows", "100"],
+             "line 2, column 1: with its repeats the song lasts longer than 100 quarter notes "
+             "(--max-rows raises the limit)")]:
+        out, err, status, _, files = runner.run(vok, {"l.musicxml": data},
+                                                ["import", "l.musicxml"] + args)
+        tally.record(f"--max-rows: {name}", runner.console_problems(
+            vok, (out, err, status), "", f"vok: l.musicxml: {message}\n", 1) +
+            ([] if sorted(files) == ["l.musicxml"] else [f"files {sorted(files)}"]))
+
     # --list: each part and its voices.
     two_voices = score([bar(1, attributes(2), note("C3", 4, voice=1),
                             "<backup><duration>4</duration></backup>",

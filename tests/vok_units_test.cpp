@@ -151,7 +151,8 @@ TEST(MidiWriter, DeltaTimesAndLongSilences) {
 std::vector<std::string> imported_rows(const midi_song& song, const import_options& options,
                                        import_summary* summary) {
   std::FILE* out = std::tmpfile();
-  EXPECT_TRUE(write_imported_score(song, "song.mid", options, out, summary));
+  std::string why;
+  EXPECT_TRUE(write_imported_score(song, "song.mid", options, out, summary, &why)) << why;
   const std::string text = text_of(out);
   std::fclose(out);
   std::vector<std::string> rows;
@@ -187,7 +188,8 @@ TEST(MidiImport, BarsAreNumberedOneByOne) {
   options.rows_per_beat = 1;
   options.shift_auto = false;
   import_summary summary;
-  ASSERT_TRUE(write_imported_score(read(midi(events)), "song.mid", options, out, &summary));
+  std::string why;
+  ASSERT_TRUE(write_imported_score(read(midi(events)), "song.mid", options, out, &summary, &why));
   const std::string text = text_of(out);
   std::fclose(out);
   EXPECT_NE(text.find("C-3\tbar 1\nC-3\nC-3\nC-3\tbar 2\nC-3\nC-3\nC-3\tbar 3\n"),

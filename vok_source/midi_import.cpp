@@ -6,16 +6,10 @@
 #include <utility>
 
 #include "conversion.h"
-#include "exit_status.h"
-#include "input_file.h"
 #include "midi_file.h"
 #include "musicxml.h"
-#include "mxl_file.h"
-#include "output_file.h"
-#include "platform_files.h"
 #include "roll_output.h"
 #include "shown_text.h"
-#include "zip_archive.h"
 
 namespace {
 
@@ -230,21 +224,6 @@ std::string header_of(const midi_song& song, const char* name) {
   return one_line(header, static_cast<std::size_t>(line_size - 1));
 }
 
-void list_tracks(const midi_song& song) {
-  for (std::size_t i = 0; i < song.tracks.size(); ++i) {
-    const midi_track_info& t = song.tracks[i];
-    std::string channels;
-    for (int c = 0; c < 16; ++c)
-      if (t.channels & (1u << c)) channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
-    std::printf("track %zu: \"%s\", channels %s, %ld notes", i + 1, shown(as_utf8(t.name)).c_str(),
-                channels.empty() ? "none" : channels.c_str(), t.notes);
-    if (t.notes > 0)
-      std::printf(", lowest %s, highest %s", key_name(t.lowest).c_str(),
-                  key_name(t.highest).c_str());
-    std::printf("\n");
-  }
-}
-
 // The bars' first rows, from the time signatures (4/4 until the first).
 struct bar_counter {
   const midi_song* song;
@@ -296,63 +275,6 @@ long bar_on_row(bar_counter* b, long long row) {
   }
 }
 
-// True when every track and channel (every part and voice of a notated
-// song) asked for is in the file; otherwise says what there is.
-bool choices_exist(const midi_song& song, const import_options& options, const std::string& name) {
-  const char* track_word = song.notated ? "part" : "track";
-  const char* channel_word = song.notated ? "voice" : "channel";
-  for (const int track : options.tracks)
-    if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size()) {
-      std::fprintf(stderr,
-                   "vok: import: %s has no %s %d: its %ss are 1 to %zu (--list shows them)\n",
-                   name.c_str(), track_word, track, track_word, song.tracks.size());
-      return false;
-    }
-  unsigned with_notes = 0;
-  for (std::size_t i = 0; i < song.tracks.size(); ++i)
-    if (chosen(options.tracks, static_cast<int>(i + 1))) with_notes |= song.tracks[i].channels;
-  for (const int channel : options.channels)
-    if ((with_notes & (1u << (channel - 1))) == 0) {
-      std::string there;
-      for (int c = 0; c < 16; ++c)
-        if (with_notes & (1u << c)) there += (there.empty() ? "" : ",") + std::to_string(c + 1);
-      std::fprintf(stderr,
-                   "vok: import: %s has no notes %s %s %d%s: it has notes %s %ss %s (--list shows "
-                   "them)\n",
-                   name.c_str(), song.notated ? "in" : "on", channel_word, channel,
-                   options.tracks.empty() ? ""
-                   : song.notated         ? " in the parts chosen"
-                                          : " in the tracks chosen",
-                   song.notated ? "in" : "on", channel_word,
-                   there.empty() ? "none" : there.c_str());
-      return false;
-    }
-  return true;
-}
-
-// Each part of a notated song with its voices, their notes and ranges.
-void list_parts(const midi_song& song, const musicxml_facts& facts) {
-  for (std::size_t p = 0; p < song.tracks.size(); ++p) {
-    const midi_track_info& t = song.tracks[p];
-    std::printf("part %zu: \"%s\" (%s), %ld notes\n", p + 1, shown(t.name).c_str(),
-                shown(facts.parts[p].id).c_str(), t.notes);
-    for (int voice = 1; voice <= 16; ++voice) {
-      if ((t.channels & (1u << (voice - 1))) == 0) continue;
-      long count = 0;
-      int lowest = 127;
-      int highest = 0;
-      for (const midi_note& n : song.notes)
-        if (n.track == p + 1 && n.channel == voice) {
-          ++count;
-          lowest = std::min<int>(lowest, n.key);
-          highest = std::max<int>(highest, n.key);
-        }
-      std::printf("  voice %d: %ld notes, lowest %s, highest %s\n", voice, count,
-                  key_name(lowest).c_str(), key_name(highest).c_str());
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
@@ -373,7 +295,7 @@ int place_of(const midi_note& n, int shift, bool fold, bool* folded) {
 }  // namespace
 
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
-                          std::FILE* out, import_summary* summary) {
+                          std::FILE* out, import_summary* summary, std::string* why) {
   const grid_fit fit = best_grid(song, options);
   const int rows_per_beat = fit.rows_per_beat;
   std::size_t count = 0;
@@ -401,10 +323,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       rows = std::max({rows, row_of(start, rows_per_beat, division) + 1,
                        row_of(n->end(), rows_per_beat, division)});
       if (rows > options.max_rows) {
-        std::fprintf(stderr,
-                     "vok: %s: the score would have more than %lld rows (--max-rows raises the "
-                     "limit)\n",
-                     name, options.max_rows);
+        *why = "the score would have more than " + std::to_string(options.max_rows) +
+               " rows (--max-rows raises the limit)";
         return false;
       }
     }
@@ -491,153 +411,62 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   return true;
 }
 
-namespace {
-
-// Reads all of |file|, up to |limit| bytes, into |text|.
-bool read_all(std::FILE* file, std::size_t limit, std::string* text, std::string* why) {
-  char chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (text->size() + got > limit) {
-      *why = "larger than " + std::to_string(limit >> 20) + " MiB, more than a score needs";
-      return false;
+std::string song_list(const midi_song& song, const musicxml_facts* facts) {
+  std::string list;
+  for (std::size_t i = 0; i < song.tracks.size(); ++i) {
+    const midi_track_info& t = song.tracks[i];
+    if (song.notated) {
+      // Each part with its voices, their notes and ranges.
+      list += "part " + std::to_string(i + 1) + ": \"" + shown(t.name) + "\" (" +
+              shown(facts ? facts->parts[i].id : std::string()) + "), " + std::to_string(t.notes) +
+              " notes\n";
+      for (int voice = 1; voice <= 16; ++voice) {
+        if ((t.channels & (1u << (voice - 1))) == 0) continue;
+        long count = 0;
+        int lowest = 127;
+        int highest = 0;
+        for (const midi_note& n : song.notes)
+          if (n.track == i + 1 && n.channel == voice) {
+            ++count;
+            lowest = std::min<int>(lowest, n.key);
+            highest = std::max<int>(highest, n.key);
+          }
+        list += "  voice " + std::to_string(voice) + ": " + std::to_string(count) +
+                " notes, lowest " + key_name(lowest) + ", highest " + key_name(highest) + "\n";
+      }
+      continue;
     }
-    text->append(chunk, got);
+    std::string channels;
+    for (int c = 0; c < 16; ++c)
+      if (t.channels & (1u << c)) channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
+    list += "track " + std::to_string(i + 1) + ": \"" + shown(as_utf8(t.name)) + "\", channels " +
+            (channels.empty() ? "none" : channels) + ", " + std::to_string(t.notes) + " notes";
+    if (t.notes > 0) list += ", lowest " + key_name(t.lowest) + ", highest " + key_name(t.highest);
+    list += "\n";
   }
-  if (std::ferror(file)) {
-    *why = "cannot be read";
-    return false;
-  }
-  return true;
+  return list;
 }
 
-bool named_as_musicxml(const std::string& name) {
-  for (const char* end : {".musicxml", ".xml", ".mxl", ".MUSICXML", ".XML", ".MXL"}) {
-    const std::size_t n = std::strlen(end);
-    if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return true;
-  }
-  return false;
-}
-
-// Reads the song open as |in|: a MIDI file, or MusicXML, plain or
-// compressed, told apart by their first bytes (by the name where those are
-// neither's).
-bool read_song(input_file* in, const import_options& options, midi_song* song,
-               musicxml_facts* facts, std::string* why) {
-  char head[4] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, in->file);
-  std::rewind(in->file);
-  const bool midi = got == 4 && std::memcmp(head, "MThd", 4) == 0;
-  if (midi || (!is_zip(head, got) && !looks_like_xml(head, got) && !named_as_musicxml(in->name)))
-    return read_midi(in->file, song, why, !options.list);
-  std::string text;
-  if (!read_all(in->file, musicxml_limit, &text, why)) return false;
-  if (is_zip(text.data(), text.size())) {
-    std::string xml;
-    if (!unpack_mxl(text, &xml, why)) return false;
-    text.swap(xml);
-  }
-  musicxml_options reading;
-  reading.repeats = options.repeats;
-  reading.max_quarters = static_cast<std::uint64_t>(options.max_rows);
-  return read_musicxml(text, reading, song, facts, why);
-}
-
-// What was left out of a notated song, and what the repeats did.
-void tell_facts(const char* name, const musicxml_facts& f) {
-  if (f.bars != f.written_bars)
-    std::fprintf(stderr,
-                 "vok: %s: the repeats and endings play %ld bars of the %ld written "
-                 "(--no-repeats keeps the written order)\n",
-                 name, f.bars, f.written_bars);
-  if (f.grace > 0)
-    std::fprintf(stderr, "vok: %s: %ld grace notes left out: they take no time, so have no row\n",
-                 name, f.grace);
-  if (f.cue > 0)
-    std::fprintf(stderr, "vok: %s: %ld cue notes left out: they are shown, not played\n", name,
-                 f.cue);
-  if (f.unpitched > 0)
-    std::fprintf(stderr, "vok: %s: %ld percussion notes left out: they have no pitch\n", name,
-                 f.unpitched);
-  if (f.beyond > 0)
-    std::fprintf(stderr, "vok: %s: %ld notes left out: they are beyond MIDI's 128 keys\n", name,
-                 f.beyond);
-  if (f.jumps)
-    std::fprintf(stderr,
-                 "vok: %s: warning: a dal segno or to coda has no segno or coda to go to, and is "
-                 "not taken\n",
-                 name);
-}
-
-}  // namespace
-
-int import_song(const std::string& name, const import_options& options) {
-  input_file in;
-  if (!open_input(&in, name, "rb", "song")) return exit_problem;
-  midi_song song;
-  musicxml_facts facts;
-  std::string why;
-  if (!read_song(&in, options, &song, &facts, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
-    close_input(&in);
-    return exit_problem;
-  }
-  import_options chosen_options = options;
-  const char* misplaced = nullptr;
-  if (song.notated) {
-    if (!options.tracks.empty() || !options.channels.empty())
-      misplaced = "--track and --channel are for MIDI files; MusicXML has --part and --voice";
-    chosen_options.tracks = options.parts;
-    chosen_options.channels = options.voices;
-  } else if (!options.parts.empty() || !options.voices.empty() || !options.repeats) {
-    misplaced =
-        "--part, --voice and --no-repeats are for MusicXML; a MIDI file has --track and "
-        "--channel";
-  }
-  if (misplaced) {
-    std::fprintf(stderr, "vok: import: %s: %s\n", in.shown.c_str(), misplaced);
-    close_input(&in);
-    return exit_usage;
-  }
-  if (options.list || !choices_exist(song, chosen_options, in.shown)) {
-    close_input(&in);
-    if (!options.list) return exit_usage;
-    if (song.notated)
-      list_parts(song, facts);
-    else
-      list_tracks(song);
-    return exit_ok;
-  }
-  const std::string target = options.output.empty() ? name_beside(name, ".txt") : options.output;
-  output_file out;
-  const bool opened = open_output(&out, target, options.force, &in, &why);
-  close_input(&in);
-  if (!opened) return refuse_output(target, why);
-  import_summary s;
-  if (!write_imported_score(song, in.shown.c_str(), chosen_options, out.file, &s)) {
-    abandon_output(&out);
-    return exit_problem;
-  }
-  const int status = finish_output(&out, true);
-  if (status != exit_ok || options.quiet) return status;
-  std::fprintf(stderr,
-               "vok: %s: %zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, "
-               "%lld rows written to %s\n",
-               in.shown.c_str(), s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows,
-               shown(target).c_str());
-  if (s.fit.off == 0)
-    std::fprintf(stderr, "vok: %s: %d rows per beat: every onset within %.2f of a row\n",
-                 in.shown.c_str(), s.rows_per_beat, s.fit.furthest);
-  else
-    std::fprintf(stderr,
-                 "vok: %s: warning: at %d rows per beat, %ld of %zu onsets lie more than a tenth "
-                 "of a row off the grid, the furthest by %.2f of a row; --rows-per-beat sets "
-                 "another\n",
-                 in.shown.c_str(), s.rows_per_beat, s.fit.off, s.notes, s.fit.furthest);
-  if (options.shift_auto && s.notes > 0)
-    std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
-                 s.octaves ? "whole octaves, so the key is kept, with the most notes in range"
-                           : "the most notes in range, more than any shift by whole octaves");
-  if (song.notated) tell_facts(in.shown.c_str(), facts);
-  return exit_ok;
+std::string missing_choice(const midi_song& song, const import_options& options) {
+  const std::string track_word = song.notated ? "part" : "track";
+  const std::string channel_word = song.notated ? "voice" : "channel";
+  const std::string on = song.notated ? "in" : "on";
+  for (const int track : options.tracks)
+    if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size())
+      return "has no " + track_word + " " + std::to_string(track) + ": its " + track_word +
+             "s are 1 to " + std::to_string(song.tracks.size()) + " (--list shows them)";
+  unsigned with_notes = 0;
+  for (std::size_t i = 0; i < song.tracks.size(); ++i)
+    if (chosen(options.tracks, static_cast<int>(i + 1))) with_notes |= song.tracks[i].channels;
+  for (const int channel : options.channels)
+    if ((with_notes & (1u << (channel - 1))) == 0) {
+      std::string there;
+      for (int c = 0; c < 16; ++c)
+        if (with_notes & (1u << c)) there += (there.empty() ? "" : ",") + std::to_string(c + 1);
+      return "has no notes " + on + " " + channel_word + " " + std::to_string(channel) +
+             (options.tracks.empty() ? "" : " in the " + track_word + "s chosen") +
+             ": it has notes " + on + " " + channel_word + "s " + (there.empty() ? "none" : there) +
+             " (--list shows them)";
+    }
+  return "";
 }

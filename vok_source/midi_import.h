@@ -1,5 +1,5 @@
-// vok import: a score that fits the instrument, from a Standard MIDI File
-// or a MusicXML score.
+// vok import: a score that fits the instrument, from a song read from a
+// Standard MIDI File or a MusicXML score, written to a stream.
 #ifndef VOK_MIDI_IMPORT_H
 #define VOK_MIDI_IMPORT_H
 
@@ -26,12 +26,18 @@ struct import_options {
   long long max_rows = 1000000;  // the most rows a score may have
 };
 
-// Reads the MIDI or MusicXML file |name| and writes a score that
-// vok_compiler always converts, or lists its tracks (parts and voices).
-// Returns the exit status.
-int import_song(const std::string& name, const import_options& options);
-
 struct midi_song;
+struct musicxml_facts;
+
+// The text `vok import --list` prints: each track with its name, channels,
+// notes, lowest and highest note; for a notated song each part with its
+// voices (|facts| gives the parts' ids).
+std::string song_list(const midi_song& song, const musicxml_facts* facts);
+
+// Why the tracks and channels (parts and voices) |options| choose are not
+// all in |song| ("has no track 3: its tracks are 1 to 2 (--list shows them)"),
+// or empty when they are.
+std::string missing_choice(const midi_song& song, const import_options& options);
 
 // How well the onsets fit a grid: those more than a tenth of a row off it,
 // and the furthest, in parts of a row.
@@ -52,14 +58,14 @@ struct import_summary {
   bool octaves;  // the shift is a whole number of octaves
 };
 
-// Writes the score of |song| (from the file |name|) to |out|, as import_song()
+// Writes the score of |song| (from the file |name|) to |out|, as vok import
 // does, and tells what it did in |summary|. The header line's remark gives
 // the tempo and the rows per beat ("<tab>tempo 120 bpm, 4 rows per beat"),
 // and the composer when known (", by NAME"),
 // and the rows where the tempo changes have "tempo N bpm" in their remark.
-// False, with a message and nothing written, when the music would take more
-// than |options.max_rows| rows.
+// False, with why in |why| and nothing written, when the music would take
+// more than |options.max_rows| rows.
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
-                          std::FILE* out, import_summary* summary);
+                          std::FILE* out, import_summary* summary, std::string* why);
 
 #endif  // VOK_MIDI_IMPORT_H

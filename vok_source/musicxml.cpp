@@ -505,7 +505,7 @@ bool read_part(reader* r, const part_bars& bars, written_part* part) {
     if (total > r->longest)
       return fail(r, bars.heads[b],
                   "the song lasts longer than " + std::to_string(r->options->max_quarters) +
-                      " quarter notes");
+                      " quarter notes (--max-rows raises the limit)");
     bar.notes_end = part->notes.size();
     bar.tempos_end = part->tempos.size();
     part->bars.push_back(bar);
@@ -784,7 +784,8 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
     if (total > r.longest)
       return fail(&r, root,
                   "with its repeats the song lasts longer than " +
-                      std::to_string(options.max_quarters) + " quarter notes");
+                      std::to_string(options.max_quarters) +
+                      " quarter notes (--max-rows raises the limit)");
     if (notes > options.max_notes)
       return fail(&r, root,
                   "with its repeats the song plays more than " + std::to_string(options.max_notes) +

@@ -82,8 +82,8 @@ std::uint64_t roll_midi_length(std::FILE* roll, const char* name, const std::str
 }
 
 bool write_roll_midi(std::FILE* roll, const char* name, const std::string& header,
-                     const export_options& options, const timing& time,
-                     std::uint64_t track_length, std::FILE* out) {
+                     const export_options& options, const timing& time, std::uint64_t track_length,
+                     std::FILE* out) {
   midi_writer w{out};
   write_midi_header(&w, time.rows_per_beat * ticks_per_row, track_length);
   return write_track(&w, roll, name, header, options, time);

@@ -32,7 +32,7 @@ std::uint64_t roll_midi_length(std::FILE* roll, const char* name, const std::str
 // |track_length| bytes as roll_midi_length() counts them; false when a write
 // failed.
 bool write_roll_midi(std::FILE* roll, const char* name, const std::string& header,
-                     const export_options& options, const timing& time,
-                     std::uint64_t track_length, std::FILE* out);
+                     const export_options& options, const timing& time, std::uint64_t track_length,
+                     std::FILE* out);
 
 #endif  // VOK_ROLL_MIDI_H

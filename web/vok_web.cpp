@@ -188,8 +188,9 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
   }
   std::FILE* out = writing();
   import_summary summary;
-  const bool written = write_imported_score(song, "song.mid", options, out, &summary);
+  const bool written = write_imported_score(song, "song", options, out, &summary, &why);
   std::fclose(out);
+  if (!written) std::fprintf(stderr, "song: %s\n", why.c_str());
   if (written)
     std::fprintf(stderr,
                  "song: %zu notes read, shift %+d, %ld folded, %d rows per beat, %lld rows\n",

@@ -1,0 +1,167 @@
+#include "import_command.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "exit_status.h"
+#include "input_file.h"
+#include "midi_file.h"
+#include "midi_import.h"
+#include "musicxml.h"
+#include "mxl_file.h"
+#include "output_file.h"
+#include "shown_text.h"
+#include "zip_archive.h"
+
+namespace {
+
+// Reads all of |file|, up to |limit| bytes, into |text|.
+bool read_all(std::FILE* file, std::size_t limit, std::string* text, std::string* why) {
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (text->size() + got > limit) {
+      *why = "larger than " + std::to_string(limit >> 20) + " MiB, more than a score needs";
+      return false;
+    }
+    text->append(chunk, got);
+  }
+  if (std::ferror(file)) {
+    *why = "cannot be read";
+    return false;
+  }
+  return true;
+}
+
+bool named_as_musicxml(const std::string& name) {
+  for (const char* end : {".musicxml", ".xml", ".mxl", ".MUSICXML", ".XML", ".MXL"}) {
+    const std::size_t n = std::strlen(end);
+    if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return true;
+  }
+  return false;
+}
+
+// Reads the song open as |in|: a MIDI file, or MusicXML, plain or
+// compressed, told apart by their first bytes (by the name where those are
+// neither's).
+bool read_song(input_file* in, const import_options& options, midi_song* song,
+               musicxml_facts* facts, std::string* why) {
+  char head[4] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, in->file);
+  std::rewind(in->file);
+  const bool midi = got == 4 && std::memcmp(head, "MThd", 4) == 0;
+  if (midi || (!is_zip(head, got) && !looks_like_xml(head, got) && !named_as_musicxml(in->name)))
+    return read_midi(in->file, song, why, !options.list);
+  std::string text;
+  if (!read_all(in->file, musicxml_limit, &text, why)) return false;
+  if (is_zip(text.data(), text.size())) {
+    std::string xml;
+    if (!unpack_mxl(text, &xml, why)) return false;
+    text.swap(xml);
+  }
+  musicxml_options reading;
+  reading.repeats = options.repeats;
+  reading.max_quarters = static_cast<std::uint64_t>(options.max_rows);
+  return read_musicxml(text, reading, song, facts, why);
+}
+
+// What was left out of a notated song, and what the repeats did.
+void tell_facts(const char* name, const musicxml_facts& f) {
+  if (f.bars != f.written_bars)
+    std::fprintf(stderr,
+                 "vok: %s: the repeats and endings play %ld bars of the %ld written "
+                 "(--no-repeats keeps the written order)\n",
+                 name, f.bars, f.written_bars);
+  if (f.grace > 0)
+    std::fprintf(stderr, "vok: %s: %ld grace notes left out: they take no time, so have no row\n",
+                 name, f.grace);
+  if (f.cue > 0)
+    std::fprintf(stderr, "vok: %s: %ld cue notes left out: they are shown, not played\n", name,
+                 f.cue);
+  if (f.unpitched > 0)
+    std::fprintf(stderr, "vok: %s: %ld percussion notes left out: they have no pitch\n", name,
+                 f.unpitched);
+  if (f.beyond > 0)
+    std::fprintf(stderr, "vok: %s: %ld notes left out: they are beyond MIDI's 128 keys\n", name,
+                 f.beyond);
+  if (f.jumps)
+    std::fprintf(stderr,
+                 "vok: %s: warning: a dal segno or to coda has no segno or coda to go to, and is "
+                 "not taken\n",
+                 name);
+}
+
+}  // namespace
+
+int import_song(const std::string& name, const import_options& options) {
+  input_file in;
+  if (!open_input(&in, name, "rb", "song")) return exit_problem;
+  midi_song song;
+  musicxml_facts facts;
+  std::string why;
+  if (!read_song(&in, options, &song, &facts, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
+    close_input(&in);
+    return exit_problem;
+  }
+  import_options chosen_options = options;
+  const char* misplaced = nullptr;
+  if (song.notated) {
+    if (!options.tracks.empty() || !options.channels.empty())
+      misplaced = "--track and --channel are for MIDI files; MusicXML has --part and --voice";
+    chosen_options.tracks = options.parts;
+    chosen_options.channels = options.voices;
+  } else if (!options.parts.empty() || !options.voices.empty() || !options.repeats) {
+    misplaced =
+        "--part, --voice and --no-repeats are for MusicXML; a MIDI file has --track and "
+        "--channel";
+  }
+  if (misplaced) {
+    std::fprintf(stderr, "vok: import: %s: %s\n", in.shown.c_str(), misplaced);
+    close_input(&in);
+    return exit_usage;
+  }
+  const std::string missing = options.list ? "" : missing_choice(song, chosen_options);
+  if (options.list || !missing.empty()) {
+    close_input(&in);
+    if (!options.list) {
+      std::fprintf(stderr, "vok: import: %s %s\n", in.shown.c_str(), missing.c_str());
+      return exit_usage;
+    }
+    std::fputs(song_list(song, &facts).c_str(), stdout);
+    return exit_ok;
+  }
+  const std::string target = options.output.empty() ? name_beside(name, ".txt") : options.output;
+  output_file out;
+  const bool opened = open_output(&out, target, options.force, &in, &why);
+  close_input(&in);
+  if (!opened) return refuse_output(target, why);
+  import_summary s;
+  if (!write_imported_score(song, in.shown.c_str(), chosen_options, out.file, &s, &why)) {
+    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
+    abandon_output(&out);
+    return exit_problem;
+  }
+  const int status = finish_output(&out, true);
+  if (status != exit_ok || options.quiet) return status;
+  std::fprintf(stderr,
+               "vok: %s: %zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, "
+               "%lld rows written to %s\n",
+               in.shown.c_str(), s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows,
+               shown(target).c_str());
+  if (s.fit.off == 0)
+    std::fprintf(stderr, "vok: %s: %d rows per beat: every onset within %.2f of a row\n",
+                 in.shown.c_str(), s.rows_per_beat, s.fit.furthest);
+  else
+    std::fprintf(stderr,
+                 "vok: %s: warning: at %d rows per beat, %ld of %zu onsets lie more than a tenth "
+                 "of a row off the grid, the furthest by %.2f of a row; --rows-per-beat sets "
+                 "another\n",
+                 in.shown.c_str(), s.rows_per_beat, s.fit.off, s.notes, s.fit.furthest);
+  if (options.shift_auto && s.notes > 0)
+    std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
+                 s.octaves ? "whole octaves, so the key is kept, with the most notes in range"
+                           : "the most notes in range, more than any shift by whole octaves");
+  if (song.notated) tell_facts(in.shown.c_str(), facts);
+  return exit_ok;
+}
