@@ -265,6 +265,19 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
     record(`${path.basename(file)}${part === "0" ? "" : ` part ${part}`} is imported, as vok import does`,
            (await editorText()) === expected ? [] : [await page.textContent("#status"), await editorText()]);
   }
+  // Beside the choices: the song's parts, as vok import --list gives them, and
+  // an import again with other choices, without opening the file again.
+  await page.fill("#midi-track", "0");
+  await page.setInputFiles("#open", xmlFile);
+  await page.waitForFunction(() => /two\.musicxml: .*notes read/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  const partList = execFileSync(vokProgram, ["import", "--list", xmlFile], { encoding: "utf8" });
+  record("the parts are listed beside the choices, as vok import --list does",
+         (await page.textContent("#song-list")) === partList && await page.isVisible("#song-list") ? [] : [await page.textContent("#song-list")]);
+  await page.fill("#midi-track", "2");
+  await page.click("#reimport");
+  await page.waitForTimeout(200);
+  record("imported again with part 2, as vok import --part 2 does",
+         (await editorText()) === vokImport(xmlFile, ["--part", "2"]) ? [] : [await page.textContent("#status")]);
   await page.fill("#midi-track", "0");
   const brokenXml = path.join(folder, "broken.musicxml");
   fs.writeFileSync(brokenXml, musicxml.replace("</measure></part>\n<part id=\"P2\">", "</part>\n<part id=\"P2\">"));

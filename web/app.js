@@ -317,6 +317,24 @@ function isMusicXml(bytes, name) {
   return head.startsWith("<") && (/<score-(partwise|timewise)[\s>]/.test(head) || /\.(musicxml|xml)$/i.test(name));
 }
 
+// The song last opened (a MIDI file or MusicXML), kept so that it can be
+// imported again with other choices.
+let openedSong = null;
+
+// Imports the opened song with the choices beside it; false when it could
+// not be, with the reason said.
+function importSong() {
+  const { name, bytes } = openedSong;
+  const shift = $("midi-shift").value.trim();
+  const result = vok.importSong(bytes, {
+    rowsPerBeat: +$("midi-rows").value, track: +$("midi-track").value || 0,
+    shift: shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0 });
+  if (result.error) { $("status").textContent = `${name}: ${result.error.replace(/^song: /, "")}`; return false; }
+  setScore(result.score);
+  $("status").textContent = `${name}: ${result.summary}`;
+  return true;
+}
+
 async function openFile(file) {
   if (dirty && !confirm("Replace the score in the editor? It has changes not saved to a file.")) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -329,13 +347,12 @@ async function openFile(file) {
       if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error.replace(/^song: /, "")}`; return; }
       song = unpacked.xml;
     }
-    const shift = $("midi-shift").value.trim();
-    const result = vok.importSong(song, {
-      rowsPerBeat: +$("midi-rows").value, track: +$("midi-track").value || 0,
-      shift: shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0 });
-    if (result.error) { $("status").textContent = `${file.name}: ${result.error.replace(/^song: /, "")}`; return; }
-    setScore(result.score);
-    $("status").textContent = `${file.name}: ${result.summary}`;
+    openedSong = { name: file.name, bytes: song };
+    const listed = vok.songList(song);
+    $("song-list").textContent = listed.list || "";
+    $("song-list").hidden = !listed.list;
+    $("reimport").disabled = !listed.list;
+    if (!importSong()) return;
   } else if (starts("VOK,")) {
     const score = vok.score(bytes);
     if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.damaged}`; return; }
@@ -564,6 +581,11 @@ async function start() {
     const made = vok.midi(current.roll, bytes, own ? {} : { bpm: controls.bpm, rowsPerBeat: controls.rows });
     if (made.error) $("status").textContent = made.error;
     else download(`${baseName()}.mid`, made.midi, "audio/midi");
+  });
+  $("reimport").addEventListener("click", () => {
+    if (!openedSong) return;
+    if (dirty && !confirm("Replace the score in the editor? It has changes not saved to a file.")) return;
+    if (importSong()) dirty = false;
   });
   $("play").addEventListener("click", play);
   $("stop").addEventListener("click", () => stop());

@@ -140,6 +140,13 @@ export async function loadVok(source) {
         return { score: decoder.decode(output), summary: text };
       });
     },
+    // What vok import --list prints for a MIDI file or MusicXML: { list } or { error }.
+    songList(bytes) {
+      return guarded(() => {
+        const { value, output, messages } = call("vok_song_list", bytes);
+        return value ? { list: decoder.decode(output) } : { error: messages.trim() };
+      });
+    },
     // The entry of a .mxl file to unpack: without |container| (its unpacked
     // bytes) the container, else the score it names: { kind: "container" or
     // "score", offset, packed, size, method } or { error }.

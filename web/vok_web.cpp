@@ -147,44 +147,52 @@ EXPORT(vok_score) int vok_score(const char* roll, int size) {
   return static_cast<int>(summary.errors);
 }
 
-// The score vok import makes of a MIDI file or of MusicXML (unpacked from
-// .mxl by the page): rows per beat (0 for the one that fits), the shift
-// (when |shift_auto| is 0), the track or part (0 for all); returns 1 when it
-// wrote one, 0 with the reason on standard error. Damaged XML traps, with
+namespace {
+
+// Reads a MIDI file, or MusicXML (unpacked from .mxl by the page), into
+// |song|; false with the reason on standard error. Damaged XML traps, with
 // its message in vok_xml_error.
+bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts* facts) {
+  std::string why;
+  bool read = false;
+  if (size > 0 && looks_like_xml(song_bytes, static_cast<std::size_t>(size))) {
+    std::string text(song_bytes, static_cast<std::size_t>(size));
+    read = read_musicxml(text, musicxml_options(), song, facts, &why);
+  } else {
+    std::FILE* in = reading(song_bytes, size);
+    read = size > 0 && read_midi(in, song, &why);
+    std::fclose(in);
+  }
+  if (!read) {
+    std::fprintf(stderr, "song: %s\n", size > 0 ? why.c_str() : "an empty file");
+    std::fflush(stderr);
+  }
+  return read;
+}
+
+}  // namespace
+
+// The score vok import makes of a song (as read_song() reads it): rows per
+// beat (0 for the one that fits), the shift (when |shift_auto| is 0), the
+// track or part (0 for all); returns 1 when it wrote one, 0 with the reason
+// on standard error.
 EXPORT(vok_import)
 int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_auto, int shift,
                int track) {
   midi_song song;
   musicxml_facts facts;
   std::string why;
-  bool read = false;
-  if (size > 0 && looks_like_xml(song_bytes, static_cast<std::size_t>(size))) {
-    std::string text(song_bytes, static_cast<std::size_t>(size));
-    read = read_musicxml(text, musicxml_options(), &song, &facts, &why);
-  } else {
-    std::FILE* in = reading(song_bytes, size);
-    read = size > 0 && read_midi(in, &song, &why);
-    std::fclose(in);
-  }
-  if (!read) {
-    std::fprintf(stderr, "song: %s\n", size > 0 ? why.c_str() : "an empty file");
-    std::fflush(stderr);
-    return 0;
-  }
+  if (!read_song(song_bytes, size, &song, &facts)) return 0;
   import_options options;
   options.rows_per_beat = rows_per_beat;
   options.shift_auto = shift_auto != 0;
   options.shift = shift;
-  if (track > 0) {
-    if (static_cast<std::size_t>(track) > song.tracks.size()) {
-      std::fprintf(stderr, "song: it has no %s %d: its %ss are 1 to %zu\n",
-                   song.notated ? "part" : "track", track, song.notated ? "part" : "track",
-                   song.tracks.size());
-      std::fflush(stderr);
-      return 0;
-    }
-    options.tracks.push_back(track);
+  if (track > 0) options.tracks.push_back(track);
+  const std::string missing = missing_choice(song, options);
+  if (!missing.empty()) {
+    std::fprintf(stderr, "song: it %s\n", missing.c_str());
+    std::fflush(stderr);
+    return 0;
   }
   std::FILE* out = writing();
   import_summary summary;
@@ -197,6 +205,18 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
                  summary.notes, summary.shift, summary.folded, summary.rows_per_beat, summary.rows);
   std::fflush(stderr);
   return written ? 1 : 0;
+}
+
+// What vok import --list prints for the song (as read_song() reads it);
+// returns 1, or 0 with the reason on standard error.
+EXPORT(vok_song_list) int vok_song_list(const char* song_bytes, int size) {
+  midi_song song;
+  musicxml_facts facts;
+  if (!read_song(song_bytes, size, &song, &facts)) return 0;
+  std::FILE* out = writing();
+  std::fputs(song_list(song, &facts).c_str(), out);
+  std::fclose(out);
+  return 1;
 }
 
 // Where the page finds a .mxl file's entry to unpack: with no |container|
