@@ -14,5 +14,5 @@ if [ "${#missing[@]}" -gt 0 ]; then
   echo "web_page: not tried, ${missing[*]} not installed"
   exit 77
 fi
-"$top/web/build" "$build/web" >/dev/null
+cmake --build "$build" --target page >/dev/null
 node "$top/tests/web_page.mjs" --page "$build/web" --program "$build/vok_compiler" --vok "$build/vok"

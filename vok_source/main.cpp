@@ -12,7 +12,6 @@
 #include "check.h"
 #include "check_output.h"
 #include "compile.h"
-#include "decompile.h"
 #include "exit_status.h"
 #include "fixes.h"
 #include "import_command.h"
@@ -25,9 +24,10 @@
 #include "roll_reader.h"
 #include "roll_source.h"
 #include "row_range.h"
+#include "score_command.h"
 #include "show.h"
 #include "shown_text.h"
-#include "svg.h"
+#include "svg_command.h"
 
 namespace {
 

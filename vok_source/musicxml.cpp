@@ -527,7 +527,7 @@ std::size_t bar_marked(const std::vector<written_bar>& bars, std::string bar_mar
 // once, to their last ending, up to the fine or the jump to the coda.
 bool playing_order(reader* r, const std::vector<written_bar>& bars, std::vector<std::size_t>* order,
                    const xml_node* root) {
-  const std::size_t most = r->options->max_quarters;
+  const std::uint64_t most = r->options->max_quarters;
   if (!r->options->repeats) {
     for (std::size_t i = 0; i < bars.size(); ++i) order->push_back(i);
     return true;

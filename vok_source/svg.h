@@ -7,12 +7,6 @@
 
 #include "row_range.h"
 
-// Writes the SVG picture of the roll |name|, the rows in |range|, to
-// |output| ("-" for standard output; beside the roll as NAME.svg when
-// empty), saying where unless |quiet|. Returns the exit status.
-int draw_roll(const std::string& name, const std::string& output, const row_range& range,
-              bool quiet);
-
 // The picture's geometry, in its pixels: the strip's lanes, left to right
 // from G-1, start at |left|; row 1 at |top|.
 struct picture_geometry {

@@ -64,7 +64,7 @@ bool read_zip_directory(const char* data, std::size_t size, std::vector<zip_entr
     const std::uint64_t local = read32(record + 42);
     if (directory_end - at - directory_record_size < more)
       return damaged(why, at + 28, "an entry's name runs past the directory");
-    e.name.assign(record + directory_record_size, name_size);
+    e.name.assign(record + directory_record_size, static_cast<std::size_t>(name_size));
     if (flags & 1) return damaged(why, at + 8, ("'" + e.name + "' is encrypted").c_str());
     if (e.packed == 0xFFFFFFFF || e.size == 0xFFFFFFFF || local == 0xFFFFFFFF)
       return damaged(why, at + 20, "a ZIP64 entry, not read");
