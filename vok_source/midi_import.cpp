@@ -451,10 +451,15 @@ std::string missing_choice(const midi_song& song, const import_options& options)
   const std::string track_word = song.notated ? "part" : "track";
   const std::string channel_word = song.notated ? "voice" : "channel";
   const std::string on = song.notated ? "in" : "on";
+  std::string why;
   for (const int track : options.tracks)
-    if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size())
-      return "has no " + track_word + " " + std::to_string(track) + ": its " + track_word +
-             "s are 1 to " + std::to_string(song.tracks.size()) + " (--list shows them)";
+    if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size()) {
+      why += "has no " + track_word;
+      why += " " + std::to_string(track);
+      why += ": its " + track_word;
+      why += "s are 1 to " + std::to_string(song.tracks.size());
+      return why + " (--list shows them)";
+    }
   unsigned with_notes = 0;
   for (std::size_t i = 0; i < song.tracks.size(); ++i)
     if (chosen(options.tracks, static_cast<int>(i + 1))) with_notes |= song.tracks[i].channels;
@@ -463,10 +468,14 @@ std::string missing_choice(const midi_song& song, const import_options& options)
       std::string there;
       for (int c = 0; c < 16; ++c)
         if (with_notes & (1u << c)) there += (there.empty() ? "" : ",") + std::to_string(c + 1);
-      return "has no notes " + on + " " + channel_word + " " + std::to_string(channel) +
-             (options.tracks.empty() ? "" : " in the " + track_word + "s chosen") +
-             ": it has notes " + on + " " + channel_word + "s " + (there.empty() ? "none" : there) +
-             " (--list shows them)";
+      why += "has no notes " + on;
+      why += " " + channel_word;
+      why += " " + std::to_string(channel);
+      if (!options.tracks.empty()) why += " in the " + track_word + "s chosen";
+      why += ": it has notes " + on;
+      why += " " + channel_word;
+      why += "s " + (there.empty() ? std::string("none") : there);
+      return why + " (--list shows them)";
     }
   return "";
 }
