@@ -161,6 +161,27 @@ try {
   record("a file that is not text is refused with a word, the score kept",
          /photo\.jpg: not a score.*not text/.test(await page.textContent("#status")) && (await editorText()) === decompiled ? [] : [await page.textContent("#status")]);
 
+  // The cursor's row is marked in the picture, and a click on a row puts the
+  // cursor on its line.
+  const rowsScore = "Rows\nC-2\nTRANSPOSE,2\nD-2\nE-2\tthird row\nEND\n";
+  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), rowsScore);
+  await page.waitForTimeout(400);
+  const placeCursor = (line) => page.evaluate((l) => window.vokPage.view.dispatch({ selection: { anchor: window.vokPage.view.state.doc.line(l).from } }), line);
+  const cursorRow = () => page.$eval("#cursor-row", (m) => (m.hidden ? null : +m.dataset.row));
+  const marks = [];
+  for (const [line, row] of [[1, null], [2, 1], [3, null], [4, 2], [5, 3], [6, null]]) {
+    await placeCursor(line);
+    const got = await cursorRow();
+    if (got !== row) marks.push(`line ${line}: row ${got}, expected ${row}`);
+  }
+  record("the cursor's row is marked in the picture (none on the header, TRANSPOSE and END)", marks);
+  const geometryOfPage = await page.evaluate(() => window.vokPage.vok.rows(window.vokPage.vok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry);
+  const image = await page.$("#roll-image");
+  const box = await image.boundingBox();
+  await page.mouse.click(box.x + geometryOfPage.left + 5, box.y + geometryOfPage.top + 2.5 * geometryOfPage.rowHeight);
+  const cursorLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
+  record("a click on the third row puts the cursor on its line", cursorLine === 5 && (await cursorRow()) === 3 ? [] : [`line ${cursorLine}`]);
+
   // The MIDI download: what vok midi writes for the score, at its own tempo
   // and its changes, or at the tempo the controls are set to.
   const timed = "Timed song\ttempo 90 bpm, 2 rows per beat\nC-2\nE-2\tbar 2, tempo 120 bpm\nG-2\nEND\n";

@@ -208,6 +208,8 @@ function redraw(text) {
   pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
   $("roll-image").src = pictureUrl;
   $("roll-image").alt = `Picture of the roll: ${figures.rows} rows, ${figures.holes} holes`;
+  drawnRows = figures.rows;
+  markCursorRow();
   $("download-roll").disabled = !result.converted;
   $("download-midi").disabled = !result.converted;
 }
@@ -224,6 +226,63 @@ function check(editorView) {
 
 // Puts |text| in the editor; |bytes| tells whether it came from a file's
 // bytes one character a byte.
+// The line (from 1) of each row of the roll, up to |most| rows: every line
+// after the header but TRANSPOSE lines, up to END.
+function linesOfRows(text, most = Infinity) {
+  const lineOfRow = [];
+  const lines = text.split("\n");
+  for (let l = 1; l < lines.length && lineOfRow.length < most; l++) {
+    if (lines[l].replace(/\r$/, "") === "END") break;
+    if (!lines[l].startsWith("TRANSPOSE")) lineOfRow.push(l + 1);
+  }
+  return lineOfRow;
+}
+
+// The picture's geometry, the same for every roll (as vok svg draws it).
+let geometry = null;
+
+let drawnRows = 0;  // rows of the roll as drawn last
+
+// The row (from 0) of line |line| of |doc|, or -1 for the header, TRANSPOSE,
+// END and what follows it, and the lines past the rows drawn. Reads only the
+// lines before it.
+function rowOfLine(doc, line) {
+  let row = 0;
+  for (let l = 2; l <= line; l++) {
+    const text = doc.line(l).text.replace(/\r$/, "");
+    if (text === "END") return -1;
+    if (text.startsWith("TRANSPOSE")) { if (l === line) return -1; continue; }
+    if (l === line) return row < drawnRows ? row : -1;
+    row++;
+  }
+  return -1;
+}
+
+// Marks in the picture the row of the line the cursor is on, when it has one.
+function markCursorRow() {
+  const marker = $("cursor-row");
+  if (!geometry || !marker) return;
+  const line = view.state.doc.lineAt(view.state.selection.main.head).number;
+  const row = rowOfLine(view.state.doc, line);
+  marker.hidden = row < 0;
+  if (row < 0) return;
+  marker.style.top = `${geometry.top + row * geometry.rowHeight}px`;
+  marker.style.left = `${geometry.left}px`;
+  marker.style.width = `${30 * geometry.laneWidth}px`;
+  marker.style.height = `${geometry.rowHeight}px`;
+  marker.dataset.row = String(row + 1);
+}
+
+// A click on a row of the picture puts the cursor on its line.
+function goToRow(event) {
+  if (!geometry) return;
+  const row = Math.floor((event.offsetY - geometry.top) / geometry.rowHeight);
+  const line = row < drawnRows ? linesOfRows(view.state.doc.toString(), row + 1)[row] : undefined;
+  if (row < 0 || !line) return;
+  view.dispatch({ selection: { anchor: view.state.doc.line(line).from }, scrollIntoView: true });
+  view.focus();
+}
+
 function setScore(text, bytes = false) {
   oneCharacterAByte = bytes;
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
@@ -426,13 +485,7 @@ function play() {
   if (rows.length === 0) return;
   const text = view.state.doc.toString();
   const timing = vok.timing(scoreBytes(text));
-  // The line of each row, for marking it in the editor.
-  const lineOfRow = [];
-  const lines = text.split("\n");
-  for (let l = 1; l < lines.length && lineOfRow.length < rows.length; l++) {
-    if (lines[l].replace(/\r$/, "") === "END") break;
-    if (!lines[l].startsWith("TRANSPOSE")) lineOfRow.push(l + 1);
-  }
+  const lineOfRow = linesOfRows(text, rows.length);
   const context = new AudioContext();
   if (context.state !== "running") context.resume();
   // A tone with overtones: a fundamental and five partials, softer as they rise.
@@ -517,7 +570,10 @@ async function start() {
       scoreLanguage,
       lintGutter(),
       linter(check, { delay: 100 }),
-      EditorView.updateListener.of((u) => { if (u.docChanged) { dirty = true; keep(); } }),
+      EditorView.updateListener.of((u) => {
+        if (u.docChanged) { dirty = true; keep(); }
+        if (u.selectionSet && !u.docChanged) markCursorRow();
+      }),
       EditorView.contentAttributes.of({ "aria-label": "Score", "aria-multiline": "true" }),
     ],
   });
@@ -528,6 +584,7 @@ async function start() {
     oneCharacterAByte = false;
     $("status").textContent = "The score of the link you followed.";
   }
+  geometry = vok.rows(vok.compile(encoder.encode("Geometry\nEND\n")).roll).geometry;
   check(view);
   $("open").addEventListener("change", (e) => {
     if (e.target.files[0]) openFile(e.target.files[0]);
@@ -587,6 +644,7 @@ async function start() {
     if (dirty && !confirm("Replace the score in the editor? It has changes not saved to a file.")) return;
     if (importSong()) dirty = false;
   });
+  $("roll-image").addEventListener("click", goToRow);
   $("play").addEventListener("click", play);
   $("stop").addEventListener("click", () => stop());
   window.vokPage = { vok, view, picture: () => picture, timing: (text) => {
