@@ -342,6 +342,35 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   record(`2,000 lines are checked and drawn (in ${best.toFixed(1)} ms)`,
          drawnRows > 1000 ? [] : [`${drawnRows} rows drawn`]);
 
+  // A roll of 200,000 rows: only the rows near the view are drawn, placed
+  // where they lie in the whole picture, and drawn anew as the view moves.
+  const before = await page.evaluate(() => window.vokPage.view.state.doc.toString());
+  const setDoc = (t) => page.evaluate((text) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: text } }), t);
+  const huge = ["Huge"];
+  for (let i = 0; i < 200000; i++) huge.push(["C-2", "E-2G-2", ""][i % 3]);
+  huge.push("END");
+  await setDoc(huge.join("\n") + "\n");
+  await page.waitForFunction(() => /^200000 rows/.test(document.getElementById("figures").textContent), null, { timeout: 30000 });
+  const drawnOf = () => page.evaluate(() => {
+    const svg = window.vokPage.picture();
+    return { bytes: svg.length, first: +/data-first-row="(\d+)"/.exec(svg)[1], rows: +/data-rows="(\d+)"/.exec(svg)[1],
+             top: document.getElementById("roll-image").offsetTop };
+  });
+  const near = await drawnOf();
+  record("a roll of 200,000 rows is drawn near the view only",
+         near.first === 1 && near.rows < 2000 && near.bytes < 200000 ? [] : [JSON.stringify(near)]);
+  const rowHeight = await page.evaluate(() => window.vokPage.vok.rows(window.vokPage.vok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry.rowHeight);
+  await page.$eval("#picture", (b) => { b.scrollTop = b.scrollHeight / 2; });
+  await page.waitForFunction(() => +/data-first-row="(\d+)"/.exec(window.vokPage.picture())[1] > 1, null, { timeout: 5000 }).catch(() => {});
+  const middle = await drawnOf();
+  const shownRow = await page.$eval("#picture", (b) => b.scrollTop);
+  const inView = Math.floor(shownRow / rowHeight);
+  record("scrolled to the middle, the rows there are drawn, where they lie",
+         middle.first > 1 && middle.first <= inView && middle.first + middle.rows > inView + 10 &&
+         middle.top === (middle.first - 1) * rowHeight ? [] : [JSON.stringify(middle), `row ${inView} in view`]);
+  await setDoc(before);
+  await page.$eval("#picture", (b) => { b.scrollTop = 0; });
+
   // Offline: once loaded, the page opens again without a network.
   await page.evaluate(() => navigator.serviceWorker.ready);
   await context.setOffline(true);

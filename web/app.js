@@ -202,13 +202,9 @@ function redraw(text) {
   $("figures").textContent = `${figures.rows} rows, ${figures.holes} holes, ` +
     (figures.holes ? `lowest ${figures.lowest}, highest ${figures.highest}, ` : "") +
     (result.converted ? "complete" : "unfinished: the score has errors");
-  // Shown as an image: the browser draws it off the typing's way.
-  picture = vok.draw(result.roll);
-  if (pictureUrl) URL.revokeObjectURL(pictureUrl);
-  pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
-  $("roll-image").src = pictureUrl;
   $("roll-image").alt = `Picture of the roll: ${figures.rows} rows, ${figures.holes} holes`;
   drawnRows = figures.rows;
+  drawPicture();
   markCursorRow();
   $("download-roll").disabled = !result.converted;
   $("download-midi").disabled = !result.converted;
@@ -240,6 +236,62 @@ function linesOfRows(text, most = Infinity) {
 
 // The picture's geometry, the same for every roll (as vok svg draws it).
 let geometry = null;
+
+// A roll of up to WHOLE rows is drawn whole; a longer one only near the rows
+// in view (MARGIN rows above and below), drawn anew as the view moves, so
+// that its picture stays small whatever the roll.
+const WHOLE = 4000;
+const MARGIN = 300;
+let pictureFirst = 1;  // the first row of the picture drawn
+let pictureLast = 0;   // its last, 0 when drawn whole
+let printing = false;
+
+function drawPicture() {
+  const box = $("picture");
+  const image = $("roll-image");
+  const space = $("picture-space");
+  if (drawnRows <= WHOLE || !geometry || printing) {
+    pictureFirst = 1;
+    pictureLast = 0;
+    picture = vok.draw(current.roll);
+    image.classList.remove("window");
+    image.style.top = "";
+    space.style.height = "0";
+  } else {
+    const inView = Math.max(1, Math.floor((box.scrollTop - geometry.top) / geometry.rowHeight) + 1);
+    const visible = Math.ceil(box.clientHeight / geometry.rowHeight) + 1;
+    pictureFirst = Math.max(1, inView - MARGIN);
+    pictureLast = Math.min(drawnRows, inView + visible + MARGIN);
+    picture = vok.draw(current.roll, pictureFirst, pictureLast);
+    // Placed where its rows lie in the whole picture, whose height the
+    // space below gives the scrolled box.
+    const height = +/height="(\d+)"/.exec(picture)[1];
+    const bottom = height - geometry.top - (pictureLast - pictureFirst + 1) * geometry.rowHeight;
+    image.classList.add("window");
+    image.style.top = `${(pictureFirst - 1) * geometry.rowHeight}px`;
+    space.style.height = `${geometry.top + drawnRows * geometry.rowHeight + bottom}px`;
+  }
+  // Shown as an image: the browser draws it off the typing's way.
+  if (pictureUrl) URL.revokeObjectURL(pictureUrl);
+  pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
+  image.src = pictureUrl;
+}
+
+// Draws the part of a long roll near the view again once the view nears its
+// edge.
+let pictureFrame = 0;
+function followView() {
+  if (!pictureLast || pictureFrame) return;
+  pictureFrame = requestAnimationFrame(() => {
+    pictureFrame = 0;
+    const box = $("picture");
+    const inView = Math.floor((box.scrollTop - geometry.top) / geometry.rowHeight) + 1;
+    const visible = Math.ceil(box.clientHeight / geometry.rowHeight) + 1;
+    if ((pictureFirst > 1 && inView < pictureFirst + MARGIN / 3) ||
+        (pictureLast < drawnRows && inView + visible > pictureLast - MARGIN / 3))
+      drawPicture();
+  });
+}
 
 let drawnRows = 0;  // rows of the roll as drawn last
 
@@ -276,7 +328,7 @@ function markCursorRow() {
 // A click on a row of the picture puts the cursor on its line.
 function goToRow(event) {
   if (!geometry) return;
-  const row = Math.floor((event.offsetY - geometry.top) / geometry.rowHeight);
+  const row = Math.floor((event.offsetY - geometry.top) / geometry.rowHeight) + pictureFirst - 1;
   const line = row < drawnRows ? linesOfRows(view.state.doc.toString(), row + 1)[row] : undefined;
   if (row < 0 || !line) return;
   view.dispatch({ selection: { anchor: view.state.doc.line(line).from }, scrollIntoView: true });
@@ -618,7 +670,11 @@ async function start() {
     if (current.converted) download(`${baseName()}.vok`, current.roll, "application/octet-stream");
   });
   $("download-svg").addEventListener("click", () =>
-    download(`${baseName()}.svg`, picture, "image/svg+xml"));
+    download(`${baseName()}.svg`, pictureLast ? vok.draw(current.roll) : picture, "image/svg+xml"));
+  $("picture").addEventListener("scroll", followView);
+  // Printing gives the whole roll.
+  window.addEventListener("beforeprint", () => { printing = true; if (pictureLast) drawPicture(); });
+  window.addEventListener("afterprint", () => { printing = false; drawPicture(); });
   $("download-score").addEventListener("click", () => {
     download(`${baseName()}.txt`, scoreBytes(view.state.doc.toString()), "text/plain");
     dirty = false;

@@ -79,11 +79,11 @@ export async function loadVok(source) {
   }
 
   // Calls |name| on the bytes; returns its result and the bytes it left.
-  function call(name, bytes) {
+  function call(name, bytes, ...more) {
     state.messages = [];
     const buffer = e.vok_buffer(bytes.length);
     new Uint8Array(e.memory.buffer, buffer, bytes.length).set(bytes);
-    const value = e[name](buffer, bytes.length);
+    const value = e[name](buffer, bytes.length, ...more);
     e.vok_free(buffer);
     const at = e.vok_result();
     const size = e.vok_result_size();
@@ -122,7 +122,12 @@ export async function loadVok(source) {
       return { converted: value === 1, roll: output };
     },
     // The picture of a roll, as vok svg draws it.
-    draw(roll) { return decoder.decode(call("vok_draw", bytesOf(roll)).output); },
+    // The picture of a roll, as vok svg draws it; of rows |first| to |last|
+    // (from 1, both included) as vok svg --rows draws them, when given.
+    draw(roll, first = 0, last = 0) {
+      const { output } = call("vok_draw", bytesOf(roll), first, last);
+      return decoder.decode(output);
+    },
     // rows, holes, lowest, highest, complete, errors
     figures(roll) { return JSON.parse(decoder.decode(call("vok_figures", bytesOf(roll)).output)); },
     // The score that vok import makes of a MIDI file: { score, summary } or { error }.

@@ -110,12 +110,16 @@ EXPORT(vok_compile) int vok_compile(const char* score, int size) {
   return converted ? 1 : 0;
 }
 
-// The picture of a roll; returns its errors.
-EXPORT(vok_draw) int vok_draw(const char* roll, int size) {
+// The picture of a roll, the rows |first| to |last| (0: from the first, to
+// the last), as vok svg --rows draws it; returns the roll's errors.
+EXPORT(vok_draw) int vok_draw(const char* roll, int size, int first, int last) {
   std::FILE* in = reading(roll, size);
   const roll_summary summary = summarize_roll(in, "roll");
   std::FILE* out = writing();
-  draw_picture(in, "roll", summary, row_range(), out);
+  row_range range;
+  if (first > 0) range.first = first;
+  if (last > 0) range.last = last;
+  draw_picture(in, "roll", summary, range, out);
   std::fclose(in);
   std::fclose(out);
   return static_cast<int>(summary.errors);
