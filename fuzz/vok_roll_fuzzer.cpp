@@ -9,6 +9,7 @@
 #include "decompile.h"
 #include "fuzz_files.h"
 #include "roll_reader.h"
+#include "score_command.h"
 
 namespace {
 const std::string roll_name = fuzz_file("roll.vok");

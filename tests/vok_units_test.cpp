@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "fixes.h"
+#include "lenient_roll.h"
 #include "midi_file.h"
 #include "midi_import.h"
 #include "roll_diff.h"
@@ -252,6 +254,41 @@ TEST(Picture, TitleEscapedAndRowsChosen) {
   EXPECT_EQ(one.find("data-row=\"3\""), std::string::npos);
   EXPECT_NE(one.find("data-row=\"2\" data-notes=\"F#2\" d=\"M232 70h0\""), std::string::npos);
   EXPECT_NE(one.find("data-rows=\"1\" data-first-row=\"2\""), std::string::npos);
+}
+
+// The roll drawn while a score has errors: every row, the unknown tokens left
+// out and their rows named. Each gives the roll that vok_compiler makes of
+// the score written without them.
+TEST(LenientRoll, RowsAsFarAsTheyGo) {
+  const struct {
+    const char* score;
+    std::vector<long> faulty;
+    long rows;
+    const char* same_as;  // a score without errors of the same roll
+  } cases[] = {
+      {"T\nC-2\nH-2C-2\nEND\n", {2}, 2, "T\nC-2\nC-2\nEND\n"},
+      {"T\nC-2\nTRANSPOSE,99\nC-2\n", {}, 2, "T\nC-2\nC-2\nEND\n"},
+      {"T\nTRANSPOSE,2\nA#3\nC-2x\nEND\nC-2\n", {2}, 2, "T\nC-4\nD-2\nEND\n"},
+      {"T\n\nEND\n", {}, 1, "T\n\nEND\n"},
+      {"END\nC-2\n", {}, 0, "END\n"},
+      {"Tune\tremark\nC-2E-2\nTRANSPOSE,3\nBb1\nxxxG#3\n\nEND\n",
+       {},
+       4,
+       "Tune\tremark\nC-2E-2\nTRANSPOSE,3\nBb1\nxxxG#3\n\nEND\n"},
+  };
+  for (const auto& c : cases) {
+    std::FILE* score = stream_of(c.score);
+    std::FILE* roll = std::tmpfile();
+    std::vector<long> faulty;
+    EXPECT_EQ(write_lenient_roll(score, roll, &faulty), c.rows) << c.score;
+    EXPECT_EQ(faulty, c.faulty) << c.score;
+    std::FILE* clean = stream_of(c.same_as);
+    std::FILE* converted = std::tmpfile();
+    conversion conversion_of_clean;
+    ASSERT_TRUE(convert(&conversion_of_clean, clean, converted)) << c.same_as;
+    EXPECT_EQ(text_of(roll), text_of(converted)) << c.score;
+    for (std::FILE* f : {score, roll, clean, converted}) std::fclose(f);
+  }
 }
 
 TEST(RowRange, WhatItReads) {

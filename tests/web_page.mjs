@@ -115,6 +115,12 @@ try {
   const line = await page.evaluate(() => { const v = window.vokPage.view; return v.state.doc.lineAt(v.state.selection.main.head).number; });
   record("a problem in the list jumps to its place", line === 4 ? [] : [`line ${line}`]);
   record("the roll of a score with errors cannot be downloaded", (await page.isDisabled("#download-roll")) ? [] : ["enabled"]);
+  const sketch = await page.evaluate(() => window.vokPage.picture());
+  const faultRows = [...sketch.matchAll(/class="fault" data-row="(\d+)"/g)].map((m) => +m[1]);
+  const drawnHoles = [...sketch.matchAll(/data-row="(\d+)" data-notes="([^"]*)"/g)].map((m) => `${m[1]}:${m[2]}`);
+  record("a score with errors is drawn whole, its rows at fault marked",
+         /data-rows="4"/.test(sketch) && JSON.stringify(faultRows) === "[2,3,4]" && JSON.stringify(drawnHoles) === '["1:C-2E-2"]'
+           ? [] : [JSON.stringify(faultRows), JSON.stringify(drawnHoles)]);
   const fixButtons = await page.$$eval("#problems li button.fix", (b) => b.length);
   await page.click("#problems li:nth-child(2) button.fix");
   await page.waitForFunction(() => window.vokPage.view.state.doc.line(4).text === "C-2", null, { timeout: 5000 }).catch(() => {});

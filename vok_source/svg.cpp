@@ -86,7 +86,7 @@ void draw_note_names(std::FILE* out, int y) {
 }  // namespace
 
 void draw_picture(std::FILE* file, const char* name, const roll_summary& summary,
-                  const row_range& range, std::FILE* svg) {
+                  const row_range& range, std::FILE* svg, const std::vector<long>* faulty) {
   long shown = 0;
   if (summary.rows >= range.first) {
     const long last = range.last < 0 || range.last > summary.rows ? summary.rows : range.last;
@@ -127,6 +127,8 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   start_roll(&roll, file, name, true);
   char row[row_length];
   long place = 0;
+  if (faulty && !faulty->empty()) std::fputs("<style>.fault{fill:#f3c4b8}</style>\n", svg);
+  std::size_t next_fault = 0;
   std::fputs("<g class=\"holes\">\n", svg);
   std::string notes;
   std::string dots;
@@ -136,6 +138,14 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
     if ((roll.rows - 1) % 8 == 0)
       std::fprintf(svg, "<text class=\"number\" x=\"%d\" y=\"%ld\">%ld</text>\n", left - 6,
                    y + row_height - 3, roll.rows);
+    if (faulty) {
+      while (next_fault < faulty->size() && (*faulty)[next_fault] < roll.rows) ++next_fault;
+      if (next_fault < faulty->size() && (*faulty)[next_fault] == roll.rows)
+        std::fprintf(svg,
+                     "<rect class=\"fault\" data-row=\"%ld\" x=\"%d\" y=\"%ld\" width=\"%d\" "
+                     "height=\"%d\"/>\n",
+                     roll.rows, left, y, strip_width, row_height);
+    }
     notes.clear();
     dots.clear();
     int x = -1;  // the last dot's, for moves relative to it

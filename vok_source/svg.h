@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "row_range.h"
 
@@ -20,8 +21,10 @@ extern const picture_geometry geometry;
 struct roll_summary;
 
 // Writes the picture of the roll open as |file| (named |name| in messages,
-// |summary| from summarize_roll()) to |svg|, the rows in |range|.
+// |summary| from summarize_roll()) to |svg|, the rows in |range|; the rows
+// in |faulty| (from 1, in order), when given, marked as the rows at fault.
 void draw_picture(std::FILE* file, const char* name, const roll_summary& summary,
-                  const row_range& range, std::FILE* svg);
+                  const row_range& range, std::FILE* svg,
+                  const std::vector<long>* faulty = nullptr);
 
 #endif  // VOK_SVG_H

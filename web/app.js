@@ -203,7 +203,10 @@ function redraw(text) {
     (figures.holes ? `lowest ${figures.lowest}, highest ${figures.highest}, ` : "") +
     (result.converted ? "complete" : "unfinished: the score has errors");
   $("roll-image").alt = `Picture of the roll: ${figures.rows} rows, ${figures.holes} holes`;
-  drawnRows = figures.rows;
+  // A score with errors is drawn as far as its rows go, so that the picture
+  // does not jump at each half-typed note; its rows at fault are marked.
+  drawnScore = result.converted ? null : scoreBytes(text);
+  drawnRows = drawnScore ? vok.drawScore(drawnScore, 1, 1).rows : figures.rows;
   drawPicture();
   markCursorRow();
   $("download-roll").disabled = !result.converted;
@@ -242,6 +245,7 @@ let geometry = null;
 // that its picture stays small whatever the roll.
 const WHOLE = 4000;
 const MARGIN = 300;
+let drawnScore = null;  // the bytes of a score with errors, drawn as far as it goes
 let pictureFirst = 1;  // the first row of the picture drawn
 let pictureLast = 0;   // its last, 0 when drawn whole
 let printing = false;
@@ -253,7 +257,7 @@ function drawPicture() {
   if (drawnRows <= WHOLE || !geometry || printing) {
     pictureFirst = 1;
     pictureLast = 0;
-    picture = vok.draw(current.roll);
+    picture = drawnScore ? vok.drawScore(drawnScore).picture : vok.draw(current.roll);
     image.classList.remove("window");
     image.style.top = "";
     space.style.height = "0";
@@ -262,7 +266,8 @@ function drawPicture() {
     const visible = Math.ceil(box.clientHeight / geometry.rowHeight) + 1;
     pictureFirst = Math.max(1, inView - MARGIN);
     pictureLast = Math.min(drawnRows, inView + visible + MARGIN);
-    picture = vok.draw(current.roll, pictureFirst, pictureLast);
+    picture = drawnScore ? vok.drawScore(drawnScore, pictureFirst, pictureLast).picture
+      : vok.draw(current.roll, pictureFirst, pictureLast);
     // Placed where its rows lie in the whole picture, whose height the
     // space below gives the scrolled box.
     const height = +/height="(\d+)"/.exec(picture)[1];
@@ -670,7 +675,7 @@ async function start() {
     if (current.converted) download(`${baseName()}.vok`, current.roll, "application/octet-stream");
   });
   $("download-svg").addEventListener("click", () =>
-    download(`${baseName()}.svg`, pictureLast ? vok.draw(current.roll) : picture, "image/svg+xml"));
+    download(`${baseName()}.svg`, vok.draw(current.roll), "image/svg+xml"));
   $("picture").addEventListener("scroll", followView);
   // Printing gives the whole roll.
   window.addEventListener("beforeprint", () => { printing = true; if (pictureLast) drawPicture(); });

@@ -128,6 +128,12 @@ export async function loadVok(source) {
       const { output } = call("vok_draw", bytesOf(roll), first, last);
       return decoder.decode(output);
     },
+    // The picture of a score with errors: its rows as far as they go, the
+    // unknown tokens left out and their rows marked: { picture, rows }.
+    drawScore(score, first = 0, last = 0) {
+      const { value, output } = call("vok_draw_score", bytesOf(score), first, last);
+      return { picture: decoder.decode(output), rows: value };
+    },
     // rows, holes, lowest, highest, complete, errors
     figures(roll) { return JSON.parse(decoder.decode(call("vok_figures", bytesOf(roll)).output)); },
     // The score that vok import makes of a MIDI file: { score, summary } or { error }.

@@ -12,6 +12,7 @@
 #include "check.h"
 #include "conversion.h"
 #include "decompile.h"
+#include "lenient_roll.h"
 #include "midi_file.h"
 #include "midi_import.h"
 #include "musicxml.h"
@@ -123,6 +124,31 @@ EXPORT(vok_draw) int vok_draw(const char* roll, int size, int first, int last) {
   std::fclose(in);
   std::fclose(out);
   return static_cast<int>(summary.errors);
+}
+
+// The picture of a score's roll as far as its rows go, errors and all (see
+// lenient_roll.h), the rows at fault marked; the rows |first| to |last| as
+// vok_draw() takes them. Returns the rows of that roll.
+EXPORT(vok_draw_score) int vok_draw_score(const char* score, int size, int first, int last) {
+  char* roll_bytes = nullptr;
+  std::size_t roll_size = 0;
+  std::FILE* roll = open_memstream(&roll_bytes, &roll_size);
+  std::FILE* in = reading(score, size);
+  std::vector<long> faulty;
+  const long rows = write_lenient_roll(in, roll, &faulty);
+  std::fclose(in);
+  std::fclose(roll);
+  std::FILE* drawn = reading(roll_bytes, static_cast<int>(roll_size));
+  const roll_summary summary = summarize_roll(drawn, "roll");
+  std::FILE* out = writing();
+  row_range range;
+  if (first > 0) range.first = first;
+  if (last > 0) range.last = last;
+  draw_picture(drawn, "roll", summary, range, out, &faulty);
+  std::fclose(out);
+  std::fclose(drawn);
+  std::free(roll_bytes);
+  return static_cast<int>(rows);
 }
 
 // The figures of a roll as JSON: rows, holes, lowest, highest, complete, errors.
