@@ -374,6 +374,15 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   record("scrolled to the middle, the rows there are drawn, where they lie",
          middle.first > 1 && middle.first <= inView && middle.first + middle.rows > inView + 10 &&
          middle.top === (middle.first - 1) * rowHeight ? [] : [JSON.stringify(middle), `row ${inView} in view`]);
+  const namesPlace = await page.evaluate(() => {
+    const box = document.getElementById("picture");
+    const names = document.getElementById("names");
+    return { box: box.getBoundingClientRect().top + box.clientTop, names: names.getBoundingClientRect().top,
+             height: names.getBoundingClientRect().height, scrolled: box.scrollTop };
+  });
+  record("scrolled far down, the title and the note names stay in view at the top",
+         namesPlace.scrolled > 100000 && Math.abs(namesPlace.names - namesPlace.box) < 1 && namesPlace.height > 20
+           ? [] : [JSON.stringify(namesPlace)]);
   await setDoc(before);
   await page.$eval("#picture", (b) => { b.scrollTop = 0; });
 

@@ -276,10 +276,29 @@ function drawPicture() {
     image.style.top = `${(pictureFirst - 1) * geometry.rowHeight}px`;
     space.style.height = `${geometry.top + drawnRows * geometry.rowHeight + bottom}px`;
   }
+  drawNames();
   // Shown as an image: the browser draws it off the typing's way.
   if (pictureUrl) URL.revokeObjectURL(pictureUrl);
   pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
   image.src = pictureUrl;
+}
+
+// The title and the note names above the rows, drawn as the picture of no
+// rows is, kept in view at the top of the scrolled picture; as tall as the
+// space above the first row, which it covers exactly.
+let namesUrl = null;
+let namesDrawn = "";
+function drawNames() {
+  const past = drawnRows + 1;
+  const names = drawnScore ? vok.drawScore(drawnScore, past, past).picture : vok.draw(current.roll, past, past);
+  const head = names.slice(0, names.indexOf("<g class=\"holes\">"));
+  if (head === namesDrawn) return;
+  namesDrawn = head;
+  if (namesUrl) URL.revokeObjectURL(namesUrl);
+  namesUrl = URL.createObjectURL(new Blob([names], { type: "image/svg+xml" }));
+  $("names-image").src = namesUrl;
+  $("names").style.height = `${geometry ? geometry.top : 0}px`;
+  $("names").style.marginBottom = `-${geometry ? geometry.top : 0}px`;
 }
 
 // Draws the part of a long roll near the view again once the view nears its
