@@ -188,6 +188,14 @@ try {
   const cursorLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
   record("a click on the third row puts the cursor on its line", cursorLine === 5 && (await cursorRow()) === 3 ? [] : [`line ${cursorLine}`]);
 
+  // Beat and bar lines from the score's remarks (as vok import writes them).
+  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }),
+                      "Beats\ttempo 100 bpm, 2 rows per beat\nC-2\tbar 1\n\nE-2\n\nG-2\tbar 2\n\nEND\n");
+  await page.waitForTimeout(400);
+  const lines = await page.evaluate(() => [...window.vokPage.picture().matchAll(/class="(bar|beat)" data-row="(\d+)"/g)].map((m) => `${m[1]}${m[2]}`));
+  record("bar lines at the bars the remarks name, beat lines at each beat",
+         JSON.stringify(lines) === '["bar1","beat3","bar5"]' ? [] : [JSON.stringify(lines)]);
+
   // The MIDI download: what vok midi writes for the score, at its own tempo
   // and its changes, or at the tempo the controls are set to.
   const timed = "Timed song\ttempo 90 bpm, 2 rows per beat\nC-2\nE-2\tbar 2, tempo 120 bpm\nG-2\nEND\n";

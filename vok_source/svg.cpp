@@ -86,7 +86,7 @@ void draw_note_names(std::FILE* out, int y) {
 }  // namespace
 
 void draw_picture(std::FILE* file, const char* name, const roll_summary& summary,
-                  const row_range& range, std::FILE* svg, const std::vector<long>* faulty) {
+                  const row_range& range, std::FILE* svg, const picture_marks* marks) {
   long shown = 0;
   if (summary.rows >= range.first) {
     const long last = range.last < 0 || range.last > summary.rows ? summary.rows : range.last;
@@ -127,8 +127,10 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   start_roll(&roll, file, name, true);
   char row[row_length];
   long place = 0;
-  if (faulty && !faulty->empty()) std::fputs("<style>.fault{fill:#f3c4b8}</style>\n", svg);
+  if (marks)
+    std::fputs("<style>.fault{fill:#f3c4b8}.beat{fill:#d3c8ad}.bar{fill:#6d5d3d}</style>\n", svg);
   std::size_t next_fault = 0;
+  std::size_t next_bar = 0;
   std::fputs("<g class=\"holes\">\n", svg);
   std::string notes;
   std::string dots;
@@ -138,13 +140,27 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
     if ((roll.rows - 1) % 8 == 0)
       std::fprintf(svg, "<text class=\"number\" x=\"%d\" y=\"%ld\">%ld</text>\n", left - 6,
                    y + row_height - 3, roll.rows);
-    if (faulty) {
-      while (next_fault < faulty->size() && (*faulty)[next_fault] < roll.rows) ++next_fault;
-      if (next_fault < faulty->size() && (*faulty)[next_fault] == roll.rows)
+    if (marks) {
+      const std::vector<long>& faulty = marks->faulty;
+      while (next_fault < faulty.size() && faulty[next_fault] < roll.rows) ++next_fault;
+      if (next_fault < faulty.size() && faulty[next_fault] == roll.rows)
         std::fprintf(svg,
                      "<rect class=\"fault\" data-row=\"%ld\" x=\"%d\" y=\"%ld\" width=\"%d\" "
                      "height=\"%d\"/>\n",
                      roll.rows, left, y, strip_width, row_height);
+      // A bar's line, or a beat's, along the top of its first row.
+      const std::vector<long>& bars = marks->bars;
+      while (next_bar < bars.size() && bars[next_bar] < roll.rows) ++next_bar;
+      const char* line = nullptr;
+      if (next_bar < bars.size() && bars[next_bar] == roll.rows)
+        line = "bar";
+      else if (marks->rows_per_beat > 0 && (roll.rows - 1) % marks->rows_per_beat == 0)
+        line = "beat";
+      if (line)
+        std::fprintf(svg,
+                     "<rect class=\"%s\" data-row=\"%ld\" x=\"%d\" y=\"%ld\" width=\"%d\" "
+                     "height=\"1\"/>\n",
+                     line, roll.rows, left, y, strip_width);
     }
     notes.clear();
     dots.clear();

@@ -20,11 +20,17 @@ extern const picture_geometry geometry;
 
 struct roll_summary;
 
+// What the page marks on a picture, from the score beside it.
+struct picture_marks {
+  std::vector<long> faulty;  // rows at fault (from 1, in order)
+  int rows_per_beat = 0;     // a thin line above each beat's first row when not 0
+  std::vector<long> bars;    // rows (from 1, in order) that start a bar: a line above each
+};
+
 // Writes the picture of the roll open as |file| (named |name| in messages,
-// |summary| from summarize_roll()) to |svg|, the rows in |range|; the rows
-// in |faulty| (from 1, in order), when given, marked as the rows at fault.
+// |summary| from summarize_roll()) to |svg|, the rows in |range|, with
+// |marks| when given.
 void draw_picture(std::FILE* file, const char* name, const roll_summary& summary,
-                  const row_range& range, std::FILE* svg,
-                  const std::vector<long>* faulty = nullptr);
+                  const row_range& range, std::FILE* svg, const picture_marks* marks = nullptr);
 
 #endif  // VOK_SVG_H

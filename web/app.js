@@ -206,6 +206,7 @@ function redraw(text) {
   // A score with errors is drawn as far as its rows go, so that the picture
   // does not jump at each half-typed note; its rows at fault are marked.
   drawnScore = result.converted ? null : scoreBytes(text);
+  drawnFrom = result.converted ? scoreBytes(text) : null;
   drawnRows = drawnScore ? vok.drawScore(drawnScore, 1, 1).rows : figures.rows;
   drawPicture();
   markCursorRow();
@@ -246,6 +247,7 @@ let geometry = null;
 const WHOLE = 4000;
 const MARGIN = 300;
 let drawnScore = null;  // the bytes of a score with errors, drawn as far as it goes
+let drawnFrom = null;   // the bytes of the score whose roll is drawn, for its beats and bars
 let pictureFirst = 1;  // the first row of the picture drawn
 let pictureLast = 0;   // its last, 0 when drawn whole
 let printing = false;
@@ -257,7 +259,7 @@ function drawPicture() {
   if (drawnRows <= WHOLE || !geometry || printing) {
     pictureFirst = 1;
     pictureLast = 0;
-    picture = drawnScore ? vok.drawScore(drawnScore).picture : vok.draw(current.roll);
+    picture = drawnScore ? vok.drawScore(drawnScore).picture : vok.draw(current.roll, 0, 0, drawnFrom);
     image.classList.remove("window");
     image.style.top = "";
     space.style.height = "0";
@@ -267,7 +269,7 @@ function drawPicture() {
     pictureFirst = Math.max(1, inView - MARGIN);
     pictureLast = Math.min(drawnRows, inView + visible + MARGIN);
     picture = drawnScore ? vok.drawScore(drawnScore, pictureFirst, pictureLast).picture
-      : vok.draw(current.roll, pictureFirst, pictureLast);
+      : vok.draw(current.roll, pictureFirst, pictureLast, drawnFrom);
     // Placed where its rows lie in the whole picture, whose height the
     // space below gives the scrolled box.
     const height = +/height="(\d+)"/.exec(picture)[1];

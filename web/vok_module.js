@@ -124,8 +124,12 @@ export async function loadVok(source) {
     // The picture of a roll, as vok svg draws it.
     // The picture of a roll, as vok svg draws it; of rows |first| to |last|
     // (from 1, both included) as vok svg --rows draws them, when given.
-    draw(roll, first = 0, last = 0) {
-      const { output } = call("vok_draw", bytesOf(roll), first, last);
+    // With |score|, the score it was made from, its beat and bar lines too.
+    draw(roll, first = 0, last = 0, score = null) {
+      const bytes = score ? bytesOf(score) : new Uint8Array(0);
+      const s = put(bytes);
+      const { output } = call("vok_draw", bytesOf(roll), first, last, s, bytes.length);
+      e.vok_free(s);
       return decoder.decode(output);
     },
     // The picture of a score with errors: its rows as far as they go, the

@@ -111,40 +111,62 @@ EXPORT(vok_compile) int vok_compile(const char* score, int size) {
   return converted ? 1 : 0;
 }
 
-// The picture of a roll, the rows |first| to |last| (0: from the first, to
-// the last), as vok svg --rows draws it; returns the roll's errors.
-EXPORT(vok_draw) int vok_draw(const char* roll, int size, int first, int last) {
-  std::FILE* in = reading(roll, size);
-  const roll_summary summary = summarize_roll(in, "roll");
-  std::FILE* out = writing();
+namespace {
+
+// The marks the score |score| gives a picture: its rows per beat when its
+// header states them, and its bars.
+picture_marks marks_of(const char* score, int size) {
+  picture_marks marks;
+  std::FILE* in = reading(score, size);
+  const timing t = timing_of_score(in);
+  std::fclose(in);
+  if (t.stated) marks.rows_per_beat = t.rows_per_beat;
+  for (const bar_start& b : t.bars) marks.bars.push_back(b.row + 1);
+  return marks;
+}
+
+row_range range_of(int first, int last) {
   row_range range;
   if (first > 0) range.first = first;
   if (last > 0) range.last = last;
-  draw_picture(in, "roll", summary, range, out);
+  return range;
+}
+
+}  // namespace
+
+// The picture of a roll, the rows |first| to |last| (0: from the first, to
+// the last), as vok svg --rows draws it; with the score |score| it was made
+// from (|score_size| not 0), its beat and bar lines too. Returns the roll's
+// errors.
+EXPORT(vok_draw)
+int vok_draw(const char* roll, int size, int first, int last, const char* score, int score_size) {
+  std::FILE* in = reading(roll, size);
+  const roll_summary summary = summarize_roll(in, "roll");
+  std::FILE* out = writing();
+  const picture_marks marks = marks_of(score, score_size);
+  draw_picture(in, "roll", summary, range_of(first, last), out, score_size > 0 ? &marks : nullptr);
   std::fclose(in);
   std::fclose(out);
   return static_cast<int>(summary.errors);
 }
 
 // The picture of a score's roll as far as its rows go, errors and all (see
-// lenient_roll.h), the rows at fault marked; the rows |first| to |last| as
-// vok_draw() takes them. Returns the rows of that roll.
+// lenient_roll.h), the rows at fault marked, with the beat and bar lines;
+// the rows |first| to |last| as vok_draw() takes them. Returns the rows of
+// that roll.
 EXPORT(vok_draw_score) int vok_draw_score(const char* score, int size, int first, int last) {
   char* roll_bytes = nullptr;
   std::size_t roll_size = 0;
   std::FILE* roll = open_memstream(&roll_bytes, &roll_size);
   std::FILE* in = reading(score, size);
-  std::vector<long> faulty;
-  const long rows = write_lenient_roll(in, roll, &faulty);
+  picture_marks marks = marks_of(score, size);
+  const long rows = write_lenient_roll(in, roll, &marks.faulty);
   std::fclose(in);
   std::fclose(roll);
   std::FILE* drawn = reading(roll_bytes, static_cast<int>(roll_size));
   const roll_summary summary = summarize_roll(drawn, "roll");
   std::FILE* out = writing();
-  row_range range;
-  if (first > 0) range.first = first;
-  if (last > 0) range.last = last;
-  draw_picture(drawn, "roll", summary, range, out, &faulty);
+  draw_picture(drawn, "roll", summary, range_of(first, last), out, &marks);
   std::fclose(out);
   std::fclose(drawn);
   std::free(roll_bytes);
