@@ -187,6 +187,27 @@ try {
   await page.mouse.click(box.x + geometryOfPage.left + 5, box.y + geometryOfPage.top + 2.5 * geometryOfPage.rowHeight);
   const cursorLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
   record("a click on the third row puts the cursor on its line", cursorLine === 5 && (await cursorRow()) === 3 ? [] : [`line ${cursorLine}`]);
+  // Zoom: a factor, or the box's width; the click finds its row at any zoom.
+  const sizes = [];
+  for (const zoom of ["0.5", "2", "fit"]) {
+    await page.selectOption("#zoom", zoom);
+    const got = await page.evaluate(() => {
+      const image = document.getElementById("roll-image");
+      const box = document.getElementById("picture");
+      return { height: image.getBoundingClientRect().height, width: image.getBoundingClientRect().width,
+               natural: image.naturalHeight, naturalWidth: image.naturalWidth, box: box.clientWidth };
+    });
+    const fits = zoom === "fit" ? Math.abs(got.width - got.box) <= 1 : Math.abs(got.height - got.natural * Number(zoom)) <= 1;
+    if (!fits) sizes.push(`${zoom}: ${JSON.stringify(got)}`);
+    if (zoom === "2") {
+      const zoomedBox = await image.boundingBox();
+      await page.mouse.click(zoomedBox.x + (geometryOfPage.left + 5) * 2, zoomedBox.y + (geometryOfPage.top + 1.5 * geometryOfPage.rowHeight) * 2);
+      const zoomedLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
+      if (zoomedLine !== 4) sizes.push(`at 200% a click on the second row went to line ${zoomedLine}`);
+    }
+  }
+  await page.selectOption("#zoom", "1");
+  record("the picture zooms by a factor or to the width, and a click finds its row at any zoom", sizes);
 
   // Beat and bar lines from the score's remarks (as vok import writes them).
   await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }),

@@ -252,6 +252,16 @@ let pictureFirst = 1;  // the first row of the picture drawn
 let pictureLast = 0;   // its last, 0 when drawn whole
 let printing = false;
 
+// The picture's zoom: a factor, or "fit" to the box's width.
+let scale = 1;
+function applyZoom() {
+  const chosen = $("zoom").value;
+  const width = +(/width="(\d+)"/.exec(picture) || [0, 0])[1];
+  scale = chosen === "fit" ? (width ? Math.min(4, $("picture").clientWidth / width) : 1) : Number(chosen);
+  $("picture-content").style.zoom = String(scale);
+  followView();
+}
+
 function drawPicture() {
   const box = $("picture");
   const image = $("roll-image");
@@ -264,8 +274,8 @@ function drawPicture() {
     image.style.top = "";
     space.style.height = "0";
   } else {
-    const inView = Math.max(1, Math.floor((box.scrollTop - geometry.top) / geometry.rowHeight) + 1);
-    const visible = Math.ceil(box.clientHeight / geometry.rowHeight) + 1;
+    const inView = Math.max(1, Math.floor((box.scrollTop / scale - geometry.top) / geometry.rowHeight) + 1);
+    const visible = Math.ceil(box.clientHeight / scale / geometry.rowHeight) + 1;
     pictureFirst = Math.max(1, inView - MARGIN);
     pictureLast = Math.min(drawnRows, inView + visible + MARGIN);
     picture = drawnScore ? vok.drawScore(drawnScore, pictureFirst, pictureLast).picture
@@ -311,8 +321,8 @@ function followView() {
   pictureFrame = requestAnimationFrame(() => {
     pictureFrame = 0;
     const box = $("picture");
-    const inView = Math.floor((box.scrollTop - geometry.top) / geometry.rowHeight) + 1;
-    const visible = Math.ceil(box.clientHeight / geometry.rowHeight) + 1;
+    const inView = Math.floor((box.scrollTop / scale - geometry.top) / geometry.rowHeight) + 1;
+    const visible = Math.ceil(box.clientHeight / scale / geometry.rowHeight) + 1;
     if ((pictureFirst > 1 && inView < pictureFirst + MARGIN / 3) ||
         (pictureLast < drawnRows && inView + visible > pictureLast - MARGIN / 3))
       drawPicture();
@@ -354,7 +364,8 @@ function markCursorRow() {
 // A click on a row of the picture puts the cursor on its line.
 function goToRow(event) {
   if (!geometry) return;
-  const row = Math.floor((event.offsetY - geometry.top) / geometry.rowHeight) + pictureFirst - 1;
+  const y = (event.clientY - event.target.getBoundingClientRect().top) / scale;
+  const row = Math.floor((y - geometry.top) / geometry.rowHeight) + pictureFirst - 1;
   const line = row < drawnRows ? linesOfRows(view.state.doc.toString(), row + 1)[row] : undefined;
   if (row < 0 || !line) return;
   view.dispatch({ selection: { anchor: view.state.doc.line(line).from }, scrollIntoView: true });
@@ -574,7 +585,7 @@ function play() {
   marker.style.left = `${geometry.left}px`;
   marker.style.width = `${30 * geometry.laneWidth}px`;
   marker.style.height = `${geometry.rowHeight}px`;
-  $("picture").append(marker);
+  $("picture-content").append(marker);
   const state = { context, marker, frame: 0, timer: 0, next: 0, nextTime: context.currentTime + 0.05,
                   tempo: 0, starts: [], shownRow: -1 };
   playing = state;
@@ -609,8 +620,9 @@ function play() {
       marker.style.top = `${y}px`;
       marker.dataset.row = String(row + 1);
       const box = $("picture");
-      if (y < box.scrollTop || y > box.scrollTop + box.clientHeight - geometry.rowHeight * 3)
-        box.scrollTop = Math.max(0, y - box.clientHeight / 3);
+      const shown = y * scale;  // in the box's pixels
+      if (shown < box.scrollTop || shown > box.scrollTop + box.clientHeight - geometry.rowHeight * 3 * scale)
+        box.scrollTop = Math.max(0, shown - box.clientHeight / 3);
       const line = lineOfRow[row];
       if (line && line <= view.state.doc.lines)
         view.dispatch({ selection: { anchor: view.state.doc.line(line).from }, scrollIntoView: true });
@@ -698,6 +710,8 @@ async function start() {
   $("download-svg").addEventListener("click", () =>
     download(`${baseName()}.svg`, vok.draw(current.roll), "image/svg+xml"));
   $("picture").addEventListener("scroll", followView);
+  $("zoom").addEventListener("change", applyZoom);
+  window.addEventListener("resize", () => { if ($("zoom").value === "fit") applyZoom(); });
   // Printing gives the whole roll.
   window.addEventListener("beforeprint", () => { printing = true; if (pictureLast) drawPicture(); });
   window.addEventListener("afterprint", () => { printing = false; drawPicture(); });
