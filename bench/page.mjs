@@ -1,0 +1,96 @@
+// The page's figures, taken in headless Chromium (Debian's, on PATH or in
+// $CHROMIUM) as its users would meet them; figures to read, not checks:
+// - a 20,000-line score: a keystroke until the figures are new and painted,
+//   and the longest task while typing;
+// - a 200,000-line score opened as a file, until it is checked and drawn;
+// - 20,000 rows played at 1000 beats a minute and 64 rows a beat: how long
+//   they take against the time they should take, on the audio clock.
+//
+//   cmake --build build --target page && node bench/page.mjs [--page build/web]
+import fs from "node:fs";
+import http from "node:http";
+import os from "node:os";
+import path from "node:path";
+import { spawnSync } from "node:child_process";
+import { chromium } from "../web/node_modules/playwright-core/index.mjs";
+
+const options = {};
+for (let i = 2; i < process.argv.length; i += 2) options[process.argv[i].replace(/^--/, "")] = process.argv[i + 1];
+const folder = path.resolve(options.page || "build/web");
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".wasm": "application/wasm" };
+const server = http.createServer((request, response) => {
+  const name = path.join(folder, new URL(request.url, "http://x").pathname);
+  const file = fs.existsSync(name) && fs.statSync(name).isDirectory() ? path.join(name, "index.html") : name;
+  if (!file.startsWith(folder) || !fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+  response.writeHead(200, { "Content-Type": types[path.extname(file)] || "application/octet-stream" });
+  response.end(fs.readFileSync(file));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const chromiumPath = process.env.CHROMIUM ||
+  ["chromium", "chromium-browser"].map((n) => spawnSync("sh", ["-c", `command -v ${n}`]).stdout.toString().trim()).find(Boolean);
+const browser = await chromium.launch({ executablePath: chromiumPath, headless: true,
+                                        args: ["--autoplay-policy=no-user-gesture-required"] });
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "vok_page_bench_"));
+try {
+  const page = await browser.newPage({ viewport: { width: 1300, height: 900 } });
+  page.on("dialog", (d) => d.accept());  // replacing the edited score
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForSelector("body[data-ready=yes]");
+  const score = (lines) => {
+    const text = ["Bench"];
+    for (let i = 0; i < lines; i++) text.push(["C-2E-2G-2", "D-3", "F#3A-3", "", "G-1C-4\tremark"][i % 5]);
+    return text.concat(["END", ""]).join("\n");
+  };
+  const figure = (what, value) => console.log(`${what.padEnd(62)} ${value}`);
+
+  // Typing into 20,000 lines: each keystroke until the figures change and a
+  // frame is painted; the longest task meanwhile.
+  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), score(20000));
+  await page.waitForFunction(() => /^20000 rows/.test(document.getElementById("figures").textContent));
+  await page.evaluate(() => {
+    window.longest = 0;
+    new PerformanceObserver((l) => { for (const e of l.getEntries()) window.longest = Math.max(window.longest, e.duration); })
+      .observe({ type: "longtask", buffered: false });
+  });
+  const keystrokes = [];
+  for (let i = 0; i < 10; i++) {
+    keystrokes.push(await page.evaluate((n) => new Promise((resolve) => {
+      const v = window.vokPage.view;
+      const before = document.getElementById("figures").textContent;
+      const start = performance.now();
+      v.dispatch({ changes: { from: v.state.doc.line(3).from, insert: n % 2 ? "" : "C-3" } });
+      if (n % 2) v.dispatch({ changes: { from: v.state.doc.line(3).from, to: v.state.doc.line(3).from + 3 } });
+      const wait = () => (document.getElementById("figures").textContent !== before
+        ? requestAnimationFrame(() => resolve(performance.now() - start)) : setTimeout(wait, 1));
+      wait();
+    }), i));
+  }
+  keystrokes.sort((a, b) => a - b);
+  figure("20,000 lines: a keystroke until checked, drawn and painted", `${keystrokes[5].toFixed(0)} ms (median of 10, includes the lint pause of 100 ms)`);
+  const longest = await page.evaluate(() => window.longest);
+  figure("20,000 lines: the longest task while typing (tasks over 50 ms)", longest ? `${longest.toFixed(0)} ms` : "none over 50 ms");
+
+  // Opening 200,000 lines.
+  const big = path.join(scratch, "big.txt");
+  fs.writeFileSync(big, score(200000));
+  const opened = await page.evaluate(() => { window.openedAt = performance.now(); return 0; });
+  await page.setInputFiles("#open", big);
+  await page.waitForFunction(() => /^200000 rows/.test(document.getElementById("figures").textContent), null, { timeout: 60000 });
+  const took = await page.evaluate(() => performance.now() - window.openedAt);
+  figure("200,000 lines opened as a file, until checked and drawn", `${(took + opened).toFixed(0)} ms`);
+
+  // Playing 20,000 rows at 1000 beats a minute and 64 rows a beat.
+  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), score(20000));
+  await page.waitForFunction(() => /^20000 rows/.test(document.getElementById("figures").textContent));
+  await page.fill("#bpm", "1000");
+  await page.fill("#rows-per-beat", "64");
+  const start = Date.now();
+  await page.click("#play");
+  await page.waitForFunction(() => /Played to the end/.test(document.getElementById("status").textContent), null, { timeout: 120000 });
+  const seconds = (Date.now() - start) / 1000;
+  figure("20,000 rows at 1000 bpm, 64 rows a beat: played in", `${seconds.toFixed(1)} s (the tempo gives ${(20000 / (1000 * 64 / 60)).toFixed(1)} s)`);
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
