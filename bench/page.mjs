@@ -2,6 +2,7 @@
 // $CHROMIUM) as its users would meet them; figures to read, not checks:
 // - a 20,000-line score: a keystroke until the figures are new and painted,
 //   and the longest task while typing;
+// - a score of 100,000 errors: the longest task after a keystroke;
 // - a 200,000-line score opened as a file, until it is checked and drawn;
 // - 20,000 rows played at 1000 beats a minute and 64 rows a beat: how long
 //   they take against the time they should take, on the audio clock.
@@ -69,6 +70,15 @@ try {
   figure("20,000 lines: a keystroke until checked, drawn and painted", `${keystrokes[5].toFixed(0)} ms (median of 10, includes the lint pause of 100 ms)`);
   const longest = await page.evaluate(() => window.longest);
   figure("20,000 lines: the longest task while typing (tasks over 50 ms)", longest ? `${longest.toFixed(0)} ms` : "none over 50 ms");
+
+  // A score of 100,000 errors: the longest task after a keystroke.
+  const wrong = ["Wrong"].concat(Array(100000).fill("H-2"), ["END", ""]).join("\n");
+  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), wrong);
+  await page.waitForFunction(() => /more problems/.test(document.getElementById("problems").textContent), null, { timeout: 60000 });
+  await page.evaluate(() => { window.longest = 0; });
+  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: v.state.doc.line(2).from, insert: "C-2" } }); });
+  await page.waitForTimeout(2000);
+  figure("100,000 errors: the longest task after a keystroke", `${(await page.evaluate(() => window.longest)).toFixed(0)} ms`);
 
   // Opening 200,000 lines.
   const big = path.join(scratch, "big.txt");

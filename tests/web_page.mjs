@@ -465,6 +465,17 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   const listed = await page.$$eval("#problems li", (l) => [l.length, l[l.length - 1].textContent]);
   record("a thousand problems: 300 listed and the rest counted",
          listed[0] === 301 && /and 700 more problems/.test(listed[1]) ? [] : [JSON.stringify(listed)]);
+  // Beyond the thousand the module records, problems are counted, not marked.
+  const wronger = ["Wrong"].concat(Array(2500).fill("H-2"), ["END"]).join("\n") + "\n";
+  await page.evaluate((t) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wronger);
+  await page.waitForFunction(() => /and 2200 more/.test(document.getElementById("problems").textContent), null, { timeout: 5000 }).catch(() => {});
+  const counted = await page.evaluate(() => {
+    const found = window.vokPage.vok.check(new TextEncoder().encode(window.vokPage.view.state.doc.toString()));
+    return [document.querySelectorAll("#problems li").length, { length: found.length, more: found.more }];
+  });
+  record("2,500 problems: 1,000 recorded and marked, all counted",
+         counted[0] === 301 && counted[1].length === 1000 && counted[1].more === 1500 &&
+         /and 2200 more problems/.test(await page.textContent("#problems")) ? [] : [`${counted[0]} listed, ${counted[1].length} recorded, ${counted[1].more} more`]);
 
   // Values that make no sense are refused at the control.
   await page.fill("#bpm", "0");

@@ -153,10 +153,13 @@ function applyFix(p) {
 
 function problemsOf(text) {
   const doc = view ? view.state.doc : null;
-  return vok.check(scoreBytes(text)).map((p) => {
+  const checked = vok.check(scoreBytes(text));
+  const problems = checked.map((p) => {
     const place = doc ? position(doc, p) : { from: 0, to: 0 };
     return { ...p, ...place };
   });
+  problems.more = checked.more;
+  return problems;
 }
 
 const LISTED = 300;  // problems listed at most; the rest are counted
@@ -186,9 +189,10 @@ function listProblems(problems) {
     }
     list.append(item);
   }
-  if (problems.length > LISTED) {
+  const all = problems.length + (problems.more || 0);
+  if (all > LISTED) {
     const more = document.createElement("li");
-    more.textContent = `and ${problems.length - LISTED} more problems: mend these first`;
+    more.textContent = `and ${all - LISTED} more problems: mend these first`;
     list.append(more);
   }
   if (problems.length === 0) list.innerHTML = "<li>None: vok_compiler converts this score.</li>";

@@ -99,7 +99,8 @@ export async function loadVok(source) {
 
   return {
     // Each problem of a score, as vok check finds it: { line, column,
-    // endColumn, severity, message, fix: [{ line, column, endColumn, text }] }.
+    // endColumn, severity, message, fix: [{ line, column, endColumn, text }] };
+    // the first thousand, and in .more the count of the others.
     check(score) {
       const { output } = call("vok_check", bytesOf(score));
       const unescape = (f) => f.replace(/\\(.)/g, (_, c) => (c === "t" ? "\t" : c === "n" ? "\n" : c));
@@ -113,6 +114,7 @@ export async function loadVok(source) {
         found.push({ line: +f[0], column: +f[1], endColumn: +f[2], severity: f[3],
                      message: unescape(f[4]), fix });
       }
+      found.more = e.vok_check_more();  // beyond those recorded
       return found;
     },
     // The roll vok_compiler writes for the score: { converted, roll }, the roll

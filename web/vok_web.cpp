@@ -66,11 +66,27 @@ void put_field(std::FILE* out, const std::string& text) {
   }
 }
 
+// The problems of a check that are recorded: the first thousand, more than
+// anyone mends before checking again; the rest are counted.
+constexpr long recorded_problems = 1000;
+struct problem_records {
+  std::FILE* out;
+  long recorded;
+  long more;
+};
+long problems_not_recorded = 0;
+
 // Each problem as a line of tab-separated fields: line, column, end column,
 // severity, message, then for each edit of its fix line, column, end column
 // and replacement.
 void put_problem(void* context, const problem& p) {
-  auto* out = static_cast<std::FILE*>(context);
+  auto* records = static_cast<problem_records*>(context);
+  if (records->recorded == recorded_problems) {
+    ++records->more;
+    return;
+  }
+  ++records->recorded;
+  std::FILE* out = records->out;
   std::fprintf(out, "%ld\t%ld\t%ld\t%s\t", p.line, p.column, p.end_column, severity_word(p.kind));
   put_field(out, p.message);
   for (const edit& e : p.fix) {
@@ -80,10 +96,11 @@ void put_problem(void* context, const problem& p) {
   std::fputc('\n', out);
 }
 
-// vok check on a score: its problems as records (put_problem) in the
-// result; returns the errors.
+// vok check on a score: its first problems as records (put_problem) in the
+// result, the count of the others for vok_check_more(); returns the errors.
 EXPORT(vok_check) int vok_check(const char* score, int size) {
   std::FILE* out = writing();
+  problems_not_recorded = 0;
   if (size <= 0) {
     std::fputs(
         "1\t0\t0\terror\tno END line: the score must end with a line that reads END"
@@ -93,11 +110,16 @@ EXPORT(vok_check) int vok_check(const char* score, int size) {
     return 1;
   }
   std::FILE* in = reading(score, size);
-  const check_result checked = check_score(in, "score", problem_sink{put_problem, out});
+  problem_records records{out, 0, 0};
+  const check_result checked = check_score(in, "score", problem_sink{put_problem, &records});
   std::fclose(in);
   std::fclose(out);
+  problems_not_recorded = records.more;
   return static_cast<int>(checked.counts.errors);
 }
+
+// The problems the last vok_check() found beyond those it recorded.
+EXPORT(vok_check_more) int vok_check_more() { return static_cast<int>(problems_not_recorded); }
 
 // The roll vok_compiler writes for a score (LF line ends); returns 1 when the
 // score converted.
