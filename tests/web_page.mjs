@@ -82,6 +82,10 @@ try {
   record(`the module loads from a local server (in ${loaded} ms)`, []);
   const editorText = () => page.evaluate(() => window.vokPage.view.state.doc.toString());
   const example = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.txt"), "utf8");
+  const inWorker = await page.evaluate(() => window.vokPage.checkedInWorker());
+  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: v.state.doc.length, insert: "" } }); });
+  record("the score is checked and converted in a worker, off the typing's way",
+         inWorker >= 1 ? [] : [`${inWorker} checks answered by the worker`]);
   record("the example score is loaded on the first visit", (await editorText()) === example ? [] : ["another text"]);
   const figures = await page.textContent("#figures");
   record("the figures of the example's roll", figures === "47 rows, 72 holes, lowest G-1, highest C-4, complete" ? [] : [figures]);

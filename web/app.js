@@ -10,6 +10,7 @@ import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
+import { findings } from "./worker.js";
 
 // The picture's layout, as vok svg draws it: where row r (from 1) lies.
 
@@ -151,14 +152,48 @@ function applyFix(p) {
   if (changes.length) view.dispatch({ changes });
 }
 
-function problemsOf(text) {
+// The check, the conversion and the figures of a score's bytes: in the
+// worker, or here where it could not start.
+let worker = null;
+let asked = 0;
+let answeredByWorker = 0;
+const answers = new Map();
+function findingsOf(bytes) {
+  if (!worker) return Promise.resolve(findings(vok, bytes));
+  return new Promise((resolve) => {
+    const id = ++asked;
+    answers.set(id, { resolve, bytes });
+    worker.postMessage({ id, bytes });
+  });
+}
+
+function startWorker() {
+  try {
+    worker = new Worker("worker.js", { type: "module" });
+  } catch {
+    return;
+  }
+  worker.onmessage = ({ data }) => {
+    const waiting = answers.get(data.id);
+    answers.delete(data.id);
+    if (data.found) answeredByWorker++;
+    if (waiting) waiting.resolve(data.found || findings(vok, waiting.bytes));
+  };
+  // A worker that fails: the checking is done here, and what it had is asked again.
+  worker.onerror = () => {
+    worker = null;
+    for (const [, waiting] of answers) waiting.resolve(findings(vok, waiting.bytes));
+    answers.clear();
+  };
+}
+
+function problemsOf(found) {
   const doc = view ? view.state.doc : null;
-  const checked = vok.check(scoreBytes(text));
-  const problems = checked.map((p) => {
+  const problems = found.problems.map((p) => {
     const place = doc ? position(doc, p) : { from: 0, to: 0 };
     return { ...p, ...place };
   });
-  problems.more = checked.more;
+  problems.more = found.more;
   return problems;
 }
 
@@ -198,11 +233,12 @@ function listProblems(problems) {
   if (problems.length === 0) list.innerHTML = "<li>None: vok_compiler converts this score.</li>";
 }
 
-// The roll, its picture and its figures, anew for the score.
-function redraw(text) {
-  const result = vok.compile(scoreBytes(text));
+// The roll, its picture and its figures, anew for the score, from what the
+// check found.
+function redraw(text, found) {
+  const result = found.compiled;
   current = result;
-  const figures = vok.figures(result.roll);
+  const figures = found.figures;
   $("figures").textContent = `${figures.rows} rows, ${figures.holes} holes, ` +
     (figures.holes ? `lowest ${figures.lowest}, highest ${figures.highest}, ` : "") +
     (result.converted ? "complete" : "unfinished: the score has errors");
@@ -211,18 +247,21 @@ function redraw(text) {
   // does not jump at each half-typed note; its rows at fault are marked.
   drawnScore = result.converted ? null : scoreBytes(text);
   drawnFrom = result.converted ? scoreBytes(text) : null;
-  drawnRows = drawnScore ? vok.drawScore(drawnScore, 1, 1).rows : figures.rows;
+  drawnRows = found.rows;
   drawPicture();
   markCursorRow();
   $("download-roll").disabled = !result.converted;
   $("download-midi").disabled = !result.converted;
 }
 
-function check(editorView) {
+async function check(editorView) {
   const text = editorView.state.doc.toString();
-  const problems = problemsOf(text);
+  const found = await findingsOf(scoreBytes(text));
+  // A newer version of the score is being checked: this one is passed over.
+  if (editorView.state.doc.toString() !== text) return [];
+  const problems = problemsOf(found);
   listProblems(problems);
-  redraw(text);
+  redraw(text, found);
   return problems.map((p) => ({ from: p.from, to: p.to, severity: p.severity === "note" ? "info" : p.severity,
                                 message: p.message,
                                 actions: p.fix.length ? [{ name: "Fix", apply: () => applyFix(p) }] : [] }));
@@ -679,7 +718,8 @@ async function start() {
     $("status").textContent = "The score of the link you followed.";
   }
   geometry = vok.rows(vok.compile(encoder.encode("Geometry\nEND\n")).roll).geometry;
-  check(view);
+  startWorker();
+  await check(view);
   $("open").addEventListener("change", (e) => {
     if (e.target.files[0]) openFile(e.target.files[0]);
     e.target.value = "";  // so that the same file can be opened again
@@ -747,9 +787,9 @@ async function start() {
   $("roll-image").addEventListener("click", goToRow);
   $("play").addEventListener("click", play);
   $("stop").addEventListener("click", () => stop());
-  window.vokPage = { vok, view, picture: () => picture, timing: (text) => {
+  window.vokPage = { vok, view, picture: () => picture, checkedInWorker: () => answeredByWorker, timing: async (text) => {
     const t0 = performance.now();
-    check({ state: { doc: { toString: () => text } } });
+    await check({ state: { doc: { toString: () => text } } });
     return performance.now() - t0;
   } };
   document.body.dataset.ready = "yes";

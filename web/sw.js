@@ -4,7 +4,7 @@
 // all its files are fetched at install, or none, and older caches are removed
 // once it takes over.
 const CACHE = "vok-page-VERSION";
-const FILES = ["./", "index.html", "app.js", "style.css", "vok.wasm"];
+const FILES = ["./", "index.html", "app.js", "worker.js", "style.css", "vok.wasm"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
