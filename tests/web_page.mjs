@@ -365,7 +365,11 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   await page.click("#play");
   await page.waitForFunction(() => { const m = document.querySelector("#picture .playing"); return m && +m.dataset.row >= 2; }, null, { timeout: 10000 });
   const playingRow = await page.$eval("#picture .playing", (m) => +m.dataset.row);
+  const focusWhilePlaying = await page.evaluate(() => document.activeElement.id);
   await page.click("#stop");
+  const focusAfter = await page.evaluate(() => document.activeElement.id);
+  record("the focus moves from Play to Stop and back, never to the page",
+         focusWhilePlaying === "stop" && focusAfter === "play" ? [] : [`${focusWhilePlaying}, then ${focusAfter}`]);
   const after = await page.$$eval("#picture .playing", (m) => m.length);
   record(`playing marks the row that sounds (row ${playingRow}), and stop ends it`,
          after === 0 && (await page.isEnabled("#play")) ? [] : [`${after} markers after stop`]);

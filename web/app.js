@@ -588,8 +588,11 @@ function stop(message = "Stopped.") {
   playing.context.close();
   playing.marker.remove();
   playing = null;
+  // The focus goes with the button it was on, never to the page.
+  const onStop = document.activeElement === $("stop");
   $("play").disabled = false;
   $("stop").disabled = true;
+  if (onStop) $("play").focus();
   $("status").textContent = message;
 }
 
@@ -649,8 +652,10 @@ function play() {
   };
   schedule();
   state.timer = setInterval(schedule, 40);
+  const onPlay = document.activeElement === $("play");
   $("play").disabled = true;
   $("stop").disabled = false;
+  if (onPlay) $("stop").focus();
   const step = () => {
     if (!playing) return;
     const now = context.currentTime;
