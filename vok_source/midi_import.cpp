@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <utility>
+#include <numeric>
 
 #include "conversion.h"
 #include "midi_file.h"
@@ -21,6 +21,14 @@ constexpr std::size_t composer_size = 200;      // bytes of the composer's name 
 
 std::string key_name(int key) {
   return std::string(pitch_names[key % semitone_count], 2) + std::to_string(key / 12 - 1);
+}
+
+// The numbers (from 1) of the bits set in |mask|, as "1,3,10".
+std::string numbers_of(unsigned mask) {
+  std::string numbers;
+  for (int c = 0; c < 16; ++c)
+    if (mask & (1u << c)) numbers += (numbers.empty() ? "" : ",") + std::to_string(c + 1);
+  return numbers;
 }
 
 bool chosen(const std::vector<int>& list, int value) {
@@ -45,8 +53,8 @@ long long row_of(std::uint64_t tick, int rows_per_beat, int division) {
 // The chosen notes in time order, each with the time it is taken to start:
 // an onset within a 32nd of a beat of the one before it starts with it (notes
 // struck together), as long as the chord spans at most an eighth of a beat;
-// a notated song's onsets are taken as they are. Read again from the start for each pass, so that
-// nothing is kept per note.
+// a notated song's onsets are taken as they are. Read again from the start
+// for each pass, so that nothing is kept per note.
 struct chosen_notes {
   const midi_song* song;
   const import_options* options;
@@ -102,14 +110,7 @@ int exact_grid(const midi_song& song, const import_options& options) {
   const midi_note* n;
   std::uint64_t onset;
   while (next_note(&notes, &n, &onset)) {
-    std::uint64_t a = onset % d;
-    std::uint64_t b = d;
-    while (b != 0) a = std::exchange(b, a % b);  // a = gcd(onset, d)
-    const std::uint64_t needed = d / a;          // rows a beat this onset needs
-    std::uint64_t g = rows;
-    std::uint64_t h = needed;
-    while (h != 0) g = std::exchange(h, g % h);
-    rows = rows / g * needed;
+    rows = std::lcm(rows, d / std::gcd(onset, d));  // the rows a beat this onset needs
     if (rows > exact_grid_limit) return 0;
   }
   return static_cast<int>(rows);
@@ -436,9 +437,7 @@ std::string song_list(const midi_song& song, const musicxml_facts* facts) {
       }
       continue;
     }
-    std::string channels;
-    for (int c = 0; c < 16; ++c)
-      if (t.channels & (1u << c)) channels += (channels.empty() ? "" : ",") + std::to_string(c + 1);
+    const std::string channels = numbers_of(t.channels);
     list += "track " + std::to_string(i + 1) + ": \"" + shown(as_utf8(t.name)) + "\", channels " +
             (channels.empty() ? "none" : channels) + ", " + std::to_string(t.notes) + " notes";
     if (t.notes > 0) list += ", lowest " + key_name(t.lowest) + ", highest " + key_name(t.highest);
@@ -465,9 +464,7 @@ std::string missing_choice(const midi_song& song, const import_options& options)
     if (chosen(options.tracks, static_cast<int>(i + 1))) with_notes |= song.tracks[i].channels;
   for (const int channel : options.channels)
     if ((with_notes & (1u << (channel - 1))) == 0) {
-      std::string there;
-      for (int c = 0; c < 16; ++c)
-        if (with_notes & (1u << c)) there += (there.empty() ? "" : ",") + std::to_string(c + 1);
+      const std::string there = numbers_of(with_notes);
       why += "has no notes " + on;
       why += " " + channel_word;
       why += " " + std::to_string(channel);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <rapidxml/rapidxml.hpp>
 
 #include "midi_file.h"
@@ -218,15 +219,6 @@ bool whole_in(const xml_node* n, long low, long high, long* value) {
     return false;
   *value = static_cast<long>(v);
   return true;
-}
-
-std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
-  while (b != 0) {
-    const std::uint64_t r = a % b;
-    a = b;
-    b = r;
-  }
-  return a;
 }
 
 // A part's bars as the file gives them: for each, the element with its
@@ -655,7 +647,7 @@ bool find_ticks(reader* r, const std::vector<part_bars>& parts) {
           if (!whole_in(d, 1, static_cast<long>(finest), &divisions))
             return fail(r, d, "divisions are a whole number from 1 to " + std::to_string(finest));
           const std::uint64_t u = static_cast<std::uint64_t>(divisions);
-          r->ticks = r->ticks / gcd(r->ticks, u) * u;
+          r->ticks = std::lcm(r->ticks, u);
           if (r->ticks > finest)
             return fail(r, d,
                         "the divisions have no common multiple up to " + std::to_string(finest));

@@ -235,7 +235,7 @@ function listProblems(problems) {
 
 // The roll, its picture and its figures, anew for the score, from what the
 // check found.
-function redraw(text, found) {
+function redraw(bytes, found) {
   const result = found.compiled;
   current = result;
   const figures = found.figures;
@@ -245,8 +245,7 @@ function redraw(text, found) {
   $("roll-image").alt = `Picture of the roll: ${figures.rows} rows, ${figures.holes} holes`;
   // A score with errors is drawn as far as its rows go, so that the picture
   // does not jump at each half-typed note; its rows at fault are marked.
-  drawnScore = result.converted ? null : scoreBytes(text);
-  drawnFrom = result.converted ? scoreBytes(text) : null;
+  drawnBytes = bytes;
   drawnRows = found.rows;
   drawPicture();
   markCursorRow();
@@ -256,12 +255,13 @@ function redraw(text, found) {
 
 async function check(editorView) {
   const text = editorView.state.doc.toString();
-  const found = await findingsOf(scoreBytes(text));
+  const bytes = scoreBytes(text);
+  const found = await findingsOf(bytes);
   // A newer version of the score is being checked: this one is passed over.
   if (editorView.state.doc.toString() !== text) return [];
   const problems = problemsOf(found);
   listProblems(problems);
-  redraw(text, found);
+  redraw(bytes, found);
   return problems.map((p) => ({ from: p.from, to: p.to, severity: p.severity === "note" ? "info" : p.severity,
                                 message: p.message,
                                 actions: p.fix.length ? [{ name: "Fix", apply: () => applyFix(p) }] : [] }));
@@ -289,8 +289,7 @@ let geometry = null;
 // that its picture stays small whatever the roll.
 const WHOLE = 4000;
 const MARGIN = 300;
-let drawnScore = null;  // the bytes of a score with errors, drawn as far as it goes
-let drawnFrom = null;   // the bytes of the score whose roll is drawn, for its beats and bars
+let drawnBytes = null;  // the score drawn: its roll, or as far as it goes when it has errors
 let pictureFirst = 1;  // the first row of the picture drawn
 let pictureLast = 0;   // its last, 0 when drawn whole
 let printing = false;
@@ -312,7 +311,7 @@ function drawPicture() {
   if (drawnRows <= WHOLE || !geometry || printing) {
     pictureFirst = 1;
     pictureLast = 0;
-    picture = drawnScore ? vok.drawScore(drawnScore).picture : vok.draw(current.roll, 0, 0, drawnFrom);
+    picture = current.converted ? vok.draw(current.roll, 0, 0, drawnBytes) : vok.drawScore(drawnBytes).picture;
     image.classList.remove("window");
     image.style.top = "";
     space.style.height = "0";
@@ -321,8 +320,8 @@ function drawPicture() {
     const visible = Math.ceil(box.clientHeight / scale / geometry.rowHeight) + 1;
     pictureFirst = Math.max(1, inView - MARGIN);
     pictureLast = Math.min(drawnRows, inView + visible + MARGIN);
-    picture = drawnScore ? vok.drawScore(drawnScore, pictureFirst, pictureLast).picture
-      : vok.draw(current.roll, pictureFirst, pictureLast, drawnFrom);
+    picture = current.converted ? vok.draw(current.roll, pictureFirst, pictureLast, drawnBytes)
+      : vok.drawScore(drawnBytes, pictureFirst, pictureLast).picture;
     // Placed where its rows lie in the whole picture, whose height the
     // space below gives the scrolled box.
     const height = +/height="(\d+)"/.exec(picture)[1];
@@ -331,27 +330,14 @@ function drawPicture() {
     image.style.top = `${(pictureFirst - 1) * geometry.rowHeight}px`;
     space.style.height = `${geometry.top + drawnRows * geometry.rowHeight + bottom}px`;
   }
-  drawNames();
   // Shown as an image: the browser draws it off the typing's way.
   if (pictureUrl) URL.revokeObjectURL(pictureUrl);
   pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
   image.src = pictureUrl;
-}
-
-// The title and the note names above the rows, drawn as the picture of no
-// rows is, kept in view at the top of the scrolled picture; as tall as the
-// space above the first row, which it covers exactly.
-let namesUrl = null;
-let namesDrawn = "";
-function drawNames() {
-  const past = drawnRows + 1;
-  const names = drawnScore ? vok.drawScore(drawnScore, past, past).picture : vok.draw(current.roll, past, past);
-  const head = names.slice(0, names.indexOf("<g class=\"holes\">"));
-  if (head === namesDrawn) return;
-  namesDrawn = head;
-  if (namesUrl) URL.revokeObjectURL(namesUrl);
-  namesUrl = URL.createObjectURL(new Blob([names], { type: "image/svg+xml" }));
-  $("names-image").src = namesUrl;
+  // The title and the note names above the rows, kept in view at the top of
+  // the scrolled picture: the top of the same picture, as tall as the space
+  // above its first row, which it covers exactly.
+  $("names-image").src = pictureUrl;
   $("names").style.height = `${geometry ? geometry.top : 0}px`;
   $("names").style.marginBottom = `-${geometry ? geometry.top : 0}px`;
 }
@@ -526,8 +512,14 @@ function importSong() {
   return true;
 }
 
+// True when the score in the editor may be replaced: it has no changes
+// unsaved, or the user says so.
+function mayReplace() {
+  return !dirty || confirm("Replace the score in the editor? It has changes not saved to a file.");
+}
+
 async function openFile(file) {
-  if (dirty && !confirm("Replace the score in the editor? It has changes not saved to a file.")) return;
+  if (!mayReplace()) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
   const starts = (s) => String.fromCharCode(...bytes.slice(0, s.length)) === s;
   const mxl = starts("PK\x03\x04");
@@ -786,7 +778,7 @@ async function start() {
   });
   $("reimport").addEventListener("click", () => {
     if (!openedSong) return;
-    if (dirty && !confirm("Replace the score in the editor? It has changes not saved to a file.")) return;
+    if (!mayReplace()) return;
     if (importSong()) dirty = false;
   });
   $("roll-image").addEventListener("click", goToRow);
