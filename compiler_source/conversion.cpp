@@ -24,6 +24,10 @@ struct text_end_table {
 };
 constexpr text_end_table text_ends;
 
+// The scan stops at every control character up to CR, which includes the
+// four that end the text.
+constexpr char last_control = '\r';
+
 #ifdef VOK_SSE2
 constexpr std::size_t block_size = 16;
 #else
@@ -39,10 +43,8 @@ const std::size_t scan_block_size = block_size;
 #ifdef VOK_SSE2
 std::size_t plain_bytes(const char* at) {
   const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n')),
-                                                 _mm_cmpeq_epi8(chars, _mm_setzero_si128())),
-                                    _mm_or_si128(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\t')),
-                                                 _mm_cmpeq_epi8(chars, _mm_set1_epi8('\r'))));
+  // A byte is at most CR when the smaller of it and CR is itself.
+  const __m128i ends = _mm_cmpeq_epi8(_mm_min_epu8(chars, _mm_set1_epi8(last_control)), chars);
   const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(ends));
   if (marks == 0) return block_size;
 #if defined(__GNUC__)
@@ -56,7 +58,7 @@ std::size_t plain_bytes(const char* at) {
 #else
 std::size_t plain_bytes(const char* at) {
   std::size_t n = 0;
-  while (n < block_size && !ends_text(at[n])) ++n;
+  while (n<block_size&& static_cast<unsigned char>(at[n])> last_control) ++n;
   return n;
 }
 #endif
@@ -215,56 +217,106 @@ int apply_note_line(char* line, int amount, char row[row_length], char* written)
   return -1;
 }
 
+namespace {
+
+// The length of the text at |at|, up to the first character that may end it,
+// when the scan can tell within the block ending at |end| and within a line
+// of line_size - 1 characters; line_size otherwise.
+std::size_t text_length(const char* at, const char* end) {
+  std::size_t length = 0;
+  for (;;) {
+    if (at + length + block_size > end || length >= static_cast<std::size_t>(line_size))
+      return line_size;
+    const std::size_t plain = plain_bytes(at + length);
+    length += plain;
+    if (plain < block_size)
+      return length < static_cast<std::size_t>(line_size) ? length : line_size;
+  }
+}
+
+// Puts into |notes| the row of the |length| characters of text at |at|, when
+// each of its tokens is known. A token cut short by the end of the text is
+// not known, as a first letter that names no pitch ("T" of TRANSPOSE) is not.
+bool line_notes(const note_lookup* lookup, const char* at, std::size_t length, row_word* notes) {
+  row_word row = 0;
+  for (std::size_t i = 0; i < length; i += token_length) {
+    const int k = lookup_note(lookup, at + i);
+    if (k >= 0)
+      row |= note_words.word[k];
+    else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
+      row &= kept_by_xxx;
+    else
+      return false;
+  }
+  *notes = row;
+  return true;
+}
+
+}  // namespace
+
 bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
                          char* seen) {
+  // The places in the block and in the roll's block, and the lines taken, are
+  // kept here and written back once, at the end of the run.
+  const char* at = source->buffer + source->next;
+  const char* const end = source->buffer + source->end;
+  char* out = roll->pending + roll->used;
+  const char* const room_end = roll->pending + io_block_size;
+  row_word seen_notes = 0;
+  long lines = 0;
+  bool ended = false;
   for (;;) {
-    const char* const at = source->buffer + source->next;
-    const std::size_t ready = source->end - source->next;
-    std::size_t length = 0;  // of the text
-    for (;;) {
-      if (length + block_size > ready || length >= static_cast<std::size_t>(line_size))
-        return false;
-      const std::size_t plain = plain_bytes(at + length);
-      length += plain;
-      if (plain < block_size) break;
-    }
-    if (length >= static_cast<std::size_t>(line_size)) return false;
-    std::size_t taken = length + 1;  // up to and including the line feed
-    if (at[length] == '\r' && taken < ready && at[taken] == '\n') {
-      ++taken;                                      // CR LF
-    } else if (at[length] == '\t' && length > 0) {  // a remark after notes
-      const std::size_t span = std::min(ready, static_cast<std::size_t>(chunk_length));
+    const std::size_t length = text_length(at, end);
+    if (length == static_cast<std::size_t>(line_size)) break;
+    const char* next = at + length + 1;  // the next line
+    if (at[length] == '\n') {
+      // the usual line end
+    } else if (at[length] == '\r' && next < end && *next == '\n') {
+      ++next;  // CR LF
+    } else if (at[length] == '\t' && (length > 0 || note_index(at + 1) < 0)) {
+      // A remark; on a line of its own, one that a check would not take for
+      // a note meant to be played.
+      const std::size_t span =
+          std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
       const void* found = std::memchr(at + length, '\n', span - length);
-      if (!found) return false;
-      taken = static_cast<std::size_t>(static_cast<const char*>(found) - at) + 1;
-    } else if (at[length] != '\n') {
-      return false;  // a lone CR, a NUL, or a line of only a remark
+      if (!found) break;
+      next = static_cast<const char*>(found) + 1;
+    } else {
+      break;  // a lone CR, a NUL, another control character
     }
     if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
-      source->next += taken;
-      ++source->line_number;
-      source->column = 1;
-      return true;
+      at = next;
+      ++lines;
+      ended = true;
+      break;
     }
-    if (length % token_length != 0 || at[0] == 'T') return false;
-    char* const row = next_row_place(roll);
-    if (!row) return false;
-    for (std::size_t i = 0; i < length; i += token_length) {
-      const int k = lookup_note(lookup, at + i);
-      if (k >= 0)
-        set_note(row, k);
-      else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
-        clear_below_g3(row);
-      else
-        return false;  // the row in its place is not counted
+    row_word notes;
+    if (!line_notes(lookup, at, length, &notes)) break;
+    if (out + row_line_length > room_end) {
+      roll->used = static_cast<std::size_t>(out - roll->pending);
+      const bool made = make_row_room(roll);
+      out = roll->pending + roll->used;
+      if (!made || out + row_line_length > room_end) break;  // write_row() then
     }
-    if (seen)
-      for (int c = 0; c < row_length; ++c) seen[c] = static_cast<char>(seen[c] | row[c]);
-    row_placed(roll);
-    source->next += taken;
-    ++source->line_number;
-    source->column = 1;
+    store_row_line(out, notes);
+    out += row_line_length;
+    seen_notes |= notes;
+    at = next;
+    ++lines;
   }
+  source->next = static_cast<std::size_t>(at - source->buffer);
+  roll->used = static_cast<std::size_t>(out - roll->pending);
+  if (lines > 0) {
+    source->line_number += lines;
+    source->column = 1;
+    if (seen) {
+      char row[sizeof seen_notes];
+      const row_word line = seen_notes | empty_row_word;
+      std::memcpy(row, &line, sizeof line);
+      for (int c = 0; c < row_length; ++c) seen[c] = static_cast<char>(seen[c] | row[c]);
+    }
+  }
+  return ended;
 }
 
 namespace {

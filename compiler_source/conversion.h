@@ -78,8 +78,9 @@ int apply_note_line(char* line, int amount, char row[row_length], char* written)
 bool ends_text(char c);
 
 // The usual line is scanned scan_block_size characters at a time: tells how
-// many of the scan_block_size characters at |at| come before the first one
-// for which ends_text() is true (scan_block_size when there is none).
+// many of the scan_block_size characters at |at| come before the first
+// control character from NUL to CR (scan_block_size when there is none). The
+// four for which ends_text() is true are among them.
 extern const std::size_t scan_block_size;
 std::size_t plain_bytes(const char* at);
 

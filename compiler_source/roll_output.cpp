@@ -81,9 +81,9 @@ void hand_over(roll_writer* roll) {
 
 // Adds |length| characters and a line feed.
 bool put_line(roll_writer* roll, const char* text, std::size_t length) {
-  if (roll->used + length + 1 > sizeof roll->pending) {
+  if (roll->used + length + 1 > io_block_size) {
     hand_over(roll);
-    if (length + 1 > sizeof roll->pending) {  // longer than a block
+    if (length + 1 > io_block_size) {  // longer than a block
       if (roll->stream && (std::fwrite(text, 1, length, roll->stream) != length ||
                            std::putc('\n', roll->stream) == EOF))
         roll->failed = true;
@@ -111,7 +111,7 @@ bool write_header_line(roll_writer* roll, const char* header) {
 }
 
 bool write_row(roll_writer* roll, const char row[row_length]) {
-  if (roll->used + row_length + 1 > sizeof roll->pending) return put_line(roll, row, row_length);
+  if (roll->used + row_line_length > io_block_size) return put_line(roll, row, row_length);
   char* at = roll->pending + roll->used;
   std::memcpy(at, row, row_length);
   at[row_length] = '\n';
@@ -119,16 +119,9 @@ bool write_row(roll_writer* roll, const char row[row_length]) {
   return !roll->failed;
 }
 
-char* next_row_place(roll_writer* roll) {
-  if (roll->failed) return nullptr;
-  if (roll->used + row_length + 1 > sizeof roll->pending) {
-    if (roll->stream) return nullptr;  // write_row() hands the block over
-    roll->used = 0;                    // a writer that keeps nothing starts again
-  }
-  char* at = roll->pending + roll->used;
-  start_row(at);
-  at[row_length] = '\n';
-  return at;
+bool make_row_room(roll_writer* roll) {
+  hand_over(roll);
+  return !roll->failed;
 }
 
 bool write_end_line(roll_writer* roll) { return put_line(roll, "END", 3); }

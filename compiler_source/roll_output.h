@@ -4,7 +4,9 @@
 #define VOK_ROLL_OUTPUT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // The size of the blocks in which the source file is read and the roll file
 // written. A test build sets it to a few bytes, so that lines cross every
@@ -86,11 +88,15 @@ inline void clear_below_g3(char row[row_length]) {
 // A roll file being written: its lines are gathered in |pending| and handed to
 // |stream| in large blocks. |failed| records that the stream refused a block.
 // A writer whose stream is null keeps nothing (for a check that only reads).
+// The block has room for row_word_slack bytes past its end, for the last row
+// stored as a word.
+constexpr std::size_t row_line_length = row_length + 1;
+constexpr std::size_t row_word_slack = 2;
 struct roll_writer {
   std::FILE* stream;
   std::size_t used;
   bool failed;
-  char pending[io_block_size];
+  char pending[io_block_size + row_word_slack];
 };
 
 void start_writing(roll_writer* roll, std::FILE* stream);
@@ -102,13 +108,47 @@ bool write_header_line(roll_writer* roll, const char* header);
 bool write_row(roll_writer* roll, const char row[row_length]);
 bool write_end_line(roll_writer* roll);
 
-// The fast way to write a row: next_row_place() gives the next row's place in
-// the block, already the empty row and followed by a line feed, or nullptr
-// when the block has no room for it or a write has failed (write_row()
-// then); row_placed() counts
-// the row there as written. Until then the place is not part of the file.
-char* next_row_place(roll_writer* roll);
-inline void row_placed(roll_writer* roll) { roll->used += row_length + 1; }
+// The fast way to write rows: a row's notes as a machine word, whose bytes in
+// memory are the row's five characters less the "@" of each. An "or" of two
+// rows' words is the row with the notes of both.
+using row_word = std::uint64_t;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr row_word row_byte(int c, unsigned char value) {
+  return static_cast<row_word>(value) << (8 * (7 - c));
+}
+#else
+constexpr row_word row_byte(int c, unsigned char value) {
+  return static_cast<row_word>(value) << (8 * c);
+}
+#endif
+// The word of note k (0..29) alone.
+struct note_word_table {
+  row_word word[note_count];
+  constexpr note_word_table() : word() {
+    for (int k = 0; k < note_count; ++k)
+      word[k] = row_byte(k / 6, static_cast<unsigned char>(0x20 >> (k % 6)));
+  }
+};
+inline constexpr note_word_table note_words{};
+// What "xxx" keeps of a row: its last character.
+constexpr row_word kept_by_xxx = row_byte(row_length - 1, 0xFF);
+// The empty row and its line feed.
+constexpr row_word empty_row_word = row_byte(0, '@') | row_byte(1, '@') | row_byte(2, '@') |
+                                    row_byte(3, '@') | row_byte(4, '@') | row_byte(5, '\n');
+
+// Stores the line of the row |notes| at |at|: its six characters, and two
+// bytes past them that the next line overwrites or that are not part of the
+// file.
+inline void store_row_line(char* at, row_word notes) {
+  const row_word line = notes | empty_row_word;
+  std::memcpy(at, &line, sizeof line);
+}
+
+// Rows stored by store_row_line() at roll->pending + roll->used, while
+// roll->used + row_line_length <= io_block_size, are part of the file once
+// roll->used counts them. make_row_room() hands the full block over (a writer
+// of nothing forgets it) and returns false once a write has failed.
+bool make_row_room(roll_writer* roll);
 
 // Hands every pending line to the stream and flushes it. Returns false when
 // any write of the roll file has failed.

@@ -118,29 +118,41 @@ void doTranspose(char* token, int amount) {
   if (token[2] != '\0') token[2] = shifted(token[2], octaves);
 }
 
+namespace {
+
+// The third characters whose octave part depends on the amount: those that
+// one or two passes between B and C bring to "1" to "4", with room to spare.
+// Every other lies so far from a note that no pitch brings it back.
+constexpr int first_octave_character = '0' - 4;
+constexpr int last_octave_character = '9' + 4;
+constexpr int no_octave = -10000;
+
+}  // namespace
+
 void build_note_lookup(note_lookup* lookup, int amount) {
   // The pitch of every first two characters, flats read as the sharp below,
   // as doTranspose() and note_index() find it in the third octave, where C-3
   // to B-3 are all notes. Only a letter from A to H can end as one.
   const int c3 = note_index("C-3");
-  for (auto& by_first : lookup->pitch)
-    for (short& pitch : by_first) pitch = note_lookup::no_pitch;
+  for (short& pitch : lookup->pitch) pitch = note_lookup::no_pitch;
   for (int first = 'A'; first <= 'H'; ++first) {
     for (int second = 0; second < 256; ++second) {
       char token[4] = {static_cast<char>(first), static_cast<char>(second), '3', '\0'};
+      const unsigned pair = note_lookup::pair_index(token);
       doTranspose(token, 0);
       const int k = note_index(token);
-      if (k >= 0) lookup->pitch[first][second] = static_cast<short>(k - c3);
+      if (k >= 0) lookup->pitch[pair] = static_cast<short>(k - c3);
     }
   }
+  for (int& octave : lookup->octave) octave = no_octave;
   set_lookup_amount(lookup, amount);
 }
 
 void set_lookup_amount(note_lookup* lookup, int amount) {
   // Each step of the octave character moves the note by twelve, as
   // doTranspose() moves it by one at each pass between B and C; the amount
-  // moves it by as many semitones. Characters that are no digit give numbers
-  // far out of range.
+  // moves it by as many semitones.
   const int c3 = note_index("C-3");
-  for (int c = 0; c < 256; ++c) lookup->octave[c] = c3 + semitone_count * (c - '3') + amount;
+  for (int c = first_octave_character; c <= last_octave_character; ++c)
+    lookup->octave[c] = c3 + semitone_count * (c - '3') + amount;
 }

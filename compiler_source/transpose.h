@@ -3,6 +3,9 @@
 #ifndef VOK_TRANSPOSE_H
 #define VOK_TRANSPOSE_H
 
+#include <cstdint>
+#include <cstring>
+
 #include "roll_output.h"
 
 constexpr int max_transpose = 20;
@@ -36,15 +39,21 @@ void doTranspose(char* token, int amount);
 
 // The notes that three-character tokens name at one transpose amount, for
 // the usual line: built from doTranspose() and note_index(), and rebuilt only
-// when a TRANSPOSE line changes the amount (the octave part alone). A
-// token's note is
-// octave[its third character] + pitch[its first character][its second], when
-// that lies within 0..29.
+// when a TRANSPOSE line changes the amount (a few octave entries alone). A
+// token's note is octave[its third character] + pitch[pair_index(its first
+// two)], when that lies within 0..29.
 struct note_lookup {
   // The semitone above C with flats read, or no_pitch, which no octave brings
   // back into 0..29.
   static constexpr short no_pitch = -10000;
-  short pitch[256][256];
+  // The first two characters of a token, as one number below 65536, read in
+  // one step; the table is built through it, whatever the byte order.
+  static unsigned pair_index(const char* token) {
+    std::uint16_t pair;
+    std::memcpy(&pair, token, sizeof pair);
+    return pair;
+  }
+  short pitch[1 << 16];
   int octave[256];  // the note number of C in that octave, shifted by the amount
 };
 
@@ -52,7 +61,7 @@ struct note_lookup {
 void build_note_lookup(note_lookup* lookup, int amount);
 
 // Makes a filled |lookup| serve |amount| instead: only the octave part
-// changes, in a few hundred steps.
+// changes, a few entries of it.
 void set_lookup_amount(note_lookup* lookup, int amount);
 
 // The note 0..29 (as note_index() numbers them) that the three characters at
@@ -60,9 +69,8 @@ void set_lookup_amount(note_lookup* lookup, int amount);
 // as doTranspose() then note_index() would find it; -1 for every other token,
 // "xxx" included.
 inline int lookup_note(const note_lookup* lookup, const char* token) {
-  const int note =
-      lookup->octave[static_cast<unsigned char>(token[2])] +
-      lookup->pitch[static_cast<unsigned char>(token[0])][static_cast<unsigned char>(token[1])];
+  const int note = lookup->octave[static_cast<unsigned char>(token[2])] +
+                   lookup->pitch[note_lookup::pair_index(token)];
   return static_cast<unsigned>(note) < 30U ? note : -1;
 }
 

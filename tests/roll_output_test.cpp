@@ -169,45 +169,63 @@ TEST(RollLines, FailedWritesAreReported) {
 
 namespace {
 
+// Stores the row |notes| as the fast path does, making room when the block
+// is full; false when the row could not be stored.
+bool store_row(roll_writer* roll, row_word notes) {
+  if (roll->used + row_line_length > io_block_size &&
+      (!make_row_room(roll) || roll->used + row_line_length > io_block_size))
+    return false;
+  store_row_line(roll->pending + roll->used, notes);
+  roll->used += row_line_length;
+  return true;
+}
+
 TEST(RollWriter, AWriterOfNothingTakesRowsWithoutEnd) {
   static roll_writer nothing;
   start_writing(&nothing, nullptr);
-  const std::size_t rows = 3 * io_block_size / (row_length + 1) + 5;
+  const std::size_t rows = 3 * io_block_size / row_line_length + 5;
   for (std::size_t i = 0; i < rows; ++i) {
-    char* row = next_row_place(&nothing);
-    ASSERT_NE(row, nullptr) << i;
-    EXPECT_EQ(std::string(row, row_length + 1), "@@@@@\n");
-    row_placed(&nothing);
+    ASSERT_TRUE(store_row(&nothing, note_words.word[i % note_count])) << i;
+    EXPECT_LE(nothing.used, io_block_size);
   }
   EXPECT_TRUE(write_row(&nothing, "A@@@@"));
   EXPECT_TRUE(write_end_line(&nothing));
   EXPECT_TRUE(flush_roll(&nothing));
 }
 
-TEST(RollWriter, RowsPlacedInTheBlockReachTheFile) {
+TEST(RollWriter, RowsStoredAsWordsAreTheRowsOfTheirTokens) {
+  // Each note alone, then lines of several tokens with "xxx" among them, each
+  // stored as a word and compared with the row apply_token() builds.
+  std::vector<std::vector<std::string>> lines;
+  for (int k = 0; k < note_count; ++k) lines.push_back({note_table[k]});
+  lines.push_back({});
+  lines.push_back({"G-1", "C-4", "F#2", "B-3"});
+  lines.push_back({"G-1", "A#2", "C-4", "xxx"});
+  lines.push_back({"C-4", "xxx", "A-1", "G-3", "B-3"});
+  lines.push_back({"xxx", "G#3", "xxx"});
+  std::vector<std::string> all;
+  for (const auto& name : note_table) all.push_back(name);
+  lines.push_back(all);
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   static roll_writer writer;
   start_writing(&writer, file);
   std::string expected;
-  for (int k = 0; k < note_count; ++k) {
-    char own[row_length];
-    char* row = next_row_place(&writer);
-    if (!row) {  // the block is full: the row goes through write_row()
-      row = own;
-      start_row(own);
+  for (int round = 0; round < 2000; ++round)
+    for (const auto& tokens : lines) {
+      char row[row_length];
+      start_row(row);
+      row_word notes = 0;
+      for (const std::string& token : tokens) {
+        ASSERT_TRUE(apply_token(row, token.c_str())) << token;
+        const int k = note_index(token.c_str());
+        notes = k >= 0 ? notes | note_words.word[k] : notes & kept_by_xxx;
+      }
+      if (!store_row(&writer, notes)) {
+        ASSERT_TRUE(write_row(&writer, row));
+      }
+      expected += std::string(row, row_length) + "\n";
     }
-    set_note(row, k);
-    if (row == own) {
-      ASSERT_TRUE(write_row(&writer, own));
-    } else {
-      row_placed(&writer);
-    }
-    char expected_row[row_length];
-    start_row(expected_row);
-    ASSERT_TRUE(apply_token(expected_row, note_table[k]));
-    expected += std::string(expected_row, row_length) + "\n";
-  }
   ASSERT_TRUE(flush_roll(&writer));
   std::rewind(file);
   std::string got;

@@ -153,13 +153,13 @@ TEST(Getline, TellsWhereEachLineStartsAndHowItEnds) {
   for (const auto& c : cases) EXPECT_EQ(described(c.bytes), c.lines) << c.bytes.substr(0, 40);
 }
 
-TEST(PlainBytes, AgreesWithTheByteTableOnEveryByteAtEveryPlace) {
+TEST(PlainBytes, StopsAtEveryControlCharacterUpToCrAtEveryPlace) {
   for (int value = 0; value < 256; ++value) {
     const char c = static_cast<char>(value);
     for (std::size_t place = 0; place < scan_block_size; ++place) {
       std::string block(scan_block_size, 'a');
       block[place] = c;
-      const std::size_t expected = ends_text(c) ? place : scan_block_size;
+      const std::size_t expected = value <= '\r' ? place : scan_block_size;
       ASSERT_EQ(plain_bytes(block.data()), expected) << "byte " << value << " at " << place;
     }
   }
