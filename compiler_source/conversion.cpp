@@ -40,28 +40,43 @@ bool ends_text(char c) { return text_ends.ends[static_cast<unsigned char>(c)]; }
 
 const std::size_t scan_block_size = block_size;
 
+namespace {
+
+// The control characters up to CR among the block_size characters at |at|:
+// bit i is set when at[i] is one.
 #ifdef VOK_SSE2
-std::size_t plain_bytes(const char* at) {
+unsigned control_marks(const char* at) {
   const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  // A byte is at most CR when the smaller of it and CR is itself.
-  const __m128i ends = _mm_cmpeq_epi8(_mm_min_epu8(chars, _mm_set1_epi8(last_control)), chars);
-  const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(ends));
-  if (marks == 0) return block_size;
+  // A byte is at most CR when the larger of it and CR is CR.
+  const __m128i cr = _mm_set1_epi8(last_control);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(chars, cr), cr)));
+}
+#else
+unsigned control_marks(const char* at) {
+  unsigned marks = 0;
+  for (std::size_t i = 0; i < block_size; ++i)
+    if (static_cast<unsigned char>(at[i]) <= last_control) marks |= 1U << i;
+  return marks;
+}
+#endif
+
+// The place of the lowest bit set in |marks|, which is not 0.
+std::size_t first_mark(unsigned marks) {
 #if defined(__GNUC__)
-  return static_cast<std::size_t>(__builtin_ctz(marks));
+  return static_cast<unsigned>(__builtin_ctz(marks));
 #else
   std::size_t n = 0;
   while ((marks >> n & 1U) == 0) ++n;
   return n;
 #endif
 }
-#else
+
+}  // namespace
+
 std::size_t plain_bytes(const char* at) {
-  std::size_t n = 0;
-  while (n<block_size&& static_cast<unsigned char>(at[n])> last_control) ++n;
-  return n;
+  const unsigned marks = control_marks(at);
+  return marks == 0 ? block_size : first_mark(marks);
 }
-#endif
 
 bool is_end_line(const char* line) {
   return line[0] == 'E' && line[1] == 'N' && line[2] == 'D' && line[3] == '\0';
@@ -219,19 +234,32 @@ int apply_note_line(char* line, int amount, char row[row_length], char* written)
 
 namespace {
 
-// The length of the text at |at|, up to the first character that may end it,
-// when the scan can tell within the block ending at |end| and within a line
-// of line_size - 1 characters; line_size otherwise.
-std::size_t text_length(const char* at, const char* end) {
-  std::size_t length = 0;
-  for (;;) {
-    if (at + length + block_size > end || length >= static_cast<std::size_t>(line_size))
-      return line_size;
-    const std::size_t plain = plain_bytes(at + length);
-    length += plain;
-    if (plain < block_size)
-      return length < static_cast<std::size_t>(line_size) ? length : line_size;
+// The length of the text at |at| when it is longer than one scan, which
+// goes on while it can tell within the block ending at |end| (a scan's
+// length at least past |at|) and within a line of line_size - 1 characters;
+// line_size when it cannot.
+std::size_t long_text_length(const char* at, const char* end) {
+  const std::size_t last = std::min(static_cast<std::size_t>(end - at) - block_size,
+                                    static_cast<std::size_t>(line_size) - block_size);
+  for (std::size_t n = block_size; n <= last; n += block_size) {
+    const unsigned marks = control_marks(at + n);
+    if (marks != 0) return n + first_mark(marks);
   }
+  return line_size;
+}
+
+// The first line feed in the block at |at|, before |end|; null when there is
+// none.
+const char* line_feed(const char* at, const char* end) {
+#ifdef VOK_SSE2
+  for (; end - at >= static_cast<std::ptrdiff_t>(block_size); at += block_size) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const unsigned marks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('\n'))));
+    if (marks != 0) return at + first_mark(marks);
+  }
+#endif
+  return static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
 }
 
 // Puts into |notes| the row of the |length| characters of text at |at|, when
@@ -240,8 +268,8 @@ std::size_t text_length(const char* at, const char* end) {
 bool line_notes(const note_lookup* lookup, const char* at, std::size_t length, row_word* notes) {
   row_word row = 0;
   for (std::size_t i = 0; i < length; i += token_length) {
-    const int k = lookup_note(lookup, at + i);
-    if (k >= 0)
+    const auto k = static_cast<unsigned>(lookup_note(lookup, at + i));
+    if (k < static_cast<unsigned>(note_count))
       row |= note_words.word[k];
     else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
       row &= kept_by_xxx;
@@ -254,20 +282,34 @@ bool line_notes(const note_lookup* lookup, const char* at, std::size_t length, r
 
 }  // namespace
 
+// Kept out of line, so that the loop has the registers to itself.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
 bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
                          char* seen) {
-  // The places in the block and in the roll's block, and the lines taken, are
-  // kept here and written back once, at the end of the run.
+  if (source->end - source->next < block_size) return false;
+  // The places in the block and in the roll's block are kept here and written
+  // back once, at the end of the run, with the lines taken: a row for each,
+  // and the END line.
   const char* at = source->buffer + source->next;
   const char* const end = source->buffer + source->end;
+  const char* const last_scan = end - block_size;  // where a scan may start
   char* out = roll->pending + roll->used;
+  char* run_start = out;
   const char* const room_end = roll->pending + io_block_size;
-  row_word seen_notes = 0;
   long lines = 0;
+  row_word seen_notes = 0;
   bool ended = false;
-  for (;;) {
-    const std::size_t length = text_length(at, end);
-    if (length == static_cast<std::size_t>(line_size)) break;
+  while (at <= last_scan) {
+    const unsigned marks = control_marks(at);
+    std::size_t length;
+    if (marks != 0) {
+      length = first_mark(marks);
+    } else {
+      length = long_text_length(at, end);
+      if (length == static_cast<std::size_t>(line_size)) break;
+    }
     const char* next = at + length + 1;  // the next line
     if (at[length] == '\n') {
       // the usual line end
@@ -278,32 +320,34 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lo
       // a note meant to be played.
       const std::size_t span =
           std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
-      const void* found = std::memchr(at + length, '\n', span - length);
-      if (!found) break;
-      next = static_cast<const char*>(found) + 1;
+      next = line_feed(at + length, at + span);
+      if (!next) break;
+      ++next;
     } else {
       break;  // a lone CR, a NUL, another control character
     }
-    if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
-      at = next;
-      ++lines;
-      ended = true;
+    row_word notes;
+    if (!line_notes(lookup, at, length, &notes)) {
+      if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
+        at = next;
+        ++lines;
+        ended = true;
+      }
       break;
     }
-    row_word notes;
-    if (!line_notes(lookup, at, length, &notes)) break;
     if (out + row_line_length > room_end) {
+      lines += (out - run_start) / static_cast<long>(row_line_length);
       roll->used = static_cast<std::size_t>(out - roll->pending);
       const bool made = make_row_room(roll);
-      out = roll->pending + roll->used;
+      out = run_start = roll->pending + roll->used;
       if (!made || out + row_line_length > room_end) break;  // write_row() then
     }
     store_row_line(out, notes);
     out += row_line_length;
     seen_notes |= notes;
     at = next;
-    ++lines;
   }
+  lines += (out - run_start) / static_cast<long>(row_line_length);
   source->next = static_cast<std::size_t>(at - source->buffer);
   roll->used = static_cast<std::size_t>(out - roll->pending);
   if (lines > 0) {
