@@ -286,48 +286,61 @@ bool line_notes(const note_lookup* lookup, const char* at, std::size_t length, r
 #if defined(__GNUC__)
 __attribute__((noinline))
 #endif
-bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
-                         char* seen) {
-  if (source->end - source->next < block_size) return false;
+bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* lookup,
+                         int* amount, char* seen) {
+  // A line is read where a scan and the character after it are in the block,
+  // so that a CR's line feed can be looked at.
+  constexpr std::size_t reach = block_size + 1;
+  if (source->end - source->next < reach || io_block_size < row_line_length) return false;
   // The places in the block and in the roll's block are kept here and written
   // back once, at the end of the run, with the lines taken: a row for each,
   // and the END line.
   const char* at = source->buffer + source->next;
   const char* const end = source->buffer + source->end;
-  const char* const last_scan = end - block_size;  // where a scan may start
-  char* out = roll->pending + roll->used;
-  char* run_start = out;
-  const char* const room_end = roll->pending + io_block_size;
+  const char* const last_line = end - reach;  // where a line may start
+  std::size_t used = roll->used;
+  std::size_t run_start = used;
+  // A row fits while used is at most this.
+  constexpr std::size_t last_row =
+      io_block_size >= row_line_length ? io_block_size - row_line_length : 0;
   long lines = 0;
   row_word seen_notes = 0;
   bool ended = false;
-  while (at <= last_scan) {
+  do {
     const unsigned marks = control_marks(at);
     std::size_t length;
     if (marks != 0) {
       length = first_mark(marks);
     } else {
-      length = long_text_length(at, end);
+      length = long_text_length(at, end - 1);  // the character after it too
       if (length == static_cast<std::size_t>(line_size)) break;
     }
     const char* next = at + length + 1;  // the next line
-    if (at[length] == '\n') {
-      // the usual line end
-    } else if (at[length] == '\r' && next < end && *next == '\n') {
-      ++next;  // CR LF
-    } else if (at[length] == '\t' && (length > 0 || note_index(at + 1) < 0)) {
-      // A remark; on a line of its own, one that a check would not take for
-      // a note meant to be played.
-      const std::size_t span =
-          std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
-      next = line_feed(at + length, at + span);
-      if (!next) break;
-      ++next;
-    } else {
-      break;  // a lone CR, a NUL, another control character
+    if (at[length] != '\n') {
+      if (at[length] == '\r' && *next == '\n') {
+        ++next;  // CR LF
+      } else if (at[length] == '\t' && (length > 0 || note_index(at + 1) < 0)) {
+        // A remark; on a line of its own, one that a check would not take
+        // for a note meant to be played.
+        const std::size_t span =
+            std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
+        next = line_feed(at + length, at + span);
+        if (!next) break;
+        ++next;
+      } else {
+        break;  // a lone CR, a NUL, another control character
+      }
     }
     row_word notes;
     if (!line_notes(lookup, at, length, &notes)) {
+      int shift;
+      if (amount && read_plain_transpose(at, length, &shift)) {
+        *amount = shift;
+        set_lookup_amount(lookup, shift);
+        ++lines;
+        at = next;
+        continue;
+      }
       if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
         at = next;
         ++lines;
@@ -335,21 +348,21 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lo
       }
       break;
     }
-    if (out + row_line_length > room_end) {
-      lines += (out - run_start) / static_cast<long>(row_line_length);
-      roll->used = static_cast<std::size_t>(out - roll->pending);
+    if (used > last_row) {
+      lines += static_cast<long>((used - run_start) / row_line_length);
+      roll->used = used;
       const bool made = make_row_room(roll);
-      out = run_start = roll->pending + roll->used;
-      if (!made || out + row_line_length > room_end) break;  // write_row() then
+      used = run_start = roll->used;
+      if (!made) break;  // write_row() then tells
     }
-    store_row_line(out, notes);
-    out += row_line_length;
+    store_row_line(roll->pending + used, notes);
+    used += row_line_length;
     seen_notes |= notes;
     at = next;
-  }
-  lines += (out - run_start) / static_cast<long>(row_line_length);
+  } while (at <= last_line);
+  lines += static_cast<long>((used - run_start) / row_line_length);
   source->next = static_cast<std::size_t>(at - source->buffer);
-  roll->used = static_cast<std::size_t>(out - roll->pending);
+  roll->used = used;
   if (lines > 0) {
     source->line_number += lines;
     source->column = 1;
@@ -392,7 +405,7 @@ bool convert_lines(conversion* c) {
 
   build_note_lookup(&c->lookup, amount);
   for (;;) {
-    if (convert_usual_lines(source, roll, &c->lookup)) return true;
+    if (convert_usual_lines(source, roll, &c->lookup, &amount)) return true;
     // The plain path, for every line: the definition of what a line does.
     const bool read = getline(source, line);
     if (source->failed) return fail(problem, problem_kind::cannot_read, source->info);

@@ -85,17 +85,19 @@ extern const std::size_t scan_block_size;
 std::size_t plain_bytes(const char* at);
 
 // The fast path, for the run of usual lines ahead in |source|: text of whole
-// tokens, each a note or "xxx", ended by a line feed, a CR LF, or a tab whose
-// line feed is in the block within the reader's chunk. Each line is read
-// straight from the block and its row built in its place in |roll|'s block.
-// Stops before the first other line, which the plain path (getline() and the
-// functions above) then reads from the same place; returns true when that
-// line is the END line, which it has taken. The rows are the ones
+// tokens, each a note or "xxx" (none, for a rest), ended by a line feed, a
+// CR LF, or a tab whose line feed is in the block within the reader's chunk.
+// Each line is read straight from the block and its row stored in |roll|'s
+// block. Stops before the first other line, which the plain path (getline()
+// and the functions above) then reads from the same place; returns true when
+// that line is the END line, which it has taken. The rows are the ones
 // doTranspose() and apply_token() give, through |lookup|. A line that does
 // nothing a check of the score could warn about is the only kind it takes.
-// When |seen| is not null, each row's characters are or-ed into it.
-bool convert_usual_lines(source_reader* source, roll_writer* roll, const note_lookup* lookup,
-                         char* seen = nullptr);
+// When |amount| is not null, it takes the usual TRANSPOSE line as well (as
+// read_plain_transpose() reads it): it sets *amount and makes |lookup| serve
+// it. When |seen| is not null, each row's characters are or-ed into it.
+bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* lookup,
+                         int* amount = nullptr, char* seen = nullptr);
 
 // What stopped a conversion, for each program to tell in its own words.
 enum class problem_kind { none, cannot_read, cannot_write, no_end, unknown_token, bad_transpose };

@@ -91,6 +91,28 @@ bool is_valid_transpose(int amount) {
   return amount != 0 && amount >= -max_transpose && amount <= max_transpose;
 }
 
+bool read_plain_transpose(const char* text, std::size_t length, int* amount) {
+  constexpr char start[] = "TRANSPOSE,";
+  constexpr std::size_t start_length = sizeof start - 1;
+  // The start, a sign or none, and one or two digits.
+  if (length <= start_length || length > start_length + 3 ||
+      std::memcmp(text, start, start_length) != 0)
+    return false;
+  std::size_t i = start_length;
+  const bool negative = text[i] == '-';
+  if (text[i] == '-' || text[i] == '+') ++i;
+  if (i == length) return false;
+  int value = 0;
+  for (; i < length; ++i) {
+    if (!is_digit(text[i])) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  if (negative) value = -value;
+  if (!is_valid_transpose(value)) return false;
+  *amount = value;
+  return true;
+}
+
 void doTranspose(char* token, int amount) {
   const unsigned letter = static_cast<unsigned char>(token[0]) - 'A';
   const int from = letter < spelled_letters
@@ -121,10 +143,11 @@ void doTranspose(char* token, int amount) {
 namespace {
 
 // The third characters whose octave part depends on the amount: those that
-// one or two passes between B and C bring to "1" to "4", with room to spare.
-// Every other lies so far from a note that no pitch brings it back.
-constexpr int first_octave_character = '0' - 4;
-constexpr int last_octave_character = '9' + 4;
+// a shift of up to max_transpose semitones, passing between B and C at most
+// twice, brings to a note from G-1 to C-4 ("B-/" up 20 is G-1, "C-5" down 20
+// is E-3). Every other lies so far from a note that no pitch brings it back.
+constexpr int first_octave_character = '/';
+constexpr int last_octave_character = '5';
 constexpr int no_octave = -10000;
 
 }  // namespace

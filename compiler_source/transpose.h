@@ -3,6 +3,7 @@
 #ifndef VOK_TRANSPOSE_H
 #define VOK_TRANSPOSE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,13 @@ int read_transpose_amount(const char* line, int current);
 
 // True for the amounts a TRANSPOSE line may set: -20 to -1 and 1 to 20.
 bool is_valid_transpose(int amount);
+
+// The usual TRANSPOSE line, read from the |length| characters of text at
+// |text| (no terminator needed): "TRANSPOSE," and an amount that
+// is_valid_transpose() takes, written as one or two digits after an optional
+// sign, and nothing after it. Returns true and sets |amount| to what
+// read_transpose_amount() reads from such a line; false for every other text.
+bool read_plain_transpose(const char* text, std::size_t length, int* amount);
 
 // Rewrites the token at |token| in place: "xxx" stays as it is; a "b" as the
 // second character is a flat, spelt as the sharp below (Eb becomes D#, Ab

@@ -206,4 +206,36 @@ TEST(TransposeLine, ValidAmounts) {
   EXPECT_FALSE(is_valid_transpose(INT_MAX));
 }
 
+TEST(TransposeLine, ThePlainFormReadsAsTheLineReaderReadsIt) {
+  const struct {
+    const char* text;
+    int amount;  // 0: not the plain form
+  } cases[] = {
+      {"TRANSPOSE,5", 5},     {"TRANSPOSE,-5", -5}, {"TRANSPOSE,+7", 7},   {"TRANSPOSE,20", 20},
+      {"TRANSPOSE,-20", -20}, {"TRANSPOSE,01", 1},  {"TRANSPOSE,-09", -9}, {"TRANSPOSE,0", 0},
+      {"TRANSPOSE,21", 0},    {"TRANSPOSE,-21", 0}, {"TRANSPOSE,", 0},     {"TRANSPOSE,-", 0},
+      {"TRANSPOSE,+", 0},     {"TRANSPOSE, 5", 0},  {"TRANSPOSE,5x", 0},   {"TRANSPOSE,5 ", 0},
+      {"TRANSPOSE,--5", 0},   {"TRANSPOSE5", 0},    {"TRANSPOSE 5", 0},    {"TRANSPOSED,5", 0},
+      {"transpose,5", 0},     {"TRANSPOSE,100", 0}, {"C-3TRANSPOSE,5", 0}, {"", 0},
+  };
+  for (const auto& c : cases) {
+    int amount = 99;
+    const bool plain = read_plain_transpose(c.text, std::strlen(c.text), &amount);
+    EXPECT_EQ(plain, c.amount != 0) << c.text;
+    if (plain) {
+      EXPECT_EQ(amount, c.amount) << c.text;
+      // What the plain path makes of the same line.
+      EXPECT_TRUE(is_transpose_line(c.text)) << c.text;
+      EXPECT_EQ(read_transpose_amount(c.text, 99), c.amount) << c.text;
+    } else {
+      EXPECT_EQ(amount, 99) << c.text;
+    }
+  }
+  // Only the characters given are read: the form ends where the text does.
+  const char longer[] = "TRANSPOSE,123";
+  int amount = 0;
+  EXPECT_TRUE(read_plain_transpose(longer, 12, &amount));
+  EXPECT_EQ(amount, 12);
+}
+
 }  // namespace

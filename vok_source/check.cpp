@@ -423,7 +423,7 @@ check_result check_score(std::FILE* score, const char* name, const problem_sink&
   }
   build_note_lookup(&c->work.lookup, 0);
   for (;;) {
-    if (fast && convert_usual_lines(reader, &c->work.writer, &c->work.lookup, c->seen)) {
+    if (fast && convert_usual_lines(reader, &c->work.writer, &c->work.lookup, nullptr, c->seen)) {
       check_after_end(c.get(), line);
       break;
     }
