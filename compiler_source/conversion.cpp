@@ -262,20 +262,27 @@ const char* line_feed(const char* at, const char* end) {
   return static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
 }
 
-// Puts into |notes| the row of the |length| characters of text at |at|, when
-// each of its tokens is known. A token cut short by the end of the text is
-// not known, as a first letter that names no pitch ("T" of TRANSPOSE) is not.
+// Puts into |notes| the row line of the |length| characters of text at |at|
+// (as store_row_line() takes it), when each of its tokens is
+// known. A token cut short by the end of the text is not known, as a first
+// letter that names no pitch ("T" of TRANSPOSE) is not. A line without text
+// is a rest: what ends it names no note either.
 bool line_notes(const note_lookup* lookup, const char* at, std::size_t length, row_word* notes) {
-  row_word row = 0;
-  for (std::size_t i = 0; i < length; i += token_length) {
-    const auto k = static_cast<unsigned>(lookup_note(lookup, at + i));
+  const char* const end = at + length;
+  const char* token = at;
+  row_word row = empty_row_word;
+  do {
+    const auto k = static_cast<unsigned>(lookup_note(lookup, token));
     if (k < static_cast<unsigned>(note_count))
       row |= note_words.word[k];
-    else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
+    else if (token == end)
+      break;
+    else if (token[0] == 'x' && token[1] == 'x' && token[2] == 'x')
       row &= kept_by_xxx;
     else
       return false;
-  }
+    token += token_length;
+  } while (token < end);
   *notes = row;
   return true;
 }
@@ -298,11 +305,10 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
   const char* at = source->buffer + source->next;
   const char* const end = source->buffer + source->end;
   const char* const last_line = end - reach;  // where a line may start
-  std::size_t used = roll->used;
-  std::size_t run_start = used;
-  // A row fits while used is at most this.
-  constexpr std::size_t last_row =
-      io_block_size >= row_line_length ? io_block_size - row_line_length : 0;
+  char* out = roll->pending + roll->used;
+  char* run_start = out;
+  // A row fits while |out| is at most here.
+  char* const last_row = roll->pending + (io_block_size - row_line_length);
   long lines = 0;
   row_word seen_notes = 0;
   bool ended = false;
@@ -348,28 +354,27 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
       }
       break;
     }
-    if (used > last_row) {
-      lines += static_cast<long>((used - run_start) / row_line_length);
-      roll->used = used;
+    if (out > last_row) {
+      lines += (out - run_start) / static_cast<long>(row_line_length);
+      roll->used = static_cast<std::size_t>(out - roll->pending);
       const bool made = make_row_room(roll);
-      used = run_start = roll->used;
+      out = run_start = roll->pending + roll->used;
       if (!made) break;  // write_row() then tells
     }
-    store_row_line(roll->pending + used, notes);
-    used += row_line_length;
+    store_row_line(out, notes);
+    out += row_line_length;
     seen_notes |= notes;
     at = next;
   } while (at <= last_line);
-  lines += static_cast<long>((used - run_start) / row_line_length);
+  lines += (out - run_start) / static_cast<long>(row_line_length);
   source->next = static_cast<std::size_t>(at - source->buffer);
-  roll->used = used;
+  roll->used = static_cast<std::size_t>(out - roll->pending);
   if (lines > 0) {
     source->line_number += lines;
     source->column = 1;
     if (seen) {
       char row[sizeof seen_notes];
-      const row_word line = seen_notes | empty_row_word;
-      std::memcpy(row, &line, sizeof line);
+      std::memcpy(row, &seen_notes, sizeof seen_notes);
       for (int c = 0; c < row_length; ++c) seen[c] = static_cast<char>(seen[c] | row[c]);
     }
   }

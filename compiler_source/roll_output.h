@@ -72,10 +72,21 @@ int note_number(const char* token);
 // leaves |row| unchanged. Reads as note_index() does.
 bool apply_token(char row[row_length], const char* token);
 
-// Where note k (0..29) goes in a row: character note_character[k], bit
-// note_bit[k]; set_note() sets it, as apply_token() does for a note.
-extern const unsigned char note_character[note_count];
-extern const unsigned char note_bit[note_count];
+// Where note k (0..29) goes in a row: character k / 6, bit 0x20 >> (k % 6);
+// set_note() sets it, as apply_token() does for a note.
+struct note_place_table {
+  unsigned char character[note_count];
+  unsigned char bit[note_count];
+  constexpr note_place_table() : character(), bit() {
+    for (int k = 0; k < note_count; ++k) {
+      character[k] = static_cast<unsigned char>(k / 6);
+      bit[k] = static_cast<unsigned char>(0x20 >> (k % 6));
+    }
+  }
+};
+inline constexpr note_place_table note_places{};
+inline constexpr const unsigned char (&note_character)[note_count] = note_places.character;
+inline constexpr const unsigned char (&note_bit)[note_count] = note_places.bit;
 inline void set_note(char row[row_length], int k) {
   row[note_character[k]] = static_cast<char>(row[note_character[k]] | note_bit[k]);
 }
@@ -108,9 +119,9 @@ bool write_header_line(roll_writer* roll, const char* header);
 bool write_row(roll_writer* roll, const char row[row_length]);
 bool write_end_line(roll_writer* roll);
 
-// The fast way to write rows: a row's notes as a machine word, whose bytes in
-// memory are the row's five characters less the "@" of each. An "or" of two
-// rows' words is the row with the notes of both.
+// The fast way to write rows: a row's line as a machine word, whose first
+// six bytes in memory are the row's five characters and its line feed. An
+// "or" with a note's word sets that note.
 using row_word = std::uint64_t;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr row_word row_byte(int c, unsigned char value) {
@@ -125,24 +136,20 @@ constexpr row_word row_byte(int c, unsigned char value) {
 struct note_word_table {
   row_word word[note_count];
   constexpr note_word_table() : word() {
-    for (int k = 0; k < note_count; ++k)
-      word[k] = row_byte(k / 6, static_cast<unsigned char>(0x20 >> (k % 6)));
+    for (int k = 0; k < note_count; ++k) word[k] = row_byte(note_character[k], note_bit[k]);
   }
 };
 inline constexpr note_word_table note_words{};
-// What "xxx" keeps of a row: its last character.
-constexpr row_word kept_by_xxx = row_byte(row_length - 1, 0xFF);
 // The empty row and its line feed.
 constexpr row_word empty_row_word = row_byte(0, '@') | row_byte(1, '@') | row_byte(2, '@') |
                                     row_byte(3, '@') | row_byte(4, '@') | row_byte(5, '\n');
+// What "xxx" keeps of a row's line: its last character and the line feed,
+// and the "@" of the others.
+constexpr row_word kept_by_xxx = empty_row_word | row_byte(4, 0xFF);
 
-// Stores the line of the row |notes| at |at|: its six characters, and two
-// bytes past them that the next line overwrites or that are not part of the
-// file.
-inline void store_row_line(char* at, row_word notes) {
-  const row_word line = notes | empty_row_word;
-  std::memcpy(at, &line, sizeof line);
-}
+// Stores the row line |line| at |at|: its six characters, and two bytes past
+// them that the next line overwrites or that are not part of the file.
+inline void store_row_line(char* at, row_word line) { std::memcpy(at, &line, sizeof line); }
 
 // Rows stored by store_row_line() at roll->pending + roll->used, while
 // roll->used + row_line_length <= io_block_size, are part of the file once

@@ -185,7 +185,7 @@ TEST(RollWriter, AWriterOfNothingTakesRowsWithoutEnd) {
   start_writing(&nothing, nullptr);
   const std::size_t rows = 3 * io_block_size / row_line_length + 5;
   for (std::size_t i = 0; i < rows; ++i) {
-    ASSERT_TRUE(store_row(&nothing, note_words.word[i % note_count])) << i;
+    ASSERT_TRUE(store_row(&nothing, empty_row_word | note_words.word[i % note_count])) << i;
     EXPECT_LE(nothing.used, io_block_size);
   }
   EXPECT_TRUE(write_row(&nothing, "A@@@@"));
@@ -215,7 +215,7 @@ TEST(RollWriter, RowsStoredAsWordsAreTheRowsOfTheirTokens) {
     for (const auto& tokens : lines) {
       char row[row_length];
       start_row(row);
-      row_word notes = 0;
+      row_word notes = empty_row_word;
       for (const std::string& token : tokens) {
         ASSERT_TRUE(apply_token(row, token.c_str())) << token;
         const int k = note_index(token.c_str());
