@@ -262,27 +262,36 @@ const char* line_feed(const char* at, const char* end) {
   return static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
 }
 
-// Puts into |notes| the row line of the |length| characters of text at |at|
-// (as store_row_line() takes it), when each of its tokens is
-// known. A token cut short by the end of the text is not known, as a first
-// letter that names no pitch ("T" of TRANSPOSE) is not. A line without text
-// is a rest: what ends it names no note either.
-bool line_notes(const note_lookup* lookup, const char* at, std::size_t length, row_word* notes) {
+// The row line of the |length| characters of text at |at| (as
+// store_row_line() takes it), with unknown_token_word in it when one of its
+// tokens is not a note. It reads a token's three characters from every third
+// one, and so the stop after a token cut short, which names no note.
+row_word line_notes(const note_lookup* lookup, const char* at, std::size_t length) {
   const char* const end = at + length;
   const char* token = at;
   row_word row = empty_row_word;
   do {
-    const auto k = static_cast<unsigned>(lookup_note(lookup, token));
-    if (k < static_cast<unsigned>(note_count))
-      row |= note_words.word[k];
-    else if (token == end)
-      break;
-    else if (token[0] == 'x' && token[1] == 'x' && token[2] == 'x')
+    row |= lookup_word(lookup, token);
+    token += token_length;
+  } while (token < end);
+  return row;
+}
+
+// The row line of the same text when it holds a token that is not a note:
+// "xxx" clears, and a line without text is a rest. Returns false when a token
+// is neither ("T" of TRANSPOSE, "END", a token cut short).
+bool line_notes_and_xxx(const note_lookup* lookup, const char* at, std::size_t length,
+                        row_word* notes) {
+  row_word row = empty_row_word;
+  for (std::size_t i = 0; i < length; i += token_length) {
+    const row_word word = lookup_word(lookup, at + i);
+    if (word != unknown_token_word)
+      row |= word;
+    else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
       row &= kept_by_xxx;
     else
       return false;
-    token += token_length;
-  } while (token < end);
+  }
   *notes = row;
   return true;
 }
@@ -337,9 +346,10 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
         break;  // a lone CR, a NUL, another control character
       }
     }
-    row_word notes;
-    if (!line_notes(lookup, at, length, &notes)) {
-      int shift;
+    row_word notes = line_notes(lookup, at, length);
+    int shift;
+    if ((notes & unknown_token_word) != 0 &&
+        (at[0] == 'T' || !line_notes_and_xxx(lookup, at, length, &notes))) {
       if (amount && read_plain_transpose(at, length, &shift)) {
         *amount = shift;
         set_lookup_amount(lookup, shift);

@@ -148,7 +148,18 @@ namespace {
 // is E-3). Every other lies so far from a note that no pitch brings it back.
 constexpr int first_octave_character = '/';
 constexpr int last_octave_character = '5';
-constexpr int no_octave = -10000;
+
+// The note number of C in the octave of |c|, shifted by |amount|: each step
+// of the octave character moves the note by twelve, as doTranspose() moves
+// it by one at each pass between B and C; the amount moves it by as many
+// semitones.
+int octave_note(int c, int amount) {
+  return note_index("C-3") + semitone_count * (c - '3') + amount;
+}
+
+// Added to a note number so that the octave parts, at every amount, are never
+// below 0: a note's place in the word table is its number and this.
+int note_place_shift() { return -octave_note(first_octave_character, -max_transpose); }
 
 }  // namespace
 
@@ -157,25 +168,28 @@ void build_note_lookup(note_lookup* lookup, int amount) {
   // as doTranspose() and note_index() find it in the third octave, where C-3
   // to B-3 are all notes. Only a letter from A to H can end as one.
   const int c3 = note_index("C-3");
-  for (short& pitch : lookup->pitch) pitch = note_lookup::no_pitch;
+  for (unsigned char& pitch : lookup->pitch) pitch = note_lookup::no_part;
   for (int first = 'A'; first <= 'H'; ++first) {
     for (int second = 0; second < 256; ++second) {
       char token[4] = {static_cast<char>(first), static_cast<char>(second), '3', '\0'};
       const unsigned pair = note_lookup::pair_index(token);
       doTranspose(token, 0);
       const int k = note_index(token);
-      if (k >= 0) lookup->pitch[pair] = static_cast<short>(k - c3);
+      if (k >= 0) lookup->pitch[pair] = static_cast<unsigned char>(k - c3);
     }
   }
-  for (int& octave : lookup->octave) octave = no_octave;
+  for (unsigned& octave : lookup->octave) octave = note_lookup::no_part;
+  const int shift = note_place_shift();
+  for (int place = 0; place <= static_cast<int>(2 * note_lookup::no_part); ++place) {
+    const int k = place - shift;
+    lookup->word[place] = k >= 0 && k < note_count ? note_words.word[k] : unknown_token_word;
+  }
   set_lookup_amount(lookup, amount);
 }
 
 void set_lookup_amount(note_lookup* lookup, int amount) {
-  // Each step of the octave character moves the note by twelve, as
-  // doTranspose() moves it by one at each pass between B and C; the amount
-  // moves it by as many semitones.
-  const int c3 = note_index("C-3");
+  if (amount < -max_transpose || amount > max_transpose) amount = 0;  // as doTranspose() takes it
+  const int shift = note_place_shift();
   for (int c = first_octave_character; c <= last_octave_character; ++c)
-    lookup->octave[c] = c3 + semitone_count * (c - '3') + amount;
+    lookup->octave[c] = static_cast<unsigned>(octave_note(c, amount) + shift);
 }

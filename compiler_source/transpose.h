@@ -45,15 +45,13 @@ bool read_plain_transpose(const char* text, std::size_t length, int* amount);
 // line may set, or 0; any other is taken as 0.
 void doTranspose(char* token, int amount);
 
-// The notes that three-character tokens name at one transpose amount, for
-// the usual line: built from doTranspose() and note_index(), and rebuilt only
+// What three-character tokens do to a row at one transpose amount, for the
+// usual line: built from doTranspose() and note_index(), and rebuilt only
 // when a TRANSPOSE line changes the amount (a few octave entries alone). A
-// token's note is octave[its third character] + pitch[pair_index(its first
-// two)], when that lies within 0..29.
+// token's word is word[pitch[pair_index(its first two characters)] +
+// octave[its third]]: the word of its note (note_words), or
+// unknown_token_word when it names none.
 struct note_lookup {
-  // The semitone above C with flats read, or no_pitch, which no octave brings
-  // back into 0..29.
-  static constexpr short no_pitch = -10000;
   // The first two characters of a token, as one number below 65536, read in
   // one step; the table is built through it, whatever the byte order.
   static unsigned pair_index(const char* token) {
@@ -61,25 +59,33 @@ struct note_lookup {
     std::memcpy(&pair, token, sizeof pair);
     return pair;
   }
-  short pitch[1 << 16];
-  int octave[256];  // the note number of C in that octave, shifted by the amount
+  // Either part is below |no_part| when it can belong to a note, and
+  // |no_part| when it cannot; a sum that takes one is never a note's place.
+  static constexpr unsigned no_part = 128;
+  unsigned char pitch[1 << 16];  // the semitone above C, flats read
+  unsigned octave[256];          // by the octave character, shifted by the amount
+  row_word word[2 * no_part + 1];
 };
 
-// Fills |lookup| for |amount| (-20 to 20).
+// A word that no row line has, in a byte past the line: a token's word when
+// it names no note ("xxx" included). An "or" with a row line keeps it.
+constexpr row_word unknown_token_word = row_byte(7, 0x80);
+
+// Fills |lookup| for |amount| (-20 to 20; any other is taken as 0, as
+// doTranspose() takes it).
 void build_note_lookup(note_lookup* lookup, int amount);
 
-// Makes a filled |lookup| serve |amount| instead: only the octave part
-// changes, a few entries of it.
+// Makes a filled |lookup| serve |amount| instead (taken as build_note_lookup()
+// takes it): only the octave part changes, a few entries of it.
 void set_lookup_amount(note_lookup* lookup, int amount);
 
-// The note 0..29 (as note_index() numbers them) that the three characters at
+// The word (as note_words has it) of the note that the three characters at
 // |token| name once transposed by the amount |lookup| was built for, exactly
-// as doTranspose() then note_index() would find it; -1 for every other token,
-// "xxx" included.
-inline int lookup_note(const note_lookup* lookup, const char* token) {
-  const int note = lookup->octave[static_cast<unsigned char>(token[2])] +
-                   lookup->pitch[note_lookup::pair_index(token)];
-  return static_cast<unsigned>(note) < 30U ? note : -1;
+// as doTranspose() then note_index() would find it; unknown_token_word for
+// every other token, "xxx" included.
+inline row_word lookup_word(const note_lookup* lookup, const char* token) {
+  return lookup->word[lookup->pitch[note_lookup::pair_index(token)] +
+                      lookup->octave[static_cast<unsigned char>(token[2])]];
 }
 
 #endif  // VOK_TRANSPOSE_H

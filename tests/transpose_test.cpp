@@ -115,6 +115,12 @@ int transposed_note(char first, char second, char third, int amount) {
   return note_index(token);
 }
 
+// The word lookup_word() must give for that token.
+row_word transposed_word(char first, char second, char third, int amount) {
+  const int k = transposed_note(first, second, third, amount);
+  return k >= 0 ? note_words.word[k] : unknown_token_word;
+}
+
 TEST(NoteLookup, AgreesWithDoTransposeAndNoteIndex) {
   static note_lookup lookup;
   build_note_lookup(&lookup, 0);
@@ -134,8 +140,8 @@ TEST(NoteLookup, AgreesWithDoTransposeAndNoteIndex) {
           if (!letter && thirds.find(static_cast<char>(third)) == std::string::npos) continue;
           const char token[3] = {static_cast<char>(first), static_cast<char>(second),
                                  static_cast<char>(third)};
-          ASSERT_EQ(lookup_note(&lookup, token),
-                    transposed_note(token[0], token[1], token[2], amount))
+          ASSERT_EQ(lookup_word(&lookup, token),
+                    transposed_word(token[0], token[1], token[2], amount))
               << first << " " << second << " " << third << " by " << amount;
         }
       }
@@ -150,7 +156,14 @@ TEST(NoteLookup, RebuiltForAnAmountOrSetAnew) {
     build_note_lookup(&built, amount);
     set_lookup_amount(&reset, amount);
     EXPECT_EQ(std::memcmp(&built, &reset, sizeof built), 0) << amount;
-    EXPECT_EQ(lookup_note(&built, "C-2"), transposed_note('C', '-', '2', amount)) << amount;
+    EXPECT_EQ(lookup_word(&built, "C-2"), transposed_word('C', '-', '2', amount)) << amount;
+  }
+  // An amount no TRANSPOSE line may set is taken as none, as doTranspose()
+  // takes it.
+  build_note_lookup(&built, 0);
+  for (int amount : {-21, 21, 1000}) {
+    set_lookup_amount(&reset, amount);
+    EXPECT_EQ(std::memcmp(&built, &reset, sizeof built), 0) << amount;
   }
 }
 
