@@ -178,7 +178,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
     parser.add_argument("--lines", type=int, default=4_000_000)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--vok", help="vok, to time its commands as well")
     parser.add_argument("--counted-lines", type=int, default=400_000,
                         help="lines of the scores whose instructions callgrind counts (0: none)")

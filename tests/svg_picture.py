@@ -94,12 +94,18 @@ def main():
     pixels = png_pixels(png)
     picture = ElementTree.fromstring(kept)
     first = next(p for p in picture.iter(SVG + "path") if p.get("data-row"))
-    x, y = (int(v) for v in re.match(r"M(\d+) (\d+)h0", first.get("d")).groups())
-    names = first.get("data-notes")
-    same_row = {names[i:i + 3] for i in range(0, len(names), 3)}
+    moves = re.findall(r"([Mm])(-?\d+) (-?\d+)h0", first.get("d"))
+    x, y = int(moves[0][1]), int(moves[0][2])
+    same_row = {x}  # the dots of the first row: those that follow without a move down
+    cx = x
+    for _, dx, dy in moves[1:]:
+        if int(dy) != 0:
+            break
+        cx += int(dx)
+        same_row.add(cx)
     lanes = [r for r in picture.iter(SVG + "rect") if (r.get("class") or "").startswith("lane")]
-    empty = next(i for i in range(30) if score_model.NOTES[i] not in same_row)
-    ex = int(float(lanes[empty].get("x"))) + int(float(lanes[empty].get("width"))) // 2
+    centres = [int(float(r.get("x"))) + int(float(r.get("width"))) // 2 for r in lanes]
+    ex = next(c for c in centres if c not in same_row)
     problems = []
     if brightness(pixels, x, y) > 80:
         problems.append(f"the hole at {x},{y} is not dark: {brightness(pixels, x, y)}")

@@ -75,25 +75,26 @@ def generated_rolls(rng, count):
 
 
 def svg_holes(picture):
-    """{(row, note)} of the holes a picture draws, read from each row's path:
-    its notes as named, and checked against the places of its dots (a dot is
-    a move, absolute for the first and relative after, and h0)."""
+    """{(row, note)} of the holes a picture draws, read from the places of the
+    dots of its paths (a dot is a move, absolute for the first and relative
+    after, and h0): the lane gives the note and the height the row, counted
+    from the picture's first row. Each path must start in the row it names."""
+    first = int(picture.get("data-first-row"))
     found = set()
     for path in picture.iter("{http://www.w3.org/2000/svg}path"):
         if path.get("data-row") is None:
             continue
-        row = int(path.get("data-row"))
-        names = path.get("data-notes")
-        moves = re.findall(r"([Mm])(-?\d+) (-?\d+)h0", path.get("d"))
-        x = 0
-        for i, (kind, dx, _) in enumerate(moves):
-            x = int(dx) if kind == "M" else x + int(dx)
-            lane = (x - 48 - 8) // 16
-            if names[3 * i:3 * i + 3] != score_model.NOTES[lane]:
-                found.add((row, "a dot in the lane of " + score_model.NOTES[lane]))
-            found.add((row, names[3 * i:3 * i + 3]))
-        if len(moves) * 3 != len(names):
-            found.add((row, "dots and notes in other numbers"))
+        x = y = 0
+        for i, (kind, dx, dy) in enumerate(re.findall(r"([Mm])(-?\d+) (-?\d+)h0", path.get("d"))):
+            x, y = (int(dx), int(dy)) if kind == "M" else (x + int(dx), y + int(dy))
+            lane, off_lane = divmod(x - 48 - 8, 16)
+            row, off_row = divmod(y - 64 - 6, 12)
+            if off_lane or off_row or not 0 <= lane < 30:
+                found.add((first + row, f"a dot beside the holes' places, at {x},{y}"))
+                continue
+            if i == 0 and first + row != int(path.get("data-row")):
+                found.add((first + row, f"a path that names row {path.get('data-row')}"))
+            found.add((first + row, score_model.NOTES[lane]))
     return found
 
 

@@ -32,6 +32,26 @@ function record(name, problems) {
   }
 }
 
+// The holes a picture draws, as "ROW:NOTE" in the order drawn, read from
+// the places of its paths' dots (a move, absolute for a path's first dot and
+// relative after, and h0): the lane gives the note, the height the row,
+// counted from the picture's first row.
+const NAMES = ["G-", "G#", "A-", "A#", "B-", "C-", "C#", "D-", "D#", "E-", "F-", "F#"];
+function pictureHoles(svg) {
+  const first = +/data-first-row="(\d+)"/.exec(svg)[1];
+  const holes = [];
+  for (const p of svg.matchAll(/<path data-row="\d+" d="([^"]*)"/g)) {
+    let x = 0;
+    let y = 0;
+    for (const m of p[1].matchAll(/([Mm])(-?\d+) (-?\d+)h0/g)) {
+      [x, y] = m[1] === "M" ? [+m[2], +m[3]] : [x + +m[2], y + +m[3]];
+      const k = (x - 56) / 16;
+      holes.push(`${first + (y - 70) / 12}:${NAMES[k % 12]}${Math.floor((k + 7) / 12) + 1}`);
+    }
+  }
+  return holes;
+}
+
 // What vok_compiler writes for a score, run as a user runs it.
 function compiled(score) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vok_web_"));
@@ -95,7 +115,7 @@ try {
   const [svgDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-svg")]);
   const svgText = fs.readFileSync(await svgDownload.path(), "utf8");
   const vokSvg = execFileSync(vokProgram, ["svg", "-o", "-", path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.vok")]).toString();
-  const holes = [...svgText.matchAll(/data-notes="([^"]*)"/g)].reduce((n, m) => n + m[1].length / 3, 0);
+  const holes = pictureHoles(svgText).length;
   record(`the picture, shown (${shown.join("x")}) and downloaded, is what vok svg draws, 72 holes`,
          svgText === vokSvg && holes === 72 && shown[1] === 668 ? [] : [`${holes} holes, ${shown}`]);
 
@@ -121,9 +141,9 @@ try {
   record("the roll of a score with errors cannot be downloaded", (await page.isDisabled("#download-roll")) ? [] : ["enabled"]);
   const sketch = await page.evaluate(() => window.vokPage.picture());
   const faultRows = [...sketch.matchAll(/class="fault" data-row="(\d+)"/g)].map((m) => +m[1]);
-  const drawnHoles = [...sketch.matchAll(/data-row="(\d+)" data-notes="([^"]*)"/g)].map((m) => `${m[1]}:${m[2]}`);
+  const drawnHoles = pictureHoles(sketch);
   record("a score with errors is drawn whole, its rows at fault marked",
-         /data-rows="4"/.test(sketch) && JSON.stringify(faultRows) === "[2,3,4]" && JSON.stringify(drawnHoles) === '["1:C-2E-2"]'
+         /data-rows="4"/.test(sketch) && JSON.stringify(faultRows) === "[2,3,4]" && JSON.stringify(drawnHoles) === '["1:C-2","1:E-2"]'
            ? [] : [JSON.stringify(faultRows), JSON.stringify(drawnHoles)]);
   const fixButtons = await page.$$eval("#problems li button.fix", (b) => b.length);
   await page.click("#problems li:nth-child(2) button.fix");
@@ -381,7 +401,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   const times = [];
   for (let i = 0; i < 5; i++) times.push(await page.evaluate((t) => window.vokPage.timing(t), big.join("\n") + "\n"));
   const best = Math.min(...times);
-  const drawnRows = await page.evaluate(() => window.vokPage.picture().split("data-row=").length - 1);
+  const drawnRows = new Set(pictureHoles(await page.evaluate(() => window.vokPage.picture())).map((h) => h.split(":")[0])).size;
   record(`2,000 lines are checked and drawn (in ${best.toFixed(1)} ms)`,
          drawnRows > 1000 ? [] : [`${drawnRows} rows drawn`]);
 

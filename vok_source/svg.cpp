@@ -120,9 +120,10 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   draw_note_names(svg, top - 18);
   draw_note_names(svg, top + static_cast<int>(shown * row_height) + 14);
 
-  // The holes of a row are one path: a dot for each (a line of no length
-  // with round ends, as wide as a hole), the row and its notes named on it;
-  // the rows' numbers go between them.
+  // The holes of the eight rows between two row numbers are one path: a dot
+  // for each (a line of no length with round ends, as wide as a hole), each
+  // placed from the one before it. The path names its first row; a hole's
+  // row and note are where its dot is.
   roll_reader roll;
   start_roll(&roll, file, name, true);
   char row[row_length];
@@ -132,14 +133,25 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   std::size_t next_fault = 0;
   std::size_t next_bar = 0;
   std::fputs("<g class=\"holes\">\n", svg);
-  std::string notes;
   std::string dots;
+  long dots_row = 0;  // the first row of the path being gathered
+  long x = 0;         // and its last dot, for moves relative to it
+  long y = 0;
+  const auto put_dots = [&]() {
+    if (!dots.empty())
+      std::fprintf(svg, "<path data-row=\"%ld\" d=\"%s\"/>\n", dots_row, dots.c_str());
+    dots.clear();
+  };
   while (next_roll_row(&roll, row)) {
     if (!in_range(range, roll.rows)) continue;
-    const long y = top + place * row_height;
+    const long row_top = top + place * row_height;
+    if ((roll.rows - 1) % 8 == 0 || place == 0) {
+      put_dots();
+      dots_row = roll.rows;
+    }
     if ((roll.rows - 1) % 8 == 0)
       std::fprintf(svg, "<text class=\"number\" x=\"%d\" y=\"%ld\">%ld</text>\n", left - 6,
-                   y + row_height - 3, roll.rows);
+                   row_top + row_height - 3, roll.rows);
     if (marks) {
       const std::vector<long>& faulty = marks->faulty;
       while (next_fault < faulty.size() && faulty[next_fault] < roll.rows) ++next_fault;
@@ -147,7 +159,7 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
         std::fprintf(svg,
                      "<rect class=\"fault\" data-row=\"%ld\" x=\"%d\" y=\"%ld\" width=\"%d\" "
                      "height=\"%d\"/>\n",
-                     roll.rows, left, y, strip_width, row_height);
+                     roll.rows, left, row_top, strip_width, row_height);
       // A bar's line, or a beat's, along the top of its first row.
       const std::vector<long>& bars = marks->bars;
       while (next_bar < bars.size() && bars[next_bar] < roll.rows) ++next_bar;
@@ -160,27 +172,23 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
         std::fprintf(svg,
                      "<rect class=\"%s\" data-row=\"%ld\" x=\"%d\" y=\"%ld\" width=\"%d\" "
                      "height=\"1\"/>\n",
-                     line, roll.rows, left, y, strip_width);
+                     line, roll.rows, left, row_top, strip_width);
     }
-    notes.clear();
-    dots.clear();
-    int x = -1;  // the last dot's, for moves relative to it
+    const long cy = row_top + row_height / 2;
     for (int k = 0; k < note_count; ++k) {
       if (!has_note(row, k)) continue;
-      const int cx = left + k * lane_width + lane_width / 2;
+      const long cx = left + k * lane_width + lane_width / 2;
       char dot[48];
-      if (x < 0)
-        std::snprintf(dot, sizeof dot, "M%d %ldh0", cx, y + row_height / 2);
+      if (dots.empty())
+        std::snprintf(dot, sizeof dot, "M%ld %ldh0", cx, cy);
       else
-        std::snprintf(dot, sizeof dot, "m%d 0h0", cx - x);
+        std::snprintf(dot, sizeof dot, "m%ld %ldh0", cx - x, cy - y);
       dots += dot;
-      notes += note_table[k];
       x = cx;
+      y = cy;
     }
-    if (!dots.empty())
-      std::fprintf(svg, "<path data-row=\"%ld\" data-notes=\"%s\" d=\"%s\"/>\n", roll.rows,
-                   notes.c_str(), dots.c_str());
     ++place;
   }
+  put_dots();
   std::fputs("</g>\n</svg>\n", svg);
 }
