@@ -114,6 +114,11 @@ void start_reading(source_reader* source, std::FILE* stream) {
   source->info = line_info{1, 1, no_stop, false, false, 0, {}};
 }
 
+long last_line(const source_reader* source) {
+  return source->column > 1 || source->line_number == 1 ? source->line_number
+                                                        : source->line_number - 1;
+}
+
 namespace {
 
 // The whole reader, kept out of line so that the usual case stays small: takes the file's
@@ -427,8 +432,7 @@ bool convert_lines(conversion* c) {
     if (!read) {
       // Found at the end of the file: named by its last line.
       fail(problem, problem_kind::no_end, source->info);
-      problem->line = source->column > 1 || source->line_number == 1 ? source->line_number
-                                                                     : source->line_number - 1;
+      problem->line = last_line(source);
       problem->column = 0;
       return false;
     }

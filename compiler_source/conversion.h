@@ -54,6 +54,12 @@ struct source_reader {
 
 void start_reading(source_reader* source, std::FILE* stream);
 
+// The last line of the file, once |source| has read to its end: the line the
+// reader is on when the file ends without a line feed, else the one before
+// (and line 1 in an empty file). A problem found at the end of the file is
+// named by it.
+long last_line(const source_reader* source);
+
 // Fills |line| (line_size bytes) with the next line of |source|: at most 998
 // characters are taken from the file, up to and including a line feed; the
 // line ends at the first tab, CR, LF or NUL of them and keeps at most 127

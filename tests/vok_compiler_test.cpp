@@ -137,6 +137,32 @@ std::vector<std::string> described(const std::string& bytes) {
   return all;
 }
 
+TEST(Getline, TheLastLineOfTheFile) {
+  const struct {
+    std::string bytes;
+    long last;
+  } cases[] = {
+      {"", 1},
+      {"a", 1},
+      {"a\n", 1},
+      {"a\nb", 2},
+      {"a\nb\n", 2},
+      {"\n\n", 2},
+      {"a\r\nb\r\n", 2},
+      {std::string(998, 'r'), 1},
+      {std::string(998, 'r') + "\n", 1},
+  };
+  for (const auto& c : cases) {
+    SourceFile source(c.bytes);
+    static source_reader reader;
+    start_reading(&reader, source.file);
+    char line[line_size];
+    while (getline(&reader, line)) {
+    }
+    EXPECT_EQ(last_line(&reader), c.last) << c.bytes.substr(0, 10);
+  }
+}
+
 TEST(Getline, TellsWhereEachLineStartsAndHowItEnds) {
   const std::string long_text(130, 'a');
   const struct {

@@ -435,10 +435,7 @@ check_result check_score(std::FILE* score, const char* name, const problem_sink&
     }
     if (!read) {
       // Named by the file's last line, as the conversion names it.
-      const long last_line = reader->column > 1 || reader->line_number == 1
-                                 ? reader->line_number
-                                 : reader->line_number - 1;
-      say(c.get(), last_line, 0, severity::error,
+      say(c.get(), last_line(reader), 0, severity::error,
           c->lone_cr ? "no END line (the lone CR line ends hide it)"
                      : "no END line: the score must end with a line that reads END",
           0, c->lone_cr ? std::vector<edit>() : replace(0, 0, 0, "END"));
