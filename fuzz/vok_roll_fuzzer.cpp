@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   roll_summary summary;
   {
     const quiet_stderr quiet;
-    summary = summarize_roll(roll, roll_name.c_str());
+    summary = summarize_roll(roll, roll_name.c_str(), count_only);
   }
   std::fclose(roll);
   if (summary.errors > 0) return 0;

@@ -216,7 +216,7 @@ TEST(RollReader, LfAndCrLfAlikeAndDamageFound) {
     SCOPED_TRACE(c.what);
     std::FILE* file = stream_of(c.roll);
     roll_reader roll;
-    start_roll(&roll, file, "r.vok", true);
+    start_roll(&roll, file, "r.vok", count_only);
     char row[row_length];
     long rows = 0;
     while (next_roll_row(&roll, row)) ++rows;
@@ -229,7 +229,7 @@ TEST(RollReader, LfAndCrLfAlikeAndDamageFound) {
 
 std::string picture(const std::string& roll, const row_range& range) {
   std::FILE* file = stream_of(roll);
-  const roll_summary summary = summarize_roll(file, "r.vok");
+  const roll_summary summary = summarize_roll(file, "r.vok", count_only);
   std::FILE* out = std::tmpfile();
   draw_picture(file, "r.vok", summary, range, out);
   std::string svg = text_of(out);

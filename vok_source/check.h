@@ -15,13 +15,11 @@ struct check_result {
 };
 
 // Checks the score open as |score|, read from its start, and hands each
-// problem (named |name|) to |sink|, in file order; by default each is printed
-// on standard error as "|name|:LINE:COLUMN: error: ..." (or warning, or
-// note). It has an error exactly when vok_compiler fails on the same bytes,
-// the first on the line where vok_compiler stops. Problems with one obvious
+// problem (named |name|) to |sink|, in file order. It has an error exactly when vok_compiler fails
+// on the same bytes, the first on the line where vok_compiler stops. Problems with one obvious
 // correction carry it as their fix. With |fast| false every line is read
 // by the plain path, which must find the very same problems.
-check_result check_score(std::FILE* score, const char* name,
-                         const problem_sink& sink = plain_sink(), bool fast = true);
+check_result check_score(std::FILE* score, const char* name, const problem_sink& sink,
+                         bool fast = true);
 
 #endif  // VOK_CHECK_H

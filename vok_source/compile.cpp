@@ -10,6 +10,7 @@
 #include "input_file.h"
 #include "output_file.h"
 #include "platform_files.h"
+#include "problem_output.h"
 #include "shown_text.h"
 
 namespace {
@@ -23,7 +24,7 @@ int explain(const input_file& source, const conversion_problem& problem,
     return exit_problem;
   }
   std::rewind(source.file);
-  const check_result checked = check_score(source.file, source.shown.c_str());
+  const check_result checked = check_score(source.file, source.shown.c_str(), plain_sink());
   if (checked.counts.errors == 0)  // the check and the conversion always agree; should they not:
     std::fprintf(stderr, "%s:%ld: error: the conversion stops here\n", source.shown.c_str(),
                  problem.line);
@@ -47,7 +48,7 @@ int compile_one(conversion* c, const std::string& score, const compile_options& 
   if (!open_input(&source, score, "r", "score")) return exit_problem;
   if (roll_name == "-") {
     // Nothing goes out unless the whole score converts.
-    const check_result checked = check_score(source.file, source.shown.c_str());
+    const check_result checked = check_score(source.file, source.shown.c_str(), plain_sink());
     int status = checked.counts.errors > 0 ? exit_problem : exit_ok;
     if (status == exit_ok) {
       std::rewind(source.file);

@@ -7,7 +7,7 @@
 void write_score(std::FILE* file, const char* name, const roll_summary& summary, std::FILE* out) {
   std::fprintf(out, "%s\n", summary.header.c_str());
   roll_reader roll;
-  start_roll(&roll, file, name, true);
+  start_roll(&roll, file, name, count_only);
   char row[row_length];
   char line[note_count * 3 + 2];
   while (next_roll_row(&roll, row)) {

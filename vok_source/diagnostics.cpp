@@ -2,42 +2,14 @@
 
 #include <cstdio>
 
-namespace {
-
-void print_plain(void* /*context*/, const problem& p) {
-  const char* const word = severity_word(p.kind);
-  if (p.line == 0)
-    std::fprintf(stderr, "%s: %s: %s\n", p.file, word, p.message.c_str());
-  else if (p.column == 0)
-    std::fprintf(stderr, "%s:%ld: %s: %s\n", p.file, p.line, word, p.message.c_str());
-  else
-    std::fprintf(stderr, "%s:%ld:%ld: %s: %s\n", p.file, p.line, p.column, word, p.message.c_str());
-}
-
-}  // namespace
-
 const char* severity_word(severity kind) {
   return kind == severity::error ? "error" : kind == severity::warning ? "warning" : "note";
 }
 
-problem_sink plain_sink() { return problem_sink{print_plain, nullptr}; }
-
 void report(diagnostics* counts, const problem_sink& sink, const problem& p) {
   if (p.kind == severity::error) ++counts->errors;
   if (p.kind == severity::warning) ++counts->warnings;
-  sink.take(sink.context, p);
-}
-
-void report(diagnostics* counts, const char* file, long line, long column, severity kind,
-            const std::string& text) {
-  problem p;
-  p.file = file;
-  p.line = line;
-  p.column = column;
-  p.end_column = column;
-  p.kind = kind;
-  p.message = text;
-  report(counts, plain_sink(), p);
+  if (sink.take) sink.take(sink.context, p);
 }
 
 std::string quoted(const char* bytes, std::size_t length) {

@@ -1,7 +1,7 @@
 // Problems as data: each one a record with its place, its words and the fix
 // that mends it, where there is one obvious fix. Whoever finds problems hands
 // them to a sink; what a sink does with them (a line on standard error, the
-// source line with a caret, JSON) is the caller's choice.
+// source line with a caret, JSON: problem_output) is the caller's choice.
 #ifndef VOK_DIAGNOSTICS_H
 #define VOK_DIAGNOSTICS_H
 
@@ -38,23 +38,16 @@ struct diagnostics {
   long warnings = 0;
 };
 
-// Where problems go.
+// Where problems go. A sink whose |take| is null takes nothing: the
+// problems are only counted.
 struct problem_sink {
   void (*take)(void* context, const problem& p);
   void* context;
 };
-
-// The sink that prints each problem on standard error as
-// "FILE:LINE:COLUMN: error: TEXT" (no COLUMN when it is 0, no LINE either
-// when that is 0).
-problem_sink plain_sink();
+inline constexpr problem_sink count_only{nullptr, nullptr};
 
 // Counts |p| and hands it to |sink|.
 void report(diagnostics* counts, const problem_sink& sink, const problem& p);
-
-// The same for a problem of a line as a whole, printed plain.
-void report(diagnostics* counts, const char* file, long line, long column, severity kind,
-            const std::string& text);
 
 // |bytes| between single quotes, each byte that is not printable ASCII as
 // \xNN, so that blanks and control characters show.

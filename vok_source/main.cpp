@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "check.h"
-#include "check_output.h"
 #include "compile.h"
 #include "exit_status.h"
 #include "fixes.h"
@@ -20,6 +19,7 @@
 #include "midi_export.h"
 #include "output_file.h"
 #include "platform_files.h"
+#include "problem_output.h"
 #include "roll_diff.h"
 #include "roll_reader.h"
 #include "roll_source.h"
@@ -475,7 +475,7 @@ int run_diff(arguments& a) {
       close_input(&in[opened]);
       break;
     }
-    if (summarize_roll(source[opened].roll, in[opened].shown.c_str()).errors > 0) {
+    if (summarize_roll(source[opened].roll, in[opened].shown.c_str(), plain_sink()).errors > 0) {
       std::fprintf(stderr, "vok: %s: damaged, not compared\n", in[opened].shown.c_str());
       good = false;
       close_roll_source(&source[opened]);

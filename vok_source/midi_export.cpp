@@ -5,6 +5,7 @@
 #include "exit_status.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "problem_output.h"
 #include "roll_reader.h"
 #include "roll_source.h"
 #include "score_timing.h"
@@ -22,7 +23,7 @@ int export_midi(const std::string& name, const export_options& options) {
   std::FILE* const roll_file = source.roll;
   if (options.bpm > 0) time.tempos.assign(1, tempo_change{0, static_cast<double>(options.bpm)});
   if (options.rows_per_beat > 0) time.rows_per_beat = options.rows_per_beat;
-  const roll_summary summary = summarize_roll(roll_file, shown_name);
+  const roll_summary summary = summarize_roll(roll_file, shown_name, plain_sink());
   int status = exit_ok;
   const std::string target = options.output.empty() ? name_beside(name, ".mid") : options.output;
   output_file out;

@@ -9,8 +9,8 @@ roll_difference diff_rolls(std::FILE* a, const char* a_name, std::FILE* b, const
                            void* context) {
   roll_reader left;
   roll_reader right;
-  start_roll(&left, a, a_name, true);
-  start_roll(&right, b, b_name, true);
+  start_roll(&left, a, a_name, count_only);
+  start_roll(&right, b, b_name, count_only);
   roll_difference d;
   std::size_t bar = 0;
   for (long row = 1;; ++row) {

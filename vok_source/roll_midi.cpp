@@ -33,7 +33,7 @@ bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const s
   write_midi_event(w, 0, program, 2);
   std::rewind(roll_file);
   roll_reader roll;
-  start_roll(&roll, roll_file, name, true);
+  start_roll(&roll, roll_file, name, count_only);
   char row[row_length];
   bool sounding[note_count] = {};
   std::uint64_t tick = 0;

@@ -38,10 +38,11 @@ bool is_line(const char* text, std::size_t length, const char* expected) {
 }
 
 void damaged(roll_reader* roll, const std::string& text) {
-  if (roll->quiet)
-    ++roll->counts.errors;
-  else
-    report(&roll->counts, roll->name, roll->line, 0, severity::error, text);
+  problem p;
+  p.file = roll->name;
+  p.line = roll->line;
+  p.message = text;
+  report(&roll->counts, roll->sink, p);
 }
 
 // What is wrong with a row line, or empty when it is a row.
@@ -60,10 +61,10 @@ std::string row_problem(const char* text, std::size_t length) {
 
 }  // namespace
 
-void start_roll(roll_reader* roll, std::FILE* file, const char* name, bool quiet) {
+void start_roll(roll_reader* roll, std::FILE* file, const char* name, const problem_sink& sink) {
   roll->file = file;
   roll->name = name;
-  roll->quiet = quiet;
+  roll->sink = sink;
   roll->counts = diagnostics();
   roll->line = 0;
   roll->rows = 0;
@@ -161,9 +162,9 @@ int holes_of(const char row[row_length]) {
   return holes;
 }
 
-roll_summary summarize_roll(std::FILE* file, const char* name) {
+roll_summary summarize_roll(std::FILE* file, const char* name, const problem_sink& sink) {
   roll_reader roll;
-  start_roll(&roll, file, name, false);
+  start_roll(&roll, file, name, sink);
   roll_summary summary;
   char row[row_length];
   while (next_roll_row(&roll, row)) {

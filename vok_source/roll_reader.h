@@ -1,6 +1,6 @@
 // Reading a roll file: it accepts exactly what vok_compiler writes (LF or CR LF
-// line ends) and reports everything else as "FILE:LINE: error: ...", one row
-// at a time, so that any size of roll is read in the same memory.
+// line ends) and hands everything else to a sink as a problem of its line,
+// one row at a time, so that any size of roll is read in the same memory.
 #ifndef VOK_ROLL_READER_H
 #define VOK_ROLL_READER_H
 
@@ -14,7 +14,7 @@
 struct roll_reader {
   std::FILE* file;
   const char* name;
-  bool quiet;  // count the errors without printing them
+  problem_sink sink;  // where its problems go
   diagnostics counts;
   long line;      // of the line read last
   long rows;      // rows delivered, the empty row after the header not counted
@@ -25,9 +25,9 @@ struct roll_reader {
   char header[line_size];
 };
 
-// Starts reading the open |file|, named |name| in messages. With |quiet| the
-// errors are counted but not printed (for a second pass over the same file).
-void start_roll(roll_reader* roll, std::FILE* file, const char* name, bool quiet);
+// Starts reading the open |file|, named |name| in messages, its problems
+// handed to |sink| (count_only for a second pass over the same file).
+void start_roll(roll_reader* roll, std::FILE* file, const char* name, const problem_sink& sink);
 
 // Reads up to the next row into |row| and returns true, or returns false at
 // the end of the file. The header is in roll->header once the first row has
@@ -43,7 +43,7 @@ inline bool has_note(const char row[row_length], int k) {
 
 // What a first pass over a roll tells: its header, its rows and holes, its
 // lowest and highest notes (-1 without holes), whether it is complete, and
-// the errors it has (printed as they were found).
+// the errors it has (handed to a sink as they were found).
 struct roll_summary {
   std::string header;
   long rows = 0;
@@ -54,7 +54,8 @@ struct roll_summary {
   long errors = 0;
 };
 
-// Reads the open |file| (named |name|) to its end and rewinds it.
-roll_summary summarize_roll(std::FILE* file, const char* name);
+// Reads the open |file| (named |name|) to its end, its problems handed to
+// |sink|, and rewinds it.
+roll_summary summarize_roll(std::FILE* file, const char* name, const problem_sink& sink);
 
 #endif  // VOK_ROLL_READER_H

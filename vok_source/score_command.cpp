@@ -6,13 +6,14 @@
 #include "exit_status.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "problem_output.h"
 #include "roll_reader.h"
 
 int decompile_roll(const std::string& name, const std::string& output, bool force, bool quiet) {
   input_file in;
   if (!open_input(&in, name, "r", "roll file")) return exit_problem;
   // A first pass finds any damage, so that no score is written for it.
-  const roll_summary summary = summarize_roll(in.file, in.shown.c_str());
+  const roll_summary summary = summarize_roll(in.file, in.shown.c_str(), plain_sink());
   if (summary.errors > 0) {
     std::fprintf(stderr, "vok: %s: damaged, no score written\n", in.shown.c_str());
     close_input(&in);

@@ -5,6 +5,7 @@
 
 #include "exit_status.h"
 #include "input_file.h"
+#include "problem_output.h"
 #include "roll_reader.h"
 #include "shown_text.h"
 
@@ -35,14 +36,14 @@ std::string note_or_none(int k) { return k < 0 ? "none" : note_table[k]; }
 int show_roll(const std::string& name, const row_range& range) {
   input_file in;
   if (!open_input(&in, name, "r", "roll file")) return exit_problem;
-  const roll_summary summary = summarize_roll(in.file, in.shown.c_str());
+  const roll_summary summary = summarize_roll(in.file, in.shown.c_str(), plain_sink());
   std::printf("\"%s\": %ld rows, %ld holes, lowest %s, highest %s, %s\n",
               shown(summary.header).c_str(), summary.rows, summary.holes,
               note_or_none(summary.lowest).c_str(), note_or_none(summary.highest).c_str(),
               summary.complete ? "complete" : "unfinished");
   std::printf("%s\n%s\n", lane_line(octave_mark).c_str(), lane_line(name_mark).c_str());
   roll_reader roll;
-  start_roll(&roll, in.file, in.shown.c_str(), true);
+  start_roll(&roll, in.file, in.shown.c_str(), count_only);
   char row[row_length];
   while (next_roll_row(&roll, row)) {
     if (!in_range(range, roll.rows)) continue;

@@ -125,7 +125,7 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   // placed from the one before it. The path names its first row; a hole's
   // row and note are where its dot is.
   roll_reader roll;
-  start_roll(&roll, file, name, true);
+  start_roll(&roll, file, name, count_only);
   char row[row_length];
   long place = 0;
   if (marks)

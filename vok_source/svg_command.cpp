@@ -5,6 +5,7 @@
 #include "exit_status.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "problem_output.h"
 #include "roll_reader.h"
 #include "svg.h"
 
@@ -12,7 +13,7 @@ int draw_roll(const std::string& name, const std::string& output, const row_rang
               bool quiet) {
   input_file in;
   if (!open_input(&in, name, "r", "roll file")) return exit_problem;
-  const roll_summary summary = summarize_roll(in.file, in.shown.c_str());
+  const roll_summary summary = summarize_roll(in.file, in.shown.c_str(), plain_sink());
   const std::string target = output.empty() ? name_beside(name, ".svg") : output;
   output_file out;
   std::string why;

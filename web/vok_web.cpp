@@ -163,7 +163,7 @@ row_range range_of(int first, int last) {
 EXPORT(vok_draw)
 int vok_draw(const char* roll, int size, int first, int last, const char* score, int score_size) {
   std::FILE* in = reading(roll, size);
-  const roll_summary summary = summarize_roll(in, "roll");
+  const roll_summary summary = summarize_roll(in, "roll", count_only);
   std::FILE* out = writing();
   const picture_marks marks = marks_of(score, score_size);
   draw_picture(in, "roll", summary, range_of(first, last), out, score_size > 0 ? &marks : nullptr);
@@ -186,7 +186,7 @@ EXPORT(vok_draw_score) int vok_draw_score(const char* score, int size, int first
   std::fclose(in);
   std::fclose(roll);
   std::FILE* drawn = reading(roll_bytes, static_cast<int>(roll_size));
-  const roll_summary summary = summarize_roll(drawn, "roll");
+  const roll_summary summary = summarize_roll(drawn, "roll", count_only);
   std::FILE* out = writing();
   draw_picture(drawn, "roll", summary, range_of(first, last), out, &marks);
   std::fclose(out);
@@ -198,7 +198,7 @@ EXPORT(vok_draw_score) int vok_draw_score(const char* score, int size, int first
 // The figures of a roll as JSON: rows, holes, lowest, highest, complete, errors.
 EXPORT(vok_figures) int vok_figures(const char* roll, int size) {
   std::FILE* in = reading(roll, size);
-  const roll_summary s = summarize_roll(in, "roll");
+  const roll_summary s = summarize_roll(in, "roll", count_only);
   std::fclose(in);
   std::FILE* out = writing();
   std::fprintf(out,
@@ -213,7 +213,7 @@ EXPORT(vok_figures) int vok_figures(const char* roll, int size) {
 // The score of a roll; returns its errors (no score for a damaged roll).
 EXPORT(vok_score) int vok_score(const char* roll, int size) {
   std::FILE* in = reading(roll, size);
-  const roll_summary summary = summarize_roll(in, "roll");
+  const roll_summary summary = summarize_roll(in, "roll", count_only);
   std::FILE* out = writing();
   if (summary.errors == 0) write_score(in, "roll", summary, out);
   std::fclose(in);
@@ -339,7 +339,7 @@ int vok_midi(const char* roll_bytes, int size, const char* score, int score_size
   if (bpm > 0) time.tempos.assign(1, tempo_change{0, bpm});
   if (rows_per_beat > 0) time.rows_per_beat = rows_per_beat;
   std::FILE* roll = reading(roll_bytes, size);
-  const roll_summary summary = summarize_roll(roll, "roll");
+  const roll_summary summary = summarize_roll(roll, "roll", count_only);
   const export_options options;
   bool written = false;
   if (summary.errors > 0) {
@@ -384,7 +384,7 @@ EXPORT(vok_rows) int vok_rows(const char* roll_bytes, int size) {
   std::fprintf(out, "%d %d %d %d %d\n", geometry.left, geometry.top, geometry.lane_width,
                geometry.row_height, lowest_midi_key);
   roll_reader roll;
-  start_roll(&roll, in, "roll", true);
+  start_roll(&roll, in, "roll", count_only);
   char row[row_length];
   while (next_roll_row(&roll, row)) {
     const char* gap = "";

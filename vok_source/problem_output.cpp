@@ -1,4 +1,4 @@
-#include "check_output.h"
+#include "problem_output.h"
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -61,6 +61,11 @@ void print_json(void* /*context*/, const problem& p) {
 
 problem_sink text_sink(const text_style* style) {
   return problem_sink{print_text, const_cast<text_style*>(style)};
+}
+
+problem_sink plain_sink() {
+  static const text_style plain;
+  return text_sink(&plain);
 }
 
 problem_sink json_sink() { return problem_sink{print_json, nullptr}; }
