@@ -18,11 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* file = std::fopen(song_name.c_str(), "rb");
   if (!file) std::abort();
   midi_song song;
-  std::string why;
+  problem why;
   const bool read = read_midi(file, &song, &why);
   std::fclose(file);
   if (!read) {
-    if (why.empty()) std::abort();
+    if (why.message.empty()) std::abort();
     return 0;
   }
   if (song.division <= 0 || song.division > 0x7FFF || song.tracks.empty()) std::abort();

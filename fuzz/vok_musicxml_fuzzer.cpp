@@ -20,11 +20,11 @@ std::FILE* const nowhere = std::fopen("/dev/null", "wb");
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
-  std::string why;
+  problem why;
   if (is_zip(text.data(), text.size())) {
     std::string xml;
     if (!unpack_mxl(text, &xml, &why)) {
-      if (why.empty()) std::abort();
+      if (why.message.empty()) std::abort();
       return 0;
     }
     text.swap(xml);
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   midi_song song;
   musicxml_facts facts;
   if (!read_musicxml(text, options, &song, &facts, &why)) {
-    if (why.empty()) std::abort();
+    if (why.message.empty()) std::abort();
     return 0;
   }
   if (!song.notated || song.division < 1 || song.division > (1 << 20) ||

@@ -57,8 +57,8 @@ std::string midi(const std::string& events, int division = 96) {
 midi_song read(const std::string& bytes) {
   std::FILE* file = stream_of(bytes);
   midi_song song;
-  std::string why;
-  EXPECT_TRUE(read_midi(file, &song, &why)) << why;
+  problem why;
+  EXPECT_TRUE(read_midi(file, &song, &why)) << reading_words(why);
   std::fclose(file);
   return song;
 }
@@ -100,9 +100,11 @@ TEST(MidiReader, RunningStatusEndsAtAMetaEvent) {
   // After a meta event a data byte cannot lean on the note-on before it.
   std::FILE* file = stream_of(midi(std::string("\0\x90\x30\x40\0\xff\x01\0\0\x32\x40", 11)));
   midi_song song;
-  std::string why;
+  problem why;
   EXPECT_FALSE(read_midi(file, &song, &why));
-  EXPECT_EQ(why, "damaged at byte 31: a data byte where an event must start");
+  EXPECT_EQ(why.byte, 31);
+  EXPECT_EQ(why.message, "a data byte where an event must start");
+  EXPECT_EQ(reading_words(why), "damaged at byte 31: a data byte where an event must start");
   std::fclose(file);
 }
 
@@ -115,7 +117,7 @@ TEST(MidiReader, TempoNamesAndListingWithoutNotes) {
   EXPECT_EQ(song.tracks[0].name, "Song");
   std::FILE* file = stream_of(midi(events));
   midi_song figures;
-  std::string why;
+  problem why;
   ASSERT_TRUE(read_midi(file, &figures, &why, false));
   std::fclose(file);
   EXPECT_TRUE(figures.notes.empty());
@@ -153,8 +155,9 @@ TEST(MidiWriter, DeltaTimesAndLongSilences) {
 std::vector<std::string> imported_rows(const midi_song& song, const import_options& options,
                                        import_summary* summary) {
   std::FILE* out = std::tmpfile();
-  std::string why;
-  EXPECT_TRUE(write_imported_score(song, "song.mid", options, out, summary, &why)) << why;
+  problem why;
+  EXPECT_TRUE(write_imported_score(song, "song.mid", options, out, summary, &why))
+      << reading_words(why);
   const std::string text = text_of(out);
   std::fclose(out);
   std::vector<std::string> rows;
@@ -190,7 +193,7 @@ TEST(MidiImport, BarsAreNumberedOneByOne) {
   options.rows_per_beat = 1;
   options.shift_auto = false;
   import_summary summary;
-  std::string why;
+  problem why;
   ASSERT_TRUE(write_imported_score(read(midi(events)), "song.mid", options, out, &summary, &why));
   const std::string text = text_of(out);
   std::fclose(out);

@@ -375,6 +375,17 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   await page.setInputFiles("#open", damagedMxl);
   await page.waitForFunction(() => /damaged\.mxl/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
   record("a damaged .mxl is refused with a word", /damaged\.mxl: .*damaged/.test(await page.textContent("#status")) ? [] : [await page.textContent("#status")]);
+  // A damaged MIDI file: the byte and the word vok import gives, from the
+  // same record.
+  const brokenMidi = path.join(folder, "broken.mid");
+  fs.writeFileSync(brokenMidi, Buffer.from("MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x08\0\x90\x3c", "latin1"));
+  await page.setInputFiles("#open", brokenMidi);
+  await page.waitForFunction(() => /broken\.mid/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  let expectedMidi = "";
+  try { execFileSync(vokProgram, ["import", brokenMidi, "-o", "-"], { stdio: "pipe" }); } catch (e) { expectedMidi = e.stderr.toString().trim(); }
+  const midiStatus = await page.textContent("#status");
+  record("a damaged MIDI file: the byte and the word vok import gives",
+         /damaged at byte \d+: /.test(expectedMidi) && midiStatus === expectedMidi.replace(/^vok: .*broken\.mid: /, "broken.mid: ") ? [] : [midiStatus, expectedMidi]);
   await page.setInputFiles("#open", xmlFile);
   await page.waitForFunction(() => /two\.musicxml: .*notes read/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
   record("after damaged XML the next file opens", (await editorText()) === vokImport(xmlFile, []) ? [] : [await page.textContent("#status")]);

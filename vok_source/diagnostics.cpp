@@ -12,6 +12,37 @@ void report(diagnostics* counts, const problem_sink& sink, const problem& p) {
   if (sink.take) sink.take(sink.context, p);
 }
 
+std::string reading_words(const problem& p) {
+  if (p.line > 0 && p.column > 0)
+    return "line " + std::to_string(p.line) + ", column " + std::to_string(p.column) + ": " +
+           p.message;
+  if (p.line > 0) return "line " + std::to_string(p.line) + ": " + p.message;
+  if (p.byte >= 0) return "damaged at byte " + std::to_string(p.byte) + ": " + p.message;
+  return p.message;
+}
+
+std::string record_field(const std::string& text) {
+  std::string field;
+  for (const char c : text) {
+    if (c == '\\')
+      field += "\\\\";
+    else if (c == '\t')
+      field += "\\t";
+    else if (c == '\n')
+      field += "\\n";
+    else
+      field += c;
+  }
+  return field;
+}
+
+std::string problem_record(const problem& p) {
+  return std::to_string(p.line) + "\t" + std::to_string(p.column) + "\t" +
+         std::to_string(p.end_column) + "\t" + std::to_string(p.byte) + "\t" +
+         severity_word(p.kind) + "\t" + record_field(p.message) + "\t" +
+         record_field(reading_words(p));
+}
+
 std::string quoted(const char* bytes, std::size_t length) {
   std::string text = "'";
   for (std::size_t i = 0; i < length; ++i) {

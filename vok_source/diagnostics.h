@@ -31,6 +31,7 @@ struct problem {
   std::vector<edit> fix;  // empty: no fix
   std::string source;     // the line's text as read, from |source_column| on
   long source_column = 1;
+  long long byte = -1;  // in a binary file: the byte at fault, from 0 (-1: none)
 };
 
 struct diagnostics {
@@ -48,6 +49,19 @@ inline constexpr problem_sink count_only{nullptr, nullptr};
 
 // Counts |p| and hands it to |sink|.
 void report(diagnostics* counts, const problem_sink& sink, const problem& p);
+
+// Why a file could not be read, in words with its place in front, as the
+// readers of songs and archives say it: "line L, column C: WHAT" in a text
+// file, "damaged at byte N: WHAT" in a binary one, else "WHAT".
+std::string reading_words(const problem& p);
+
+// A problem as one line of tab-separated fields, for the page: line, column,
+// end column, byte, severity, message and reading_words(); tabs, line feeds
+// and backslashes in the texts escaped as \t, \n and \\.
+std::string problem_record(const problem& p);
+
+// |text| as a field of such a record.
+std::string record_field(const std::string& text);
 
 // |bytes| between single quotes, each byte that is not printable ASCII as
 // \xNN, so that blanks and control characters show.

@@ -16,18 +16,18 @@
 namespace {
 
 // Reads all of |file|, up to |limit| bytes, into |text|.
-bool read_all(std::FILE* file, std::size_t limit, std::string* text, std::string* why) {
+bool read_all(std::FILE* file, std::size_t limit, std::string* text, problem* why) {
   char chunk[65536];
   std::size_t got;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     if (text->size() + got > limit) {
-      *why = "larger than " + std::to_string(limit >> 20) + " MiB, more than a score needs";
+      why->message = "larger than " + std::to_string(limit >> 20) + " MiB, more than a score needs";
       return false;
     }
     text->append(chunk, got);
   }
   if (std::ferror(file)) {
-    *why = "cannot be read";
+    why->message = "cannot be read";
     return false;
   }
   return true;
@@ -45,7 +45,7 @@ bool named_as_musicxml(const std::string& name) {
 // compressed, told apart by their first bytes (by the name where those are
 // neither's).
 bool read_song(input_file* in, const import_options& options, midi_song* song,
-               musicxml_facts* facts, std::string* why) {
+               musicxml_facts* facts, problem* why) {
   char head[4] = {};
   const std::size_t got = std::fread(head, 1, sizeof head, in->file);
   std::rewind(in->file);
@@ -98,9 +98,9 @@ int import_song(const std::string& name, const import_options& options) {
   if (!open_input(&in, name, "rb", "song")) return exit_problem;
   midi_song song;
   musicxml_facts facts;
-  std::string why;
-  if (!read_song(&in, options, &song, &facts, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
+  problem unread;
+  if (!read_song(&in, options, &song, &facts, &unread)) {
+    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), reading_words(unread).c_str());
     close_input(&in);
     return exit_problem;
   }
@@ -133,21 +133,20 @@ int import_song(const std::string& name, const import_options& options) {
   }
   const std::string target = options.output.empty() ? name_beside(name, ".txt") : options.output;
   output_file out;
+  std::string why;
   const bool opened = open_output(&out, target, options.force, &in, &why);
   close_input(&in);
   if (!opened) return refuse_output(target, why);
   import_summary s;
-  if (!write_imported_score(song, in.shown.c_str(), chosen_options, out.file, &s, &why)) {
-    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), why.c_str());
+  problem unwritten;
+  if (!write_imported_score(song, in.shown.c_str(), chosen_options, out.file, &s, &unwritten)) {
+    std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), reading_words(unwritten).c_str());
     abandon_output(&out);
     return exit_problem;
   }
   const int status = finish_output(&out, true);
   if (status != exit_ok || options.quiet) return status;
-  std::fprintf(stderr,
-               "vok: %s: %zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, "
-               "%lld rows written to %s\n",
-               in.shown.c_str(), s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows,
+  std::fprintf(stderr, "vok: %s: %s written to %s\n", in.shown.c_str(), summary_words(s).c_str(),
                shown(target).c_str());
   if (s.fit.off == 0)
     std::fprintf(stderr, "vok: %s: %d rows per beat: every onset within %.2f of a row\n",

@@ -34,9 +34,10 @@ bool take_number(byte_reader* r, int bytes, std::uint32_t* value) {
   return true;
 }
 
-bool damaged(const byte_reader& r, std::uint64_t at, const std::string& what, std::string* why) {
+bool damaged(const byte_reader& r, std::uint64_t at, const std::string& what, problem* why) {
   (void)r;
-  *why = "damaged at byte " + std::to_string(at) + ": " + what;
+  why->byte = static_cast<long long>(at);
+  why->message = what;
   return false;
 }
 
@@ -58,7 +59,7 @@ struct track_reader {
   std::uint64_t tick = 0;
   int running = 0;  // running status, 0 for none
   open_notes open;
-  std::string* why;
+  problem* why;
   bool keep;
 };
 
@@ -212,7 +213,7 @@ bool read_track(track_reader* t) {
 
 }  // namespace
 
-bool read_midi(std::FILE* file, midi_song* song, std::string* why, bool keep_notes) {
+bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes) {
   byte_reader r{file};
   *song = midi_song();
   std::uint32_t tag, length, format, tracks, division;
@@ -228,12 +229,13 @@ bool read_midi(std::FILE* file, midi_song* song, std::string* why, bool keep_not
     if (!take(&r, &skipped)) return damaged(r, r.offset, "the file ends inside its header", why);
   }
   if (format == 2) {
-    *why = "format 2 (independent sequences) is not supported: save it as format 0 or 1";
+    why->message = "format 2 (independent sequences) is not supported: save it as format 0 or 1";
     return false;
   }
   if (format > 2) return damaged(r, 8, "format " + std::to_string(format) + " is not known", why);
   if (division & 0x8000) {
-    *why = "its time is in SMPTE frames, which is not supported: save it with ticks per quarter";
+    why->message =
+        "its time is in SMPTE frames, which is not supported: save it with ticks per quarter";
     return false;
   }
   if (division == 0) return damaged(r, 12, "a division of 0 ticks per quarter", why);

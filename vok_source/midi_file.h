@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+
 // A note in 16 bytes, so that a song of millions of notes fits in memory.
 struct midi_note {
   std::uint64_t onset;   // ticks from the start of the file
@@ -65,7 +67,7 @@ struct midi_song {
 // the tracks' figures are kept, not the notes. Returns true, or false with
 // "damaged at byte N: WHAT" or why the file is refused (format 2, SMPTE
 // time) in |why|. Memory grows by 16 bytes a note kept, and no more.
-bool read_midi(std::FILE* file, midi_song* song, std::string* why, bool keep_notes = true);
+bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes = true);
 
 // Writes a format 0 file of one track to |out|, event by event. Events are
 // given in time order; midi_writer counts the bytes, so a first pass with a

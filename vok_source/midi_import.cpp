@@ -295,8 +295,16 @@ int place_of(const midi_note& n, int shift, bool fold, bool* folded) {
 
 }  // namespace
 
+std::string summary_words(const import_summary& s) {
+  char words[200];
+  std::snprintf(words, sizeof words,
+                "%zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, %lld rows",
+                s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows);
+  return words;
+}
+
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
-                          std::FILE* out, import_summary* summary, std::string* why) {
+                          std::FILE* out, import_summary* summary, problem* why) {
   const grid_fit fit = best_grid(song, options);
   const int rows_per_beat = fit.rows_per_beat;
   std::size_t count = 0;
@@ -324,8 +332,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       rows = std::max({rows, row_of(start, rows_per_beat, division) + 1,
                        row_of(n->end(), rows_per_beat, division)});
       if (rows > options.max_rows) {
-        *why = "the score would have more than " + std::to_string(options.max_rows) +
-               " rows (--max-rows raises the limit)";
+        why->message = "the score would have more than " + std::to_string(options.max_rows) +
+                       " rows (--max-rows raises the limit)";
         return false;
       }
     }

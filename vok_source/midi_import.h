@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+
 struct import_options {
   std::string output;         // the score's file; "-" for standard output
   bool force = false;         // replace an existing file
@@ -58,6 +60,10 @@ struct import_summary {
   bool octaves;  // the shift is a whole number of octaves
 };
 
+// What an import did, in words: "N notes read, shift +S, F folded, D
+// dropped, R rows per beat, X rows".
+std::string summary_words(const import_summary& s);
+
 // Writes the score of |song| (from the file |name|) to |out|, as vok import
 // does, and tells what it did in |summary|. The header line's remark gives
 // the tempo and the rows per beat ("<tab>tempo 120 bpm, 4 rows per beat"),
@@ -66,6 +72,6 @@ struct import_summary {
 // False, with why in |why| and nothing written, when the music would take
 // more than |options.max_rows| rows.
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
-                          std::FILE* out, import_summary* summary, std::string* why);
+                          std::FILE* out, import_summary* summary, problem* why);
 
 #endif  // VOK_MIDI_IMPORT_H

@@ -22,23 +22,28 @@ constexpr int deepest = 256;               // elements within elements; MusicXML
 constexpr std::uint64_t finest = 1 << 20;  // ticks a quarter note may need
 constexpr int most_times = 16;             // plays of a repeated passage
 
-// "line L, column C" of |where| in |text|, counting characters, not bytes.
-std::string place_in(const char* text, const char* where) {
+// The line and column (from 1) of |where| in |text|, counting characters,
+// not bytes, put into |p|.
+void place_of(const char* text, const char* where, problem* p) {
   long line = 1;
   long column = 1;
-  for (const char* p = text; p < where && *p; ++p) {
-    if (*p == '\n') {
+  for (const char* c = text; c < where && *c; ++c) {
+    if (*c == '\n') {
       ++line;
       column = 1;
-    } else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
+    } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
       ++column;
     }
   }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  p->line = line;
+  p->column = column;
+  p->end_column = column;
 }
 
-bool refuse(std::string* why, const std::string& text, const char* where, const std::string& what) {
-  *why = place_in(text.c_str(), where) + ": " + what;
+// Puts into |why| the place of |where| in |text| and |what|; returns false.
+bool refuse(problem* why, const std::string& text, const char* where, const std::string& what) {
+  place_of(text.c_str(), where, why);
+  why->message = what;
   return false;
 }
 
@@ -93,11 +98,13 @@ bool shallow_enough(const std::string& text, int limit, const char** where) {
 namespace {
 const char* parsed_text = nullptr;
 }
-extern "C" char vok_xml_error[200];
-char vok_xml_error[200];
+extern "C" char vok_xml_error[400];
+char vok_xml_error[400];
 void rapidxml::parse_error_handler(const char* what, void* where) {
-  std::snprintf(vok_xml_error, sizeof vok_xml_error, "%s: not well-formed XML: %s",
-                place_in(parsed_text, static_cast<const char*>(where)).c_str(), what);
+  problem p;
+  place_of(parsed_text, static_cast<const char*>(where), &p);
+  p.message = std::string("not well-formed XML: ") + what;
+  std::snprintf(vok_xml_error, sizeof vok_xml_error, "%s", problem_record(p).c_str());
   __builtin_trap();
 }
 #endif
@@ -106,11 +113,12 @@ namespace {
 
 // Parses |text| into |document|, after the checks that keep the parser safe;
 // false with "line L, column C: WHAT" in |why|.
-bool parse_xml(std::string& text, rapidxml::xml_document<char>* document, std::string* why) {
+bool parse_xml(std::string& text, rapidxml::xml_document<char>* document, problem* why) {
   const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   if (text.size() >= 2 &&
       ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE))) {
-    *why = "the file is in UTF-16; vok reads MusicXML in UTF-8, as notation programs write it";
+    why->message =
+        "the file is in UTF-16; vok reads MusicXML in UTF-8, as notation programs write it";
     return false;
   }
   if (text.find('\0') != std::string::npos)
@@ -275,7 +283,7 @@ struct reader {
   std::string* text;
   const musicxml_options* options;
   musicxml_facts* facts;
-  std::string* why;
+  problem* why;
   std::uint64_t ticks = 1;    // a quarter note's: a multiple of every division
   std::uint64_t longest = 0;  // ticks a song may last
 };
@@ -739,7 +747,7 @@ bool looks_like_xml(const char* data, std::size_t size) {
 }
 
 bool read_musicxml(std::string& text, const musicxml_options& options, midi_song* song,
-                   musicxml_facts* facts, std::string* why) {
+                   musicxml_facts* facts, problem* why) {
   *song = midi_song();
   *facts = musicxml_facts();
   // On the heap: the document holds its first 64 KiB of nodes in itself,
@@ -749,8 +757,8 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
   const xml_node* root = document->first_node();
   const std::string kind = root ? std::string(root->name(), root->name_size()) : "";
   if (kind != "score-partwise" && kind != "score-timewise") {
-    *why = root ? "XML, but not MusicXML: its root is <" + kind + ">, not <score-partwise>"
-                : "XML without any element";
+    why->message = root ? "XML, but not MusicXML: its root is <" + kind + ">, not <score-partwise>"
+                        : "XML without any element";
     return false;
   }
   reader r{&text, &options, facts, why, 1, 0};
@@ -801,10 +809,12 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
   return true;
 }
 
-bool score_path_of_container(std::string& container, std::string* path, std::string* why) {
+bool score_path_of_container(std::string& container, std::string* path, problem* why) {
   const auto document = std::make_unique<rapidxml::xml_document<char>>();
   if (!parse_xml(container, document.get(), why)) {
-    *why = "META-INF/container.xml, " + *why;
+    // The place is in the container, not in the file read: said in words.
+    why->message = "META-INF/container.xml, " + reading_words(*why);
+    why->line = why->column = why->end_column = 0;
     return false;
   }
   const xml_node* rootfile =
@@ -816,6 +826,6 @@ bool score_path_of_container(std::string& container, std::string* path, std::str
       if (!path->empty()) return true;
     }
   }
-  *why = "META-INF/container.xml names no MusicXML score";
+  why->message = "META-INF/container.xml names no MusicXML score";
   return false;
 }

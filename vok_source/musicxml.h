@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+
 struct midi_song;
 
 struct musicxml_part {
@@ -49,10 +51,10 @@ bool looks_like_xml(const char* data, std::size_t size);
 // Reads the MusicXML document |text| into |song| and |facts|. False with
 // "line L, column C: WHAT" or why the file is not read in |why|.
 bool read_musicxml(std::string& text, const musicxml_options& options, midi_song* song,
-                   musicxml_facts* facts, std::string* why);
+                   musicxml_facts* facts, problem* why);
 
 // The path of the score in the archive whose META-INF/container.xml is
 // |container|; false with why in |why|.
-bool score_path_of_container(std::string& container, std::string* path, std::string* why);
+bool score_path_of_container(std::string& container, std::string* path, problem* why);
 
 #endif  // VOK_MUSICXML_H

@@ -16,7 +16,7 @@ const zip_entry* mxl_container(const std::vector<zip_entry>& entries) {
 }
 
 bool mxl_score(const std::vector<zip_entry>& entries, std::string* container,
-               const zip_entry** score, std::string* why) {
+               const zip_entry** score, problem* why) {
   std::string path;
   if (container) {
     if (!score_path_of_container(*container, &path, why)) return false;
@@ -26,20 +26,20 @@ bool mxl_score(const std::vector<zip_entry>& entries, std::string* container,
           (ends_with(e.name, ".xml") || ends_with(e.name, ".musicxml")))
         path = e.name;
     if (path.empty()) {
-      *why = "a zip archive without a MusicXML score in it";
+      why->message = "a zip archive without a MusicXML score in it";
       return false;
     }
   }
   *score = find_zip_entry(entries, path);
   if (!*score) {
-    *why = "the archive has no '" + path + "', which its container names as the score";
+    why->message = "the archive has no '" + path + "', which its container names as the score";
     return false;
   }
   return true;
 }
 
 #ifndef VOK_NO_ZLIB
-bool unpack_mxl(const std::string& data, std::string* xml, std::string* why) {
+bool unpack_mxl(const std::string& data, std::string* xml, problem* why) {
   std::vector<zip_entry> entries;
   if (!read_zip_directory(data.data(), data.size(), &entries, why)) return false;
   std::string text;
@@ -53,8 +53,8 @@ bool unpack_mxl(const std::string& data, std::string* xml, std::string* why) {
 #else
 // Built without zlib (the page), where the browser unpacks the entries that
 // mxl_container() and mxl_score() find.
-bool unpack_mxl(const std::string&, std::string*, std::string* why) {
-  *why = "this build does not unpack .mxl files";
+bool unpack_mxl(const std::string&, std::string*, problem* why) {
+  why->message = "this build does not unpack .mxl files";
   return false;
 }
 #endif

@@ -17,10 +17,10 @@ const zip_entry* mxl_container(const std::vector<zip_entry>& entries);
 // text, null when there is none) names, else the only MusicXML file outside
 // META-INF. False with why in |why|.
 bool mxl_score(const std::vector<zip_entry>& entries, std::string* container,
-               const zip_entry** score, std::string* why);
+               const zip_entry** score, problem* why);
 
 // The MusicXML text of the compressed file |data|; false with why in |why|:
 // damage with its place, or an archive without a score.
-bool unpack_mxl(const std::string& data, std::string* xml, std::string* why);
+bool unpack_mxl(const std::string& data, std::string* xml, problem* why);
 
 #endif  // VOK_MXL_FILE_H

@@ -13,8 +13,9 @@ std::uint32_t read16(const char* p) {
 
 std::uint32_t read32(const char* p) { return read16(p) | (read16(p + 2) << 16); }
 
-bool damaged(std::string* why, std::uint64_t at, const char* what) {
-  *why = "damaged at byte " + std::to_string(at) + ": " + what;
+bool damaged(problem* why, std::uint64_t at, const char* what) {
+  why->byte = static_cast<long long>(at);
+  why->message = what;
   return false;
 }
 
@@ -25,7 +26,7 @@ bool is_zip(const char* data, std::size_t size) {
 }
 
 bool read_zip_directory(const char* data, std::size_t size, std::vector<zip_entry>* entries,
-                        std::string* why) {
+                        problem* why) {
   entries->clear();
   if (size < end_record_size) return damaged(why, size, "too short for a zip archive");
   // The end record is the last thing in the archive but for a comment of up
@@ -87,4 +88,13 @@ const zip_entry* find_zip_entry(const std::vector<zip_entry>& entries, const std
   for (const zip_entry& e : entries)
     if (e.name == name) return &e;
   return nullptr;
+}
+
+std::string unpacked_wrongly(const zip_entry& entry) {
+  return "'" + entry.name + "' is damaged: its packed bytes do not unpack to the size it claims";
+}
+
+std::string packed_unknown_way(const zip_entry& entry) {
+  return "'" + entry.name + "' is packed by method " + std::to_string(entry.method) +
+         ", which vok does not unpack (only stored and deflated)";
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+
 struct zip_entry {
   std::string name;          // as stored, '/' between folders
   int method = 0;            // 0 stored, 8 deflated
@@ -26,14 +28,20 @@ bool is_zip(const char* data, std::size_t size);
 // Reads the central directory of the archive |data| into |entries|, each
 // checked to lie within the archive. False with the damage in |why|.
 bool read_zip_directory(const char* data, std::size_t size, std::vector<zip_entry>* entries,
-                        std::string* why);
+                        problem* why);
 
 // The entry named |name|, or null.
 const zip_entry* find_zip_entry(const std::vector<zip_entry>& entries, const std::string& name);
 
+// Why |entry| did not unpack, in the words of every unpacker: its packed
+// bytes do not give the size it claims; it is packed by a method that is
+// not read (neither stored nor deflated).
+std::string unpacked_wrongly(const zip_entry& entry);
+std::string packed_unknown_way(const zip_entry& entry);
+
 // Unpacks |entry| of |data| into |out|; false with why in |why| when it is
 // damaged, packed another way, or larger than |limit| bytes.
 bool unpack_zip_entry(const char* data, const zip_entry& entry, std::size_t limit, std::string* out,
-                      std::string* why);
+                      problem* why);
 
 #endif  // VOK_ZIP_ARCHIVE_H

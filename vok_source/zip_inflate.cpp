@@ -5,24 +5,24 @@
 #include "zip_archive.h"
 
 bool unpack_zip_entry(const char* data, const zip_entry& entry, std::size_t limit, std::string* out,
-                      std::string* why) {
+                      problem* why) {
   out->clear();
   const std::string name = "'" + entry.name + "'";
   if (entry.size > limit) {
-    *why = name + " would unpack to more than " + std::to_string(limit >> 20) + " MiB";
+    why->message = name + " would unpack to more than " + std::to_string(limit >> 20) + " MiB";
     return false;
   }
   const char* packed = data + entry.offset;
   if (entry.method == 0) {
     if (entry.packed != entry.size) {
-      *why = name + " is stored, but its two sizes differ";
+      why->message = name + " is stored, but its two sizes differ";
       return false;
     }
     out->assign(packed, entry.size);
   } else if (entry.method == 8) {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
-      *why = "the unpacker could not start";
+      why->message = "the unpacker could not start";
       return false;
     }
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed));
@@ -46,19 +46,18 @@ bool unpack_zip_entry(const char* data, const zip_entry& entry, std::size_t limi
     inflateEnd(&z);
     if (status != Z_STREAM_END) {
       out->clear();
-      *why = name + " is damaged: its packed bytes do not unpack to the size it claims";
+      why->message = unpacked_wrongly(entry);
       return false;
     }
   } else {
-    *why = name + " is packed by method " + std::to_string(entry.method) +
-           ", which vok does not unpack (only stored and deflated)";
+    why->message = packed_unknown_way(entry);
     return false;
   }
   const auto crc =
       crc32(0L, reinterpret_cast<const Bytef*>(out->data()), static_cast<uInt>(out->size()));
   if (out->size() != entry.size || crc != entry.crc) {
     out->clear();
-    *why = name + " is damaged: its bytes do not match their checksum";
+    why->message = name + " is damaged: its bytes do not match their checksum";
     return false;
   }
   return true;

@@ -446,13 +446,12 @@ function isText(bytes) {
 }
 
 // The bytes of an entry of a .mxl file, unpacked by the browser, never
-// beyond the size the archive claims for it; or { error }.
-async function unpackEntry(bytes, entry, name) {
+// beyond the size the archive claims for it; or a failure, as vok says it.
+async function unpackEntry(bytes, entry) {
   const packed = bytes.subarray(entry.offset, entry.offset + entry.packed);
-  const damaged = { error: `song: '${name}' is damaged: its packed bytes do not unpack to the size it claims` };
-  if (entry.method === 0) return packed.length === entry.size ? packed : damaged;
-  if (entry.method !== 8)
-    return { error: `song: '${name}' is packed by method ${entry.method}, which the page does not unpack (only stored and deflated)` };
+  const failed = () => vok.unpackProblem(entry);
+  if (entry.method === 0) return packed.length === entry.size ? packed : failed();
+  if (entry.method !== 8) return failed();
   const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
   const chunks = [];
   let size = 0;
@@ -461,13 +460,13 @@ async function unpackEntry(bytes, entry, name) {
       const { done, value } = await reader.read();
       if (done) break;
       size += value.length;
-      if (size > entry.size) { reader.cancel(); return damaged; }
+      if (size > entry.size) { reader.cancel(); return failed(); }
       chunks.push(value);
     }
   } catch {
-    return damaged;
+    return failed();
   }
-  if (size !== entry.size) return damaged;
+  if (size !== entry.size) return failed();
   const out = new Uint8Array(size);
   let at = 0;
   for (const c of chunks) { out.set(c, at); at += c.length; }
@@ -479,12 +478,12 @@ async function unpackMxl(bytes) {
   let entry = vok.mxlEntry(bytes);
   if (entry.error) return entry;
   if (entry.kind === "container") {
-    const container = await unpackEntry(bytes, entry, "META-INF/container.xml");
+    const container = await unpackEntry(bytes, entry);
     if (container.error) return container;
     entry = vok.mxlEntry(bytes, container);
     if (entry.error) return entry;
   }
-  const xml = await unpackEntry(bytes, entry, "the score");
+  const xml = await unpackEntry(bytes, entry);
   return xml.error ? xml : { xml };
 }
 
@@ -506,7 +505,7 @@ function importSong() {
   const result = vok.importSong(bytes, {
     rowsPerBeat: +$("midi-rows").value, track: +$("midi-track").value || 0,
     shift: shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0 });
-  if (result.error) { $("status").textContent = `${name}: ${result.error.replace(/^song: /, "")}`; return false; }
+  if (result.error) { $("status").textContent = `${name}: ${result.error}`; return false; }
   setScore(result.score);
   $("status").textContent = `${name}: ${result.summary}`;
   return true;
@@ -527,7 +526,7 @@ async function openFile(file) {
     let song = bytes;
     if (mxl) {
       const unpacked = await unpackMxl(bytes);
-      if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error.replace(/^song: /, "")}`; return; }
+      if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error}`; return; }
       song = unpacked.xml;
     }
     openedSong = { name: file.name, bytes: song };
@@ -538,7 +537,7 @@ async function openFile(file) {
     if (!importSong()) return;
   } else if (starts("VOK,")) {
     const score = vok.score(bytes);
-    if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.damaged}`; return; }
+    if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.error}`; return; }
     setScore(score);
     $("status").textContent = `${file.name}: decompiled`;
   } else if (!isText(bytes)) {

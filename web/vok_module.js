@@ -57,7 +57,20 @@ export async function loadVok(source) {
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
 
-  // Runs |work|; when the module traps, the message it left, and a fresh
+  // A problem as the module records it (line, column, end column, byte,
+  // severity, message, and the message with its place in front, as vok says
+  // it): { error: that last, problem: { line, column, endColumn, byte,
+  // severity, message } }.
+  const unescape = (f) => f.replace(/\\(.)/g, (_, c) => (c === "t" ? "\t" : c === "n" ? "\n" : c));
+  function failure(record) {
+    const [line, column, endColumn, byte, severity, message, words] = record.split("\t");
+    return { error: unescape(words || ""), problem: { line: +line, column: +column, endColumn: +endColumn,
+                                                     byte: +byte, severity, message: unescape(message || "") } };
+  }
+  // What the last call has to tell besides its result.
+  const told = () => decoder.decode(new Uint8Array(e.memory.buffer, e.vok_told(), e.vok_told_size()).slice());
+
+  // Runs |work|; when the module traps, the problem it left, and a fresh
   // instance for the next call.
   function guarded(work) {
     try {
@@ -65,10 +78,10 @@ export async function loadVok(source) {
     } catch (trap) {
       if (!(trap instanceof WebAssembly.RuntimeError)) throw trap;
       const at = e.vok_xml_error_text();
-      const bytes = new Uint8Array(e.memory.buffer, at, 200);
-      const message = decoder.decode(bytes.slice(0, Math.max(0, bytes.indexOf(0))));
+      const bytes = new Uint8Array(e.memory.buffer, at, 400);
+      const record = decoder.decode(bytes.slice(0, Math.max(0, bytes.indexOf(0))));
       start();
-      return { error: `song: ${message || "the file could not be read"}` };
+      return record ? failure(record) : { error: "the file could not be read" };
     }
   }
   // Copies |bytes| into the module's memory for a call; free() gives it back.
@@ -103,7 +116,6 @@ export async function loadVok(source) {
     // the first thousand, and in .more the count of the others.
     check(score) {
       const { output } = call("vok_check", bytesOf(score));
-      const unescape = (f) => f.replace(/\\(.)/g, (_, c) => (c === "t" ? "\t" : c === "n" ? "\n" : c));
       const found = [];
       for (const record of decoder.decode(output).split("\n")) {
         if (!record) continue;
@@ -142,55 +154,60 @@ export async function loadVok(source) {
     },
     // rows, holes, lowest, highest, complete, errors
     figures(roll) { return JSON.parse(decoder.decode(call("vok_figures", bytesOf(roll)).output)); },
-    // The score that vok import makes of a MIDI file: { score, summary } or { error }.
-    // A MIDI file or MusicXML (track: the part); .mxl is unpacked first.
+    // The score that vok import makes of a MIDI file or MusicXML (track: the
+    // part; .mxl is unpacked first): { score, summary } or a failure.
     importSong(bytes, { rowsPerBeat = 0, shift = "auto", track = 0 } = {}) {
       return guarded(() => {
-        state.messages = [];
         const buffer = put(bytes);
         const auto = shift === "auto" ? 1 : 0;
         const ok = e.vok_import(buffer, bytes.length, rowsPerBeat, auto, auto ? 0 : shift, track);
         e.vok_free(buffer);
-        const text = state.messages.map((m) => decoder.decode(m)).join("").trim();
-        if (!ok) return { error: text };
+        if (!ok) return failure(told());
         const output = new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice();
-        return { score: decoder.decode(output), summary: text };
+        return { score: decoder.decode(output), summary: told() };
       });
     },
-    // What vok import --list prints for a MIDI file or MusicXML: { list } or { error }.
+    // What vok import --list prints for a MIDI file or MusicXML: { list } or a failure.
     songList(bytes) {
       return guarded(() => {
-        const { value, output, messages } = call("vok_song_list", bytes);
-        return value ? { list: decoder.decode(output) } : { error: messages.trim() };
+        const { value, output } = call("vok_song_list", bytes);
+        return value ? { list: decoder.decode(output) } : failure(told());
       });
     },
     // The entry of a .mxl file to unpack: without |container| (its unpacked
     // bytes) the container, else the score it names: { kind: "container" or
-    // "score", offset, packed, size, method } or { error }.
+    // "score", offset, packed, size, method, name } or a failure.
     mxlEntry(archive, container = null) {
       return guarded(() => {
-        state.messages = [];
         const a = put(archive);
         const c = put(container || new Uint8Array(0));
         const ok = e.vok_mxl_entry(a, archive.length, c, container ? container.length : 0);
         e.vok_free(a);
         e.vok_free(c);
-        if (!ok) return { error: state.messages.map((m) => decoder.decode(m)).join("").trim() };
-        const [kind, offset, packed, size, method] = decoder.decode(
-          new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size())).trim().split(" ");
-        return { kind, offset: +offset, packed: +packed, size: +size, method: +method };
+        if (!ok) return failure(told());
+        const line = decoder.decode(new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()));
+        const [kind, offset, packed, size, method] = line.split(" ");
+        const name = line.split(" ").slice(5).join(" ").replace(/\n$/, "");
+        return { kind, offset: +offset, packed: +packed, size: +size, method: +method, name };
       });
     },
+    // The failure of an entry that did not unpack in the page, as vok says it.
+    unpackProblem(entry) {
+      const name = encoder.encode(entry.name);
+      const n = put(name);
+      e.vok_unpack_problem(n, name.length, entry.method);
+      e.vok_free(n);
+      return failure(told());
+    },
     // The MIDI file of a roll, as vok midi writes it, at the score's tempo
-    // or at |bpm| and |rowsPerBeat| where given: { midi } or { error }.
+    // or at |bpm| and |rowsPerBeat| where given: { midi } or a failure.
     midi(roll, score, { bpm = 0, rowsPerBeat = 0 } = {}) {
-      state.messages = [];
       const r = put(roll);
       const s = put(bytesOf(score));
       const ok = e.vok_midi(r, roll.length, s, bytesOf(score).length, bpm, rowsPerBeat);
       e.vok_free(r);
       e.vok_free(s);
-      if (!ok) return { error: state.messages.map((m) => decoder.decode(m)).join("").trim() };
+      if (!ok) return failure(told());
       return { midi: new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice() };
     },
     // The time a score's remarks give: { rowsPerBeat, stated, tempos: [{ row, bpm }] }.
@@ -214,10 +231,11 @@ export async function loadVok(source) {
       return { geometry: { left, top, laneWidth, rowHeight, lowestKey },
                rows: lines.map((l) => (l ? l.split(" ").map(Number) : [])) };
     },
-    // A score that gives the roll back, or null for a damaged roll.
+    // A score that gives the roll back, or for a damaged roll a failure
+    // (its first problem).
     score(roll) {
-      const { value, output, messages } = call("vok_score", bytesOf(roll));
-      return value === 0 ? decoder.decode(output) : { damaged: messages };
+      const { value, output } = call("vok_score", bytesOf(roll));
+      return value === 0 ? decoder.decode(output) : failure(told());
     },
   };
 }

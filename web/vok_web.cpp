@@ -1,7 +1,8 @@
 // The functions the page calls, compiled with the core to WebAssembly: each
 // takes the bytes of a score or a roll from the page's memory and leaves its
-// result (a roll, a picture, a score, figures) for the page to take. Messages
-// go to standard error, which the page reads as vok check's lines.
+// result (a roll, a picture, a score, figures) for the page to take, and
+// what it has to tell (a problem as a record, or the words of what it did)
+// in vok_told().
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +29,27 @@ char* result = nullptr;
 std::size_t result_size = 0;
 
 std::FILE* reading(const char* bytes, int size) {
-  // A stream of no bytes cannot be opened: an empty one stands for it.
-  static const char nothing[1] = {0};
+  // A stream of no bytes cannot be opened for reading: one opened for update,
+  // which holds only what is written to it, stands for it.
+  static char nothing[1];
   return size > 0 ? fmemopen(const_cast<char*>(bytes), static_cast<std::size_t>(size), "r")
-                  : fmemopen(const_cast<char*>(nothing), 1, "r");
+                  : fmemopen(nothing, sizeof nothing, "w+");
+}
+
+// What the last call has to tell besides its result.
+std::string told;
+
+// Tells |p| as a record; returns 0, the calls' "not done".
+int tell_problem(const problem& p) {
+  told = problem_record(p);
+  return 0;
+}
+
+// A sink that tells the first problem it takes (|context| is true until then).
+void tell_first(void* context, const problem& p) {
+  bool* first = static_cast<bool*>(context);
+  if (*first) tell_problem(p);
+  *first = false;
 }
 
 std::FILE* writing() {
@@ -51,20 +69,8 @@ EXPORT(vok_buffer) char* vok_buffer(int size) {
 EXPORT(vok_free) void vok_free(char* buffer) { std::free(buffer); }
 EXPORT(vok_result) const char* vok_result() { return result; }
 EXPORT(vok_result_size) int vok_result_size() { return static_cast<int>(result_size); }
-
-// A field of a problem's record: tabs, line feeds and backslashes escaped.
-void put_field(std::FILE* out, const std::string& text) {
-  for (const char c : text) {
-    if (c == '\\')
-      std::fputs("\\\\", out);
-    else if (c == '\t')
-      std::fputs("\\t", out);
-    else if (c == '\n')
-      std::fputs("\\n", out);
-    else
-      std::fputc(c, out);
-  }
-}
+EXPORT(vok_told) const char* vok_told() { return told.c_str(); }
+EXPORT(vok_told_size) int vok_told_size() { return static_cast<int>(told.size()); }
 
 // The problems of a check that are recorded: the first thousand, more than
 // anyone mends before checking again; the rest are counted.
@@ -87,12 +93,11 @@ void put_problem(void* context, const problem& p) {
   }
   ++records->recorded;
   std::FILE* out = records->out;
-  std::fprintf(out, "%ld\t%ld\t%ld\t%s\t", p.line, p.column, p.end_column, severity_word(p.kind));
-  put_field(out, p.message);
-  for (const edit& e : p.fix) {
-    std::fprintf(out, "\t%ld\t%ld\t%ld\t", e.line, e.column, e.end_column);
-    put_field(out, e.text);
-  }
+  std::fprintf(out, "%ld\t%ld\t%ld\t%s\t%s", p.line, p.column, p.end_column, severity_word(p.kind),
+               record_field(p.message).c_str());
+  for (const edit& e : p.fix)
+    std::fprintf(out, "\t%ld\t%ld\t%ld\t%s", e.line, e.column, e.end_column,
+                 record_field(e.text).c_str());
   std::fputc('\n', out);
 }
 
@@ -101,14 +106,6 @@ void put_problem(void* context, const problem& p) {
 EXPORT(vok_check) int vok_check(const char* score, int size) {
   std::FILE* out = writing();
   problems_not_recorded = 0;
-  if (size <= 0) {
-    std::fputs(
-        "1\t0\t0\terror\tno END line: the score must end with a line that reads END"
-        "\t0\t0\t0\tEND\n",
-        out);
-    std::fclose(out);
-    return 1;
-  }
   std::FILE* in = reading(score, size);
   problem_records records{out, 0, 0};
   const check_result checked = check_score(in, "score", problem_sink{put_problem, &records});
@@ -213,7 +210,8 @@ EXPORT(vok_figures) int vok_figures(const char* roll, int size) {
 // The score of a roll; returns its errors (no score for a damaged roll).
 EXPORT(vok_score) int vok_score(const char* roll, int size) {
   std::FILE* in = reading(roll, size);
-  const roll_summary summary = summarize_roll(in, "roll", count_only);
+  bool first = true;
+  const roll_summary summary = summarize_roll(in, "roll", problem_sink{tell_first, &first});
   std::FILE* out = writing();
   if (summary.errors == 0) write_score(in, "roll", summary, out);
   std::fclose(in);
@@ -224,23 +222,20 @@ EXPORT(vok_score) int vok_score(const char* roll, int size) {
 namespace {
 
 // Reads a MIDI file, or MusicXML (unpacked from .mxl by the page), into
-// |song|; false with the reason on standard error. Damaged XML traps, with
-// its message in vok_xml_error.
+// |song|; false with the reason in vok_told(). Damaged XML traps, with its
+// record in vok_xml_error.
 bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts* facts) {
-  std::string why;
+  problem why;
   bool read = false;
-  if (size > 0 && looks_like_xml(song_bytes, static_cast<std::size_t>(size))) {
+  if (looks_like_xml(song_bytes, static_cast<std::size_t>(size))) {
     std::string text(song_bytes, static_cast<std::size_t>(size));
     read = read_musicxml(text, musicxml_options(), song, facts, &why);
   } else {
     std::FILE* in = reading(song_bytes, size);
-    read = size > 0 && read_midi(in, song, &why);
+    read = read_midi(in, song, &why);
     std::fclose(in);
   }
-  if (!read) {
-    std::fprintf(stderr, "song: %s\n", size > 0 ? why.c_str() : "an empty file");
-    std::fflush(stderr);
-  }
+  if (!read) tell_problem(why);
   return read;
 }
 
@@ -248,41 +243,36 @@ bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts
 
 // The score vok import makes of a song (as read_song() reads it): rows per
 // beat (0 for the one that fits), the shift (when |shift_auto| is 0), the
-// track or part (0 for all); returns 1 when it wrote one, 0 with the reason
-// on standard error.
+// track or part (0 for all); returns 1 when it wrote one, with the words of
+// what it did in vok_told(), or 0 with the problem there.
 EXPORT(vok_import)
 int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_auto, int shift,
                int track) {
   midi_song song;
   musicxml_facts facts;
-  std::string why;
   if (!read_song(song_bytes, size, &song, &facts)) return 0;
   import_options options;
   options.rows_per_beat = rows_per_beat;
   options.shift_auto = shift_auto != 0;
   options.shift = shift;
   if (track > 0) options.tracks.push_back(track);
-  const std::string missing = missing_choice(song, options);
-  if (!missing.empty()) {
-    std::fprintf(stderr, "song: it %s\n", missing.c_str());
-    std::fflush(stderr);
-    return 0;
+  problem why;
+  why.message = missing_choice(song, options);
+  if (!why.message.empty()) {
+    why.message = "it " + why.message;
+    return tell_problem(why);
   }
   std::FILE* out = writing();
   import_summary summary;
   const bool written = write_imported_score(song, "song", options, out, &summary, &why);
   std::fclose(out);
-  if (!written) std::fprintf(stderr, "song: %s\n", why.c_str());
-  if (written)
-    std::fprintf(stderr,
-                 "song: %zu notes read, shift %+d, %ld folded, %d rows per beat, %lld rows\n",
-                 summary.notes, summary.shift, summary.folded, summary.rows_per_beat, summary.rows);
-  std::fflush(stderr);
-  return written ? 1 : 0;
+  if (!written) return tell_problem(why);
+  told = summary_words(summary);
+  return 1;
 }
 
 // What vok import --list prints for the song (as read_song() reads it);
-// returns 1, or 0 with the reason on standard error.
+// returns 1, or 0 with the problem in vok_told().
 EXPORT(vok_song_list) int vok_song_list(const char* song_bytes, int size) {
   midi_song song;
   musicxml_facts facts;
@@ -296,11 +286,11 @@ EXPORT(vok_song_list) int vok_song_list(const char* song_bytes, int size) {
 // Where the page finds a .mxl file's entry to unpack: with no |container|
 // (size 0) the archive's container, else its score; with the container's
 // text, the score it names. Writes "container|score OFFSET PACKED SIZE
-// METHOD" and returns 1, or 0 with the reason on standard error.
+// METHOD NAME" and returns 1, or 0 with the problem in vok_told().
 EXPORT(vok_mxl_entry)
 int vok_mxl_entry(const char* archive, int size, char* container, int container_size) {
   std::vector<zip_entry> entries;
-  std::string why;
+  problem why;
   const zip_entry* entry = nullptr;
   std::string text(container ? container : "", static_cast<std::size_t>(container_size));
   bool found = read_zip_directory(archive, static_cast<std::size_t>(size), &entries, &why);
@@ -309,27 +299,35 @@ int vok_mxl_entry(const char* archive, int size, char* container, int container_
     kind = "container";
   else if (found)
     found = mxl_score(entries, container_size > 0 ? &text : nullptr, &entry, &why);
-  if (!found) {
-    std::fprintf(stderr, "song: %s\n", why.c_str());
-    std::fflush(stderr);
-    return 0;
-  }
+  if (!found) return tell_problem(why);
   std::FILE* out = writing();
-  std::fprintf(out, "%s %llu %llu %llu %d\n", kind, static_cast<unsigned long long>(entry->offset),
+  std::fprintf(out, "%s %llu %llu %llu %d %s\n", kind,
+               static_cast<unsigned long long>(entry->offset),
                static_cast<unsigned long long>(entry->packed),
-               static_cast<unsigned long long>(entry->size), entry->method);
+               static_cast<unsigned long long>(entry->size), entry->method, entry->name.c_str());
   std::fclose(out);
   return 1;
 }
 
-extern "C" char vok_xml_error[200];
+// Why the entry |name| (its |size| bytes), packed by |method|, did not
+// unpack in the page: the problem in vok_told(); returns 0.
+EXPORT(vok_unpack_problem) int vok_unpack_problem(const char* name, int size, int method) {
+  zip_entry entry;
+  entry.name.assign(name, static_cast<std::size_t>(size));
+  entry.method = method;
+  problem why;
+  why.message = method == 0 || method == 8 ? unpacked_wrongly(entry) : packed_unknown_way(entry);
+  return tell_problem(why);
+}
 
-// The message of the XML error that trapped the last call.
+extern "C" char vok_xml_error[400];
+
+// The record of the XML error that trapped the last call.
 EXPORT(vok_xml_error_text) const char* vok_xml_error_text() { return vok_xml_error; }
 
 // The MIDI file of a roll, as vok midi writes it: at the tempo and rows per
 // beat of the score's remarks, or at |bpm| and |rows_per_beat| where they
-// are not 0. Returns 1, or 0 with the reason on standard error.
+// are not 0. Returns 1, or 0 with the problem in vok_told().
 EXPORT(vok_midi)
 int vok_midi(const char* roll_bytes, int size, const char* score, int score_size, double bpm,
              int rows_per_beat) {
@@ -341,22 +339,22 @@ int vok_midi(const char* roll_bytes, int size, const char* score, int score_size
   std::FILE* roll = reading(roll_bytes, size);
   const roll_summary summary = summarize_roll(roll, "roll", count_only);
   const export_options options;
-  bool written = false;
+  problem why;
   if (summary.errors > 0) {
-    std::fprintf(stderr, "roll: damaged, no MIDI file made\n");
+    why.message = "the roll is damaged: no MIDI file made";
   } else {
     const std::uint64_t length = roll_midi_length(roll, "roll", summary.header, options, time);
     if (length > longest_midi_track) {
-      std::fprintf(stderr, "roll: too long for one MIDI file\n");
+      why.message = "the roll is too long for one MIDI file";
     } else {
       std::FILE* out = writing();
-      written = write_roll_midi(roll, "roll", summary.header, options, time, length, out);
+      if (!write_roll_midi(roll, "roll", summary.header, options, time, length, out))
+        why.message = "the MIDI file could not be made";
       std::fclose(out);
     }
   }
   std::fclose(roll);
-  std::fflush(stderr);
-  return written ? 1 : 0;
+  return why.message.empty() ? 1 : tell_problem(why);
 }
 
 // The time a score gives in its remarks: "ROWS STATED" on the first line
