@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "file_kind.h"
 #include "input_file.h"
 #include "midi_file.h"
 #include "midi_import.h"
@@ -33,24 +34,16 @@ bool read_all(std::FILE* file, std::size_t limit, std::string* text, problem* wh
   return true;
 }
 
-bool named_as_musicxml(const std::string& name) {
-  for (const char* end : {".musicxml", ".xml", ".mxl", ".MUSICXML", ".XML", ".MXL"}) {
-    const std::size_t n = std::strlen(end);
-    if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return true;
-  }
-  return false;
-}
-
 // Reads the song open as |in|: a MIDI file, or MusicXML, plain or
 // compressed, told apart by their first bytes (by the name where those are
 // neither's).
 bool read_song(input_file* in, const import_options& options, midi_song* song,
                musicxml_facts* facts, problem* why) {
-  char head[4] = {};
+  char head[4096];
   const std::size_t got = std::fread(head, 1, sizeof head, in->file);
   std::rewind(in->file);
-  const bool midi = got == 4 && std::memcmp(head, "MThd", 4) == 0;
-  if (midi || (!is_zip(head, got) && !looks_like_xml(head, got) && !named_as_musicxml(in->name)))
+  const file_kind kind = kind_of_file(head, got, in->name);
+  if (kind == file_kind::midi || kind == file_kind::none)
     return read_midi(in->file, song, why, !options.list);
   std::string text;
   if (!read_all(in->file, musicxml_limit, &text, why)) return false;

@@ -1,15 +1,7 @@
 #include "mxl_file.h"
 
+#include "file_kind.h"
 #include "musicxml.h"
-
-namespace {
-
-bool ends_with(const std::string& text, const char* end) {
-  const std::string e = end;
-  return text.size() > e.size() && text.compare(text.size() - e.size(), e.size(), e) == 0;
-}
-
-}  // namespace
 
 const zip_entry* mxl_container(const std::vector<zip_entry>& entries) {
   return find_zip_entry(entries, "META-INF/container.xml");
@@ -22,8 +14,7 @@ bool mxl_score(const std::vector<zip_entry>& entries, std::string* container,
     if (!score_path_of_container(*container, &path, why)) return false;
   } else {
     for (const zip_entry& e : entries)
-      if (path.empty() && e.name.compare(0, 9, "META-INF/") != 0 &&
-          (ends_with(e.name, ".xml") || ends_with(e.name, ".musicxml")))
+      if (path.empty() && e.name.compare(0, 9, "META-INF/") != 0 && named_as_musicxml(e.name))
         path = e.name;
     if (path.empty()) {
       why->message = "a zip archive without a MusicXML score in it";

@@ -487,12 +487,6 @@ async function unpackMxl(bytes) {
   return xml.error ? xml : { xml };
 }
 
-// True when the bytes start as MusicXML does.
-function isMusicXml(bytes, name) {
-  const head = new TextDecoder().decode(bytes.slice(0, 4096)).replace(/^\uFEFF?\s*/, "");
-  return head.startsWith("<") && (/<score-(partwise|timewise)[\s>]/.test(head) || /\.(musicxml|xml)$/i.test(name));
-}
-
 // The song last opened (a MIDI file or MusicXML), kept so that it can be
 // imported again with other choices.
 let openedSong = null;
@@ -520,11 +514,10 @@ function mayReplace() {
 async function openFile(file) {
   if (!mayReplace()) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const starts = (s) => String.fromCharCode(...bytes.slice(0, s.length)) === s;
-  const mxl = starts("PK\x03\x04");
-  if (starts("MThd") || mxl || isMusicXml(bytes, file.name)) {
+  const kind = vok.fileKind(bytes, file.name);
+  if (kind === "midi" || kind === "mxl" || kind === "musicxml") {
     let song = bytes;
-    if (mxl) {
+    if (kind === "mxl") {
       const unpacked = await unpackMxl(bytes);
       if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error}`; return; }
       song = unpacked.xml;
@@ -535,7 +528,7 @@ async function openFile(file) {
     $("song-list").hidden = !listed.list;
     $("reimport").disabled = !listed.list;
     if (!importSong()) return;
-  } else if (starts("VOK,")) {
+  } else if (kind === "roll") {
     const score = vok.score(bytes);
     if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.error}`; return; }
     setScore(score);

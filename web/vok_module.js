@@ -191,6 +191,18 @@ export async function loadVok(source) {
         return { kind, offset: +offset, packed: +packed, size: +size, method: +method, name };
       });
     },
+    // What a file holds, by vok's rule: "midi", "mxl", "musicxml",
+    // "other-xml" (XML of no evident kind), "roll" or "none" (a score, say).
+    fileKind(bytes, name) {
+      const head = bytes.subarray(0, 4096);
+      const n = encoder.encode(name);
+      const h = put(head);
+      const p = put(n);
+      const kind = e.vok_file_kind(h, head.length, p, n.length);
+      e.vok_free(h);
+      e.vok_free(p);
+      return ["midi", "mxl", "musicxml", "other-xml", "roll", "none"][kind];
+    },
     // The failure of an entry that did not unpack in the page, as vok says it.
     unpackProblem(entry) {
       const name = encoder.encode(entry.name);

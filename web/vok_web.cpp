@@ -13,6 +13,7 @@
 #include "check.h"
 #include "conversion.h"
 #include "decompile.h"
+#include "file_kind.h"
 #include "lenient_roll.h"
 #include "midi_file.h"
 #include "midi_import.h"
@@ -227,7 +228,8 @@ namespace {
 bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts* facts) {
   problem why;
   bool read = false;
-  if (looks_like_xml(song_bytes, static_cast<std::size_t>(size))) {
+  const file_kind kind = kind_of_file(song_bytes, static_cast<std::size_t>(size), "");
+  if (kind == file_kind::musicxml || kind == file_kind::other_xml) {
     std::string text(song_bytes, static_cast<std::size_t>(size));
     read = read_musicxml(text, musicxml_options(), song, facts, &why);
   } else {
@@ -269,6 +271,14 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
   if (!written) return tell_problem(why);
   told = summary_words(summary);
   return 1;
+}
+
+// What the file |name| whose first bytes are |head| holds (file_kind: 0
+// MIDI, 1 .mxl, 2 MusicXML, 3 other XML, 4 a roll, 5 none).
+EXPORT(vok_file_kind)
+int vok_file_kind(const char* head, int size, const char* name, int name_size) {
+  return static_cast<int>(kind_of_file(head, static_cast<std::size_t>(size),
+                                       std::string(name, static_cast<std::size_t>(name_size))));
 }
 
 // What vok import --list prints for the song (as read_song() reads it);
