@@ -421,6 +421,21 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
 }
 
 std::string song_list(const midi_song& song, const musicxml_facts* facts) {
+  // The notes, lowest and highest of each part's voices, in one pass.
+  struct voice_notes {
+    long count = 0;
+    int lowest = 127;
+    int highest = 0;
+  };
+  std::vector<voice_notes> voices(song.notated ? song.tracks.size() * 16 : 0);
+  if (song.notated)
+    for (const midi_note& n : song.notes) {
+      if (n.track < 1 || n.track > song.tracks.size() || n.channel < 1 || n.channel > 16) continue;
+      voice_notes& v = voices[(n.track - 1) * std::size_t{16} + (n.channel - 1)];
+      ++v.count;
+      v.lowest = std::min<int>(v.lowest, n.key);
+      v.highest = std::max<int>(v.highest, n.key);
+    }
   std::string list;
   for (std::size_t i = 0; i < song.tracks.size(); ++i) {
     const midi_track_info& t = song.tracks[i];
@@ -431,17 +446,9 @@ std::string song_list(const midi_song& song, const musicxml_facts* facts) {
               " notes\n";
       for (int voice = 1; voice <= 16; ++voice) {
         if ((t.channels & (1u << (voice - 1))) == 0) continue;
-        long count = 0;
-        int lowest = 127;
-        int highest = 0;
-        for (const midi_note& n : song.notes)
-          if (n.track == i + 1 && n.channel == voice) {
-            ++count;
-            lowest = std::min<int>(lowest, n.key);
-            highest = std::max<int>(highest, n.key);
-          }
-        list += "  voice " + std::to_string(voice) + ": " + std::to_string(count) +
-                " notes, lowest " + key_name(lowest) + ", highest " + key_name(highest) + "\n";
+        const voice_notes& v = voices[i * 16 + static_cast<std::size_t>(voice - 1)];
+        list += "  voice " + std::to_string(voice) + ": " + std::to_string(v.count) +
+                " notes, lowest " + key_name(v.lowest) + ", highest " + key_name(v.highest) + "\n";
       }
       continue;
     }

@@ -452,9 +452,9 @@ bool read_part(reader* r, const part_bars& bars, written_part* part) {
       if (c->type() != rapidxml::node_element) continue;
       const std::string name(c->name(), c->name_size());
       if (name == "attributes") {
+        // find_ticks() has read every <divisions>: each is a whole number in range.
         if (const xml_node* d = c->first_node("divisions"))
-          if (!whole_in(d, 1, static_cast<long>(finest), &divisions))
-            return fail(r, d, "divisions are a whole number from 1 to " + std::to_string(finest));
+          whole_in(d, 1, static_cast<long>(finest), &divisions);
         if (const xml_node* t = c->first_node("transpose")) {
           long chromatic = 0;
           long octaves = 0;
