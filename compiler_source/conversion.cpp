@@ -301,6 +301,20 @@ bool line_notes_and_xxx(const note_lookup* lookup, const char* at, std::size_t l
   return true;
 }
 
+// Ors into |seen| the characters of the rows stored in a roll's block from
+// |from| up to |to|, each read as a word (the block has room past its end).
+void see_rows(const char* from, const char* to, char* seen) {
+  row_word all = 0;
+  for (const char* row = from; row < to; row += row_line_length) {
+    row_word line;
+    std::memcpy(&line, row, sizeof line);
+    all |= line;
+  }
+  char characters[sizeof all];
+  std::memcpy(characters, &all, sizeof all);
+  for (int c = 0; c < row_length; ++c) seen[c] = static_cast<char>(seen[c] | characters[c]);
+}
+
 }  // namespace
 
 // Kept out of line, so that the loop has the registers to itself.
@@ -324,7 +338,6 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
   // A row fits while |out| is at most here.
   char* const last_row = roll->pending + (io_block_size - row_line_length);
   long lines = 0;
-  row_word seen_notes = 0;
   bool ended = false;
   do {
     const unsigned marks = control_marks(at);
@@ -339,9 +352,9 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
     if (at[length] != '\n') {
       if (at[length] == '\r' && *next == '\n') {
         ++next;  // CR LF
-      } else if (at[length] == '\t' && (length > 0 || note_index(at + 1) < 0)) {
-        // A remark; on a line of its own, one that a check would not take
-        // for a note meant to be played.
+      } else if (at[length] == '\t' && (length > 0 || amount || note_index(at + 1) < 0)) {
+        // A remark; for a check, on a line of its own only one that it
+        // would not take for a note meant to be played.
         const std::size_t span =
             std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
         next = line_feed(at + length, at + span);
@@ -371,6 +384,7 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
     }
     if (out > last_row) {
       lines += (out - run_start) / static_cast<long>(row_line_length);
+      if (seen) see_rows(run_start, out, seen);
       roll->used = static_cast<std::size_t>(out - roll->pending);
       const bool made = make_row_room(roll);
       out = run_start = roll->pending + roll->used;
@@ -378,20 +392,15 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
     }
     store_row_line(out, notes);
     out += row_line_length;
-    seen_notes |= notes;
     at = next;
   } while (at <= last_line);
   lines += (out - run_start) / static_cast<long>(row_line_length);
+  if (seen) see_rows(run_start, out, seen);
   source->next = static_cast<std::size_t>(at - source->buffer);
   roll->used = static_cast<std::size_t>(out - roll->pending);
   if (lines > 0) {
     source->line_number += lines;
     source->column = 1;
-    if (seen) {
-      char row[sizeof seen_notes];
-      std::memcpy(row, &seen_notes, sizeof seen_notes);
-      for (int c = 0; c < row_length; ++c) seen[c] = static_cast<char>(seen[c] | row[c]);
-    }
   }
   return ended;
 }

@@ -97,11 +97,12 @@ std::size_t plain_bytes(const char* at);
 // block. Stops before the first other line, which the plain path (getline()
 // and the functions above) then reads from the same place; returns true when
 // that line is the END line, which it has taken. The rows are the ones
-// doTranspose() and apply_token() give, through |lookup|. A line that does
-// nothing a check of the score could warn about is the only kind it takes.
-// When |amount| is not null, it takes the usual TRANSPOSE line as well (as
+// doTranspose() and apply_token() give, through |lookup|. When |amount| is
+// not null, it takes the usual TRANSPOSE line as well (as
 // read_plain_transpose() reads it): it sets *amount and makes |lookup| serve
-// it. When |seen| is not null, each row's characters are or-ed into it.
+// it. A check passes no amount: the fast path then takes only the lines that
+// do nothing a check could warn about. When |seen| is not null, each row's
+// characters are or-ed into it.
 bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* lookup,
                          int* amount = nullptr, char* seen = nullptr);
 

@@ -149,17 +149,15 @@ namespace {
 constexpr int first_octave_character = '/';
 constexpr int last_octave_character = '5';
 
-// The note number of C in the octave of |c|, shifted by |amount|: each step
-// of the octave character moves the note by twelve, as doTranspose() moves
-// it by one at each pass between B and C; the amount moves it by as many
-// semitones.
-int octave_note(int c, int amount) {
-  return note_index("C-3") + semitone_count * (c - '3') + amount;
-}
+// The note number of C in the octave of |c|, shifted by |amount|, where C-3
+// is |c3|: each step of the octave character moves the note by twelve, as
+// doTranspose() moves it by one at each pass between B and C; the amount
+// moves it by as many semitones.
+int octave_note(int c3, int c, int amount) { return c3 + semitone_count * (c - '3') + amount; }
 
 // Added to a note number so that the octave parts, at every amount, are never
 // below 0: a note's place in the word table is its number and this.
-int note_place_shift() { return -octave_note(first_octave_character, -max_transpose); }
+int note_place_shift(int c3) { return -octave_note(c3, first_octave_character, -max_transpose); }
 
 }  // namespace
 
@@ -179,7 +177,7 @@ void build_note_lookup(note_lookup* lookup, int amount) {
     }
   }
   for (unsigned& octave : lookup->octave) octave = note_lookup::no_part;
-  const int shift = note_place_shift();
+  const int shift = note_place_shift(c3);
   for (int place = 0; place <= static_cast<int>(2 * note_lookup::no_part); ++place) {
     const int k = place - shift;
     lookup->word[place] = k >= 0 && k < note_count ? note_words.word[k] : unknown_token_word;
@@ -189,7 +187,8 @@ void build_note_lookup(note_lookup* lookup, int amount) {
 
 void set_lookup_amount(note_lookup* lookup, int amount) {
   if (amount < -max_transpose || amount > max_transpose) amount = 0;  // as doTranspose() takes it
-  const int shift = note_place_shift();
+  const int c3 = note_index("C-3");
+  const int shift = note_place_shift(c3);
   for (int c = first_octave_character; c <= last_octave_character; ++c)
-    lookup->octave[c] = static_cast<unsigned>(octave_note(c, amount) + shift);
+    lookup->octave[c] = static_cast<unsigned>(octave_note(c3, c, amount) + shift);
 }
