@@ -1,0 +1,44 @@
+// What a file holds, by its first bytes and then its name.
+#include "file_kind.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "byte_fixtures.h"
+
+namespace {
+
+TEST(FileKind, FirstBytesThenTheName) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string head;
+    std::string name;
+    file_kind kind;
+  } cases[] = {
+      {std::string("MThd\0\0\0\x06", 8), "song.xml", file_kind::midi},
+      {"PK\x03\x04rest", "song.mid", file_kind::mxl},
+      {"<?xml version=\"1.0\"?>\n<score-partwise version=\"4.0\">", "song", file_kind::musicxml},
+      {bom + " \r\n<score-timewise>", "", file_kind::musicxml},
+      {"<html><body>", "page.htm", file_kind::other_xml},
+      {"<html><body>", "page.XML", file_kind::musicxml},
+      {"<score-partwisex>", "a", file_kind::other_xml},
+      {"VOK,1.1\nTune\n@@@@@\n", "tune.txt", file_kind::roll},
+      {"VOK,2.0\r\n", "", file_kind::roll},
+      {"Ode\nC-2\nEND\n", "ode.txt", file_kind::none},
+      {"Ode\nC-2\nEND\n", "ode.MXL", file_kind::mxl},
+      {"Ode\nC-2\nEND\n", "ode.musicxml", file_kind::musicxml},
+      {"Ode\nC-2\nEND\n", ".xml", file_kind::none},  // a name that is only the suffix
+      {"MTh", "", file_kind::none},
+      {"", "", file_kind::none},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(static_cast<int>(kind_of_file(c.head.data(), c.head.size(), c.name)),
+              static_cast<int>(c.kind))
+        << c.head.substr(0, 12) << " named " << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The MIDI file reader and writer: notes and how they end, running status,
+// tempo and names, delta times and long silences.
+#include "midi_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "byte_fixtures.h"
+
+namespace {
+
+TEST(MidiReader, NotesAndHowTheyEnd) {
+  const struct {
+    const char* what;
+    std::string events;
+    std::vector<std::vector<std::uint64_t>> notes;  // onset, end, key
+  } cases[] = {
+      {"note-on, then note-off", std::string("\0\x90\x30\x40\x60\x80\x30\0", 8), {{0, 96, 0x30}}},
+      {"a note-on of velocity 0 ends the note",
+       std::string("\0\x90\x30\x40\x60\x90\x30\0", 8),
+       {{0, 96, 0x30}}},
+      {"running status carries the note-on",
+       std::string("\0\x90\x30\x40\x10\x32\x40\x50\x30\0\0\x32\0", 13),
+       {{0, 96, 0x30}, {16, 96, 0x32}}},
+      {"overlapping notes of one key end first in, first out",
+       std::string("\0\x90\x30\x40\x10\x90\x30\x41\x10\x80\x30\0\x10\x80\x30\0", 16),
+       {{0, 32, 0x30}, {16, 48, 0x30}}},
+      {"a note never ended ends with its track",
+       std::string("\0\x90\x30\x40\x60\xff\x01\0", 8),
+       {{0, 96, 0x30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const midi_song song = read(midi(c.events));
+    ASSERT_EQ(song.notes.size(), c.notes.size());
+    for (std::size_t i = 0; i < c.notes.size(); ++i) {
+      EXPECT_EQ(song.notes[i].onset, c.notes[i][0]);
+      EXPECT_EQ(song.notes[i].end(), c.notes[i][1]);
+      EXPECT_EQ(song.notes[i].key, c.notes[i][2]);
+      EXPECT_EQ(song.notes[i].channel, 1);
+    }
+  }
+}
+
+TEST(MidiReader, RunningStatusEndsAtAMetaEvent) {
+  // After a meta event a data byte cannot lean on the note-on before it.
+  std::FILE* file = stream_of(midi(std::string("\0\x90\x30\x40\0\xff\x01\0\0\x32\x40", 11)));
+  midi_song song;
+  problem why;
+  EXPECT_FALSE(read_midi(file, &song, &why));
+  EXPECT_EQ(why.byte, 31);
+  EXPECT_EQ(why.message, "a data byte where an event must start");
+  EXPECT_EQ(reading_words(why), "damaged at byte 31: a data byte where an event must start");
+  std::fclose(file);
+}
+
+TEST(MidiReader, TempoNamesAndListingWithoutNotes) {
+  const std::string events = std::string("\0\xff\x03\4Song\0\xff\x51\3\x07\xa1\x20", 15) +
+                             std::string("\0\x90\x30\x40\x60\x80\x30\0", 8);
+  const midi_song song = read(midi(events));
+  ASSERT_EQ(song.tempos.size(), 1u);
+  EXPECT_EQ(song.tempos[0].microseconds, 500000u);
+  EXPECT_EQ(song.tracks[0].name, "Song");
+  std::FILE* file = stream_of(midi(events));
+  midi_song figures;
+  problem why;
+  ASSERT_TRUE(read_midi(file, &figures, &why, false));
+  std::fclose(file);
+  EXPECT_TRUE(figures.notes.empty());
+  EXPECT_EQ(figures.tracks[0].notes, 1);
+  EXPECT_EQ(figures.tracks[0].lowest, 0x30);
+}
+
+TEST(MidiWriter, DeltaTimesAndLongSilences) {
+  const struct {
+    std::uint64_t tick;
+    std::string delta;  // as written before the event
+  } cases[] = {
+      {0, std::string("\0", 1)},
+      {0x7F, "\x7f"},
+      {0x80, std::string("\x81\x00", 2)},
+      {0x3FFF, "\xff\x7f"},
+      {0x4000, std::string("\x81\x80\x00", 3)},
+      {0x0FFFFFFF, "\xff\xff\xff\x7f"},
+      // Past 28 bits: an empty text event bridges the first 0x0FFFFFFF ticks.
+      {0x10000000, std::string("\xff\xff\xff\x7f\xff\x01\x00\x01", 8)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tick);
+    std::FILE* out = std::tmpfile();
+    midi_writer w{out};
+    const std::uint8_t event[] = {0x90, 0x30, 0x40};
+    write_midi_event(&w, c.tick, event, 3);
+    EXPECT_EQ(text_of(out), c.delta + "\x90\x30\x40");
+    EXPECT_EQ(w.length, c.delta.size() + 3);
+    std::fclose(out);
+  }
+}
+
+}  // namespace
