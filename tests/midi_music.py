@@ -219,6 +219,61 @@ def held_order_cases(vok, tally):
     tally.record("held: the row before a repeated note stays open", problems)
 
 
+MIDO_MESSAGES = r"""
+import mido, sys
+m = mido.MidiFile(sys.argv[1])
+print(m.type, m.ticks_per_beat, len(m.tracks))
+now = 0
+for message in m.tracks[0]:
+    now += message.time
+    if message.type == "track_name":
+        print(now, "name", message.name)
+    elif message.type == "set_tempo":
+        print(now, "tempo", message.tempo)
+    elif message.type == "program_change":
+        print(now, "program", message.channel, message.program)
+    elif message.type in ("note_on", "note_off"):
+        print(now, message.type, message.channel, message.note, message.velocity)
+    elif message.type == "end_of_track":
+        print(now, "end")
+"""
+
+
+def export_messages_case(vok, tally):
+    """What mido reads from vok midi: format 0, the header as the track's
+    name, the tempo and the instrument asked for, and each hole a note of one
+    row on channel 1 at velocity 100, ended before the next strikes."""
+    if not runner.require(tally, "export: the messages mido reads", os.path.exists(DEBIAN_PYTHON),
+                          "Debian's python3-mido (Debian: python3-mido)"):
+        return
+    f = Folder(vok)
+    # C-2 in rows 1 and 2, C-4 and G-1 together in row 4.
+    f.put("r.vok", b"VOK,1.1\nShort tune\n@@@@@\nA@@@@\nA@@@@\n@@@@@\n`@@@A\nEND\n")
+    _, err, status = f.run(["midi", "r.vok", "-o", "r.mid", "--bpm", "120", "--rows-per-beat", "2",
+                            "--program", "20", "-q"])
+    problems = []
+    expect(problems, "status", status, 0)
+    read = subprocess.run([DEBIAN_PYTHON, "-c", MIDO_MESSAGES, os.path.join(f.path, "r.mid")],
+                          capture_output=True, text=True)
+    lines = read.stdout.split("\n")
+    expect(problems, "mido", read.returncode, 0)
+    if read.returncode == 0:
+        kind, per_beat, tracks = (int(v) for v in lines[0].split())
+        expect(problems, "format and tracks", (kind, tracks), (0, 1))
+        row = per_beat // 2
+        expected = [
+            "0 name Short tune", "0 program 0 19", "0 tempo 500000",
+            "0 note_on 0 36 100", f"{row} note_off 0 36 64",
+            f"{row} note_on 0 36 100", f"{2 * row} note_off 0 36 64",
+            f"{3 * row} note_on 0 31 100", f"{3 * row} note_on 0 60 100",
+            f"{4 * row} note_off 0 31 64", f"{4 * row} note_off 0 60 64",
+        ]
+        got = lines[1:-1]
+        expect(problems, "messages", got[:len(expected)], expected)
+        expect(problems, "the end", got[len(expected):], [f"{4 * row} end"])
+    tally.record("export: the messages mido reads", problems)
+
+
 def export_cases(vok, tally):
     # A silence longer than a delta time holds (2^28 ticks at 96 a row).
     rows = 2_800_000
@@ -245,7 +300,7 @@ def main():
     tally = runner.Tally("midi_music", options.verbose)
     vok = os.path.abspath(options.vok)
     for case in (grid_cases, key_cases, tempo_cases, name_cases, size_cases, held_order_cases,
-                 export_cases):
+                 export_messages_case, export_cases):
         case(vok, tally)
     tally.finish()
 
