@@ -182,7 +182,11 @@ try {
   await page.setInputFiles("#open", named);
   await page.waitForFunction(() => /decompiled/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
   const [scoreDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-score")]);
-  record("downloads are named after the opened file", scoreDownload.suggestedFilename() === "Ода к радости.txt" ? [] : [scoreDownload.suggestedFilename()]);
+  const [namedRoll] = await Promise.all([page.waitForEvent("download"), page.click("#download-roll")]);
+  const [namedPicture] = await Promise.all([page.waitForEvent("download"), page.click("#download-svg")]);
+  const names = [scoreDownload, namedRoll, namedPicture].map((d) => d.suggestedFilename());
+  record("downloads are named after the opened file, each with its own ending",
+         JSON.stringify(names) === JSON.stringify(["Ода к радости.txt", "Ода к радости.vok", "Ода к радости.svg"]) ? [] : [JSON.stringify(names)]);
   // A file that is not text is refused, and the score stays.
   const binary = path.join(folder, "photo.jpg");
   fs.writeFileSync(binary, Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 0x4a, 0x46, 0x49, 0x46, 0, 1]));
