@@ -44,7 +44,9 @@ TEST(Diagnostics, ARecordOfTabSeparatedFieldsWithTheTextsEscaped) {
             "0\t0\t0\t12\terror\tcut\tdamaged at byte 12: cut");
 }
 
-void take(void* context, const problem& p) { static_cast<std::string*>(context)->append(p.message); }
+void take(void* context, const problem& p) {
+  static_cast<std::string*>(context)->append(p.message);
+}
 
 TEST(Diagnostics, ASinkTakesEachProblemAndCountOnlyCounts) {
   diagnostics counts;

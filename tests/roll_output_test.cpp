@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -196,16 +197,17 @@ TEST(RollWriter, AWriterOfNothingTakesRowsWithoutEnd) {
 TEST(RollWriter, RowsStoredAsWordsAreTheRowsOfTheirTokens) {
   // Each note alone, then lines of several tokens with "xxx" among them, each
   // stored as a word and compared with the row apply_token() builds.
-  std::vector<std::vector<std::string>> lines;
-  for (int k = 0; k < note_count; ++k) lines.push_back({note_table[k]});
-  lines.push_back({});
-  lines.push_back({"G-1", "C-4", "F#2", "B-3"});
-  lines.push_back({"G-1", "A#2", "C-4", "xxx"});
-  lines.push_back({"C-4", "xxx", "A-1", "G-3", "B-3"});
-  lines.push_back({"xxx", "G#3", "xxx"});
-  std::vector<std::string> all;
-  for (const auto& name : note_table) all.push_back(name);
-  lines.push_back(all);
+  const std::vector<std::string> all(std::begin(note_table), std::end(note_table));
+  std::vector<std::vector<std::string>> lines = {
+      {},
+      {"G-1", "C-4", "F#2", "B-3"},
+      {"G-1", "A#2", "C-4", "xxx"},
+      {"C-4", "xxx", "A-1", "G-3", "B-3"},
+      {"xxx", "G#3", "xxx"},
+      all,
+  };
+  lines.reserve(lines.size() + all.size());
+  for (const std::string& name : all) lines.push_back({name});
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
   static roll_writer writer;
