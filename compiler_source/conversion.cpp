@@ -383,7 +383,7 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
       break;
     }
     if (out > last_row) {
-      lines += (out - run_start) / static_cast<long>(row_line_length);
+      lines += static_cast<long>((out - run_start) / static_cast<std::ptrdiff_t>(row_line_length));
       if (seen) see_rows(run_start, out, seen);
       roll->used = static_cast<std::size_t>(out - roll->pending);
       const bool made = make_row_room(roll);
@@ -394,7 +394,7 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
     out += row_line_length;
     at = next;
   } while (at <= last_line);
-  lines += (out - run_start) / static_cast<long>(row_line_length);
+  lines += static_cast<long>((out - run_start) / static_cast<std::ptrdiff_t>(row_line_length));
   if (seen) see_rows(run_start, out, seen);
   source->next = static_cast<std::size_t>(at - source->buffer);
   roll->used = static_cast<std::size_t>(out - roll->pending);
