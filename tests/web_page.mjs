@@ -209,6 +209,16 @@ try {
     if (got !== row) marks.push(`line ${line}: row ${got}, expected ${row}`);
   }
   record("the cursor's row is marked in the picture (none on the header, TRANSPOSE and END)", marks);
+  // An empty score: the one problem vok check finds in an empty file.
+  const emptyFile = path.join(os.tmpdir(), `vok_web_empty_${process.pid}.txt`);
+  fs.writeFileSync(emptyFile, "");
+  const cliEmpty = spawnSync(vokProgram, ["check", "--format", "json", emptyFile]).stdout.toString().trim().split("\n")
+    .map((l) => JSON.parse(l)).map((p) => [p.line, p.column, p.severity, p.message, p.fixes.map((f) => [f.line, f.column, f.end_column, f.replacement])]);
+  fs.unlinkSync(emptyFile);
+  const pageEmpty = await page.evaluate(() => window.vokPage.vok.check(new Uint8Array(0))
+    .map((p) => [p.line, p.column, p.severity, p.message, p.fix.map((f) => [f.line, f.column, f.endColumn, f.text])]));
+  record("an empty score has the problem vok check finds in an empty file",
+         cliEmpty.length === 1 && JSON.stringify(pageEmpty) === JSON.stringify(cliEmpty) ? [] : [JSON.stringify(pageEmpty), JSON.stringify(cliEmpty)]);
   const geometryOfPage = await page.evaluate(() => window.vokPage.vok.rows(window.vokPage.vok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry);
   const image = await page.$("#roll-image");
   const box = await image.boundingBox();
