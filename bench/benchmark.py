@@ -14,10 +14,14 @@ With --vok it also times `vok check` and `vok compile` on the score beside
 vok_compiler, and `vok show`, `vok score` and `vok svg` on its roll and on the
 roll ten times smaller, whose times must grow with the rows alone; and `vok
 midi` on the smaller roll, and `vok import` with its peak memory on the MIDI
-file that gives.
+file that gives; the answer of `vok lsp` to a keystroke in a clean score of
+200,000 lines and in 20,000 lines of mistakes; and `vok check` (with and
+without --format json) and `vok import` (MIDI and MusicXML) counted by
+callgrind, with their system time and peak memory.
 """
 
 import argparse
+import json
 import os
 import random
 import subprocess
@@ -170,6 +174,217 @@ def instructions_per_line(program, folder, lines):
         print(f"instructions a line (callgrind): {per_line:6.1f}  {what}")
 
 
+# vok check and vok import: instructions a line or a byte (callgrind), time
+# against vok_compiler's on the same score, the system's time and the peak
+# memory of one run.
+
+def counted(command, cwd, stdin=None):
+    """The instructions of one run of |command|, counted by callgrind."""
+    done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"]
+                          + command, cwd=cwd, input=stdin if stdin is not None else b"\n",
+                          capture_output=True)
+    for line in done.stderr.decode(errors="replace").splitlines():
+        if "Collected :" in line:
+            return int(line.split(":")[-1])
+    sys.exit(f"callgrind counted nothing: {done.stderr[-300:]!r}")
+
+
+def usage(command, cwd):
+    """The system time in ms and the peak memory in KiB of one run, as GNU time has them."""
+    if not os.path.exists("/usr/bin/time"):
+        return "system time and peak memory unknown: GNU time is not installed"
+    done = subprocess.run(["/usr/bin/time", "-f", "usage %S %M"] + command, cwd=cwd,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE)
+    fields = done.stderr.decode().strip().splitlines()[-1].split()
+    return f"system {float(fields[1]) * 1000:.0f} ms, peak memory {fields[2]} KiB"
+
+
+def musicxml_song(path, measures):
+    """A MusicXML song of |measures| bars of four chords, within the instrument's range."""
+    steps = [("C", 0), ("D", 0), ("E", 0), ("F", 1), ("G", 0), ("A", 0), ("B", -1)]
+    rng = random.Random(5)
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<score-partwise version="3.1">\n'
+                '<part-list><score-part id="P1"><part-name>Bench</part-name></score-part>'
+                '</part-list>\n<part id="P1">\n')
+        for m in range(1, measures + 1):
+            f.write(f'<measure number="{m}">')
+            if m == 1:
+                f.write("<attributes><divisions>1</divisions><time><beats>4</beats>"
+                        "<beat-type>4</beat-type></time></attributes>")
+            for _ in range(4):
+                for k in range(rng.choice([1, 2, 3])):
+                    step, alter = rng.choice(steps)
+                    chord = "<chord/>" if k else ""
+                    altered = f"<alter>{alter}</alter>" if alter else ""
+                    f.write(f"<note>{chord}<pitch><step>{step}</step>{altered}"
+                            f"<octave>{rng.choice([3, 4])}</octave></pitch>"
+                            "<duration>1</duration><type>quarter</type></note>")
+            f.write("</measure>\n")
+        f.write("</part>\n</score-partwise>\n")
+
+
+def check_and_import_figures(program, vok, folder, runs, counted_lines):
+    """vok check beside vok_compiler on the benchmark's scores, and vok import."""
+    has_valgrind = __import__("shutil").which("valgrind")
+    write_score(os.path.join(folder, "check_counted.txt"), counted_lines)
+    with open(os.path.join(folder, "check_empty.txt"), "w") as f:
+        f.write("Empty\nEND\n")
+    for name in ("check_counted.txt", "score.txt"):
+        with open(os.path.join(folder, name), "rb") as f:
+            lines = sum(1 for _ in f)
+        tool = best([program, name], folder, runs)
+        for format_options in ([], ["--format", "json"]):
+            command = [vok, "check"] + format_options
+            took = best(command + [name], folder, runs)
+            what = "vok check" + (" --format json" if format_options else "")
+            figures = (f"{what:24} {lines:9,} lines: {took * 1000:7.1f} ms, {took / tool:.2f} times "
+                       f"vok_compiler, {usage(command + [name], folder)}")
+            if has_valgrind and name == "check_counted.txt":
+                per_line = (counted(command + [name], folder)
+                            - counted(command + ["check_empty.txt"], folder)) / lines
+                compiler = (counted([program, name], folder)
+                            - counted([program, "check_empty.txt"], folder)) / lines
+                figures += (f"; {per_line:.1f} instructions a line "
+                            f"(vok_compiler {compiler:.1f})")
+            print(figures)
+    # vok import: the MIDI file that vok midi makes of the smaller roll, and a MusicXML song.
+    subprocess.run([vok, "midi", "-q", "small.vok", "-o", "import.mid", "--force"], cwd=folder,
+                   check=True)
+    musicxml_song(os.path.join(folder, "import.musicxml"), 4_000)
+    musicxml_song(os.path.join(folder, "tiny.musicxml"), 1)
+    with open(os.path.join(folder, "tiny.txt"), "w") as f:
+        f.write("Tiny\nC-2\nEND\n")
+    subprocess.run([vok, "compile", "-q", "tiny.txt"], cwd=folder, check=True)
+    subprocess.run([vok, "midi", "-q", "tiny.vok", "-o", "tiny.mid", "--force"], cwd=folder,
+                   check=True)
+    for song, tiny in (("import.mid", "tiny.mid"), ("import.musicxml", "tiny.musicxml")):
+        size = os.path.getsize(os.path.join(folder, song))
+        command = [vok, "import", "-q", "--force", "-o", "imported.txt"]
+        took = best(command + [song], folder, runs)
+        figures = (f"vok import {song:16} {size / 1e6:.1f} MB: {took * 1000:7.1f} ms, "
+                   f"{usage(command + [song], folder)}")
+        if has_valgrind:
+            per_byte = (counted(command + [song], folder) - counted(command + [tiny], folder)) / size
+            figures += f"; {per_byte:.1f} instructions a byte"
+        print(figures)
+
+
+# The language server: a small driver opens a score, then types into it, one
+# didChange a keystroke, and takes the time until the publishDiagnostics
+# that answers each; callgrind counts the instructions of the keystrokes as the
+# count of a session with them less that of one without.
+
+def lsp_message(message):
+    body = json.dumps(message).encode()
+    return b"Content-Length: %d\r\n\r\n" % len(body) + body
+
+
+def lsp_session(text, keystrokes):
+    """The messages of a session: initialize, didOpen of |text|, one didChange
+    for each (line, character, typed) in |keystrokes|, shutdown and exit."""
+    uri = "file:///bench/score.txt"
+    messages = [{"jsonrpc": "2.0", "id": 1, "method": "initialize", "params": {"capabilities": {}}},
+                {"jsonrpc": "2.0", "method": "initialized", "params": {}},
+                {"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {"textDocument": {
+                    "uri": uri, "languageId": "vok", "version": 1, "text": text}}}]
+    for version, (line, character, typed) in enumerate(keystrokes, start=2):
+        at = {"line": line, "character": character}
+        messages.append({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": uri, "version": version},
+            "contentChanges": [{"range": {"start": at, "end": at}, "text": typed}]}})
+    messages += [{"jsonrpc": "2.0", "id": 2, "method": "shutdown"},
+                 {"jsonrpc": "2.0", "method": "exit"}]
+    return [lsp_message(m) for m in messages]
+
+
+def lsp_keystrokes(line, count):
+    """|count| keystrokes typing notes at the start of line |line| (from 0)."""
+    typed = "E-2" * ((count + 2) // 3)
+    return [(line, k, typed[k]) for k in range(count)]
+
+
+def read_lsp_message(stream):
+    length = None
+    while True:
+        header = stream.readline()
+        if not header:
+            sys.exit("vok lsp closed its output")
+        if header in (b"\r\n", b"\n"):
+            break
+        if header.lower().startswith(b"content-length:"):
+            length = int(header.split(b":")[1])
+    return stream.read(length)
+
+
+def lsp_times(vok, text, keystrokes):
+    """The seconds from each didChange sent until the diagnostics that answer it."""
+    messages = lsp_session(text, keystrokes)
+    server = subprocess.Popen([vok, "lsp"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    server.stdin.write(b"".join(messages[:3]))
+    server.stdin.flush()
+    read_lsp_message(server.stdout)  # the answer to initialize
+    read_lsp_message(server.stdout)  # the diagnostics of the opened score
+    times = []
+    for message in messages[3:-2]:
+        start = time.perf_counter()
+        server.stdin.write(message)
+        server.stdin.flush()
+        answer = read_lsp_message(server.stdout)
+        times.append(time.perf_counter() - start)
+        if b"publishDiagnostics" not in answer:
+            sys.exit("vok lsp answered a keystroke with something else")
+    server.stdin.write(b"".join(messages[-2:]))
+    server.stdin.close()
+    server.wait()
+    return times
+
+
+def lsp_instructions(vok, text, keystrokes, folder):
+    """Instructions a keystroke, as callgrind counts them."""
+    counts = []
+    for strokes in ([], keystrokes):
+        path = os.path.join(folder, "session.lsp")
+        with open(path, "wb") as f:
+            f.write(b"".join(lsp_session(text, strokes)))
+        with open(path, "rb") as session:
+            done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                                   vok, "lsp"], stdin=session, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.PIPE)
+        found = [int(line.split(":")[-1]) for line in
+                 done.stderr.decode(errors="replace").splitlines() if "Collected :" in line]
+        if not found:
+            sys.exit(f"callgrind counted nothing: {done.stderr[-300:]!r}")
+        counts.append(found[0])
+    return (counts[1] - counts[0]) / len(keystrokes)
+
+
+def mistaken_score(lines):
+    """A score of |lines| lines of which nine in ten are mistakes."""
+    body = "".join("C-2E-2\n" if i % 10 == 0 else "H-2\n" for i in range(lines))
+    return "Mistakes\n" + body + "END\n"
+
+
+def language_server_figures(vok, folder, runs):
+    clean_path = os.path.join(folder, "lsp_clean.txt")
+    write_score(clean_path, 200_000)
+    with open(clean_path) as f:
+        clean = f.read()
+    scores = [("a clean 200,000-line score", clean, 100_000),
+              ("20,000 lines, nine in ten mistakes", mistaken_score(20_000), 10_000)]
+    has_valgrind = __import__("shutil").which("valgrind")
+    for what, text, line in scores:
+        strokes = lsp_keystrokes(line, 30)
+        times = sorted(lsp_times(vok, text, strokes))
+        median = times[len(times) // 2]
+        figures = f"median {median * 1000:.2f} ms, best {times[0] * 1000:.2f} ms"
+        if has_valgrind:
+            figures += f", {lsp_instructions(vok, text, strokes[:10], folder):,.0f} instructions"
+        print(f"vok lsp, a keystroke's diagnostics in {what}: {figures}")
+
+
 def best(command, cwd, runs):
     return min(timed(command, cwd) for _ in range(runs))
 
@@ -235,6 +450,9 @@ def main():
             importing = best([vok, "import", "small.mid", "-o", "back.txt", "--force"], folder,
                              options.runs)
             peak = child_peak([vok, "import", "small.mid", "-o", "back.txt", "--force"], folder)
+            language_server_figures(vok, folder, options.runs)
+            check_and_import_figures(program, vok, folder, options.runs,
+                                     options.counted_lines or 400_000)
             print(f"vok midi     {midi * 1000:8.1f} ms for {midi_size / 1e6:.1f} MB of MIDI; "
                   f"vok import {importing * 1000:.1f} ms on it, peak memory {peak} KiB")
 

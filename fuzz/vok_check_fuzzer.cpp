@@ -2,7 +2,9 @@
 // vok check. They must agree: no error exactly when the conversion succeeds,
 // and the first error on the line where the conversion stopped. The check
 // finds the very same problems with its fast path off, and the fixes it
-// offers can always be made.
+// offers can always be made. Checked a line at a time, each line begun in
+// the state the one before left, the score gives the same problems again, and
+// so it does when it is typed in two steps into an editor's checked text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "check.h"
+#include "checked_text.h"
 #include "conversion.h"
 #include "fixes.h"
 #include "fuzz_files.h"
+#include "platform_files.h"
 
 namespace {
 const std::string score_name = fuzz_file("score.txt");
@@ -26,6 +30,62 @@ void record(void* context, const problem& p) {
     text += " [" + std::to_string(e.line) + ":" + std::to_string(e.column) + "-" +
             std::to_string(e.end_column) + " " + e.text + "]";
   static_cast<std::vector<std::string>*>(context)->push_back(text);
+}
+
+// The score checked in stretches of one line each.
+std::vector<std::string> by_lines(const std::string& text) {
+  std::vector<std::string> found;
+  static check_space space;
+  check_state state;
+  check_tally total;
+  std::size_t start = 0;
+  long first_line = 1;
+  do {
+    const std::size_t feed = text.find('\n', start);
+    const std::size_t end = feed == std::string::npos ? text.size() : feed + 1;
+    std::FILE* stretch = open_scratch_file();
+    if (!stretch || std::fwrite(text.data() + start, 1, end - start, stretch) != end - start)
+      std::abort();
+    std::rewind(stretch);
+    std::vector<problem> problems;
+    check_tally tally;
+    check_stretch(stretch, "score.txt", &space, &state, &tally,
+                  problem_sink{[](void* context, const problem& p) {
+                                 static_cast<std::vector<problem>*>(context)->push_back(p);
+                               },
+                               &problems},
+                  end == text.size());
+    std::fclose(stretch);
+    for (problem& p : problems) {
+      if (p.line != 0) p.line += first_line - 1;
+      for (edit& e : p.fix)
+        if (e.line != 0) e.line += first_line - 1;
+      record(&found, p);
+    }
+    add_tally(&total, tally, first_line);
+    ++first_line;
+    start = end;
+  } while (start < text.size());
+  diagnostics counts;
+  check_summary(total, "score.txt", problem_sink{record, &found}, &counts);
+  return found;
+}
+
+// The score typed into a checked text: all but a piece of it, then the piece.
+std::vector<std::string> typed(const std::string& text) {
+  const std::size_t from = text.size() / 3;
+  const std::size_t to = text.size() - text.size() / 4;
+  checked_text t;
+  set_text(&t, text.substr(0, from) + text.substr(to));
+  replace_text(&t, from, from, text.substr(from, to - from));
+  std::vector<problem> problems;
+  text_problems(t, static_cast<std::size_t>(-1), &problems);
+  std::vector<std::string> found;
+  for (problem& p : problems) {
+    p.file = "score.txt";
+    record(&found, p);
+  }
+  return found;
 }
 
 void gather(void* context, const problem& p) {
@@ -49,6 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(score);
   if (fast != slow) {
     std::fprintf(stderr, "the check says other things with its fast path off\n");
+    std::abort();
+  }
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (by_lines(text) != fast) {
+    std::fprintf(stderr, "the check says other things a line at a time\n");
+    std::abort();
+  }
+  if (typed(text) != fast) {
+    std::fprintf(stderr, "the check says other things of a text typed in two steps\n");
     std::abort();
   }
   std::vector<edit> fixes;

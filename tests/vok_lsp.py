@@ -176,6 +176,88 @@ def session_cases(vok, tally):
                      problems)
 
 
+def opened(vok, text):
+    """A client that has opened |text|, and the diagnostics it received."""
+    client = Client(vok)
+    client.request("initialize", {"capabilities": {}})
+    client.notify("textDocument/didOpen", {"textDocument": {
+        "uri": "file:///tmp/many.txt", "languageId": "vok", "version": 1, "text": text}})
+    return client, client.receive()["params"]["diagnostics"]
+
+
+def close(client):
+    client.request("shutdown")
+    client.notify("exit", {})
+    client.finish()
+
+
+def cap_cases(vok, tally):
+    # N lines of 'H-2' are N problems, on lines 2 to N + 1 (from 0: 1 to N).
+    for count, sent, last in ((999, 999, None), (1000, 1000, None),
+                              (1001, 1001, "and 1 more problem"),
+                              (1002, 1001, "and 2 more problems"),
+                              (2235, 1001, "and 1,235 more problems"),
+                              (101_000, 1001, "and 100,000 more problems")):
+        client, published = opened(vok, "T\n" + "H-2\n" * count + "END\n")
+        close(client)
+        problems = []
+        expect(problems, "diagnostics sent", len(published), sent)
+        expect(problems, "the problems sent, in order",
+               [(d["range"]["start"]["line"], d["severity"]) for d in published[:1000]],
+               [(line, 1) for line in range(1, min(count, 1000) + 1)])
+        if last:
+            expect(problems, "the last", (published[-1]["message"], published[-1]["severity"],
+                                          published[-1]["range"]["start"]["line"]),
+                   (last, 3, 1001))
+        else:
+            expect(problems, "the last", published[-1]["message"][:5], "'H-2'")
+        tally.record(f"{count} problems: {sent} diagnostics sent, the last {last!r}", problems)
+
+
+def random_edit_cases(vok, tally):
+    """Many edits, each answered by the diagnostics a fresh opening of the
+    new text gets."""
+    rng = __import__("random").Random(11)
+    pieces = ["C-2", "H-2\n", "TRANSPOSE,5\n", "TRANSPOSE,-3\n", "TRANSPOSE\n", "END\n", "\n",
+              "\tbar 3\n", "C-5\n", "c-2", "x", "\u00e9t\u00e9", ""]
+    lines = ["T"] + [rng.choice(["C-2E-2", "D-3", "H-2", "TRANSPOSE,2", "\tbar 1", "G-1", "C-4"])
+                     for _ in range(600)] + ["END", ""]
+    text = "\n".join(lines)
+    client, _ = opened(vok, text)
+    problems = []
+    for version in range(2, 60):
+        rows = text.split("\n")
+        first = rng.randrange(len(rows))
+        last = min(len(rows) - 1, first + rng.choice([0, 0, 0, 1, 5, 200]))
+        start = {"line": first, "character": rng.randrange(len(rows[first]) + 1)}
+        end = {"line": last, "character": rng.randrange(len(rows[last]) + 1)}
+        if (last, end["character"]) < (first, start["character"]):
+            end = start
+        new = "".join(rng.choice(pieces) for _ in range(rng.choice([1, 1, 2, 8])))
+        client.notify("textDocument/didChange", {
+            "textDocument": {"uri": "file:///tmp/many.txt", "version": version},
+            "contentChanges": [{"range": {"start": start, "end": end}, "text": new}]})
+        got = client.receive()["params"]["diagnostics"]
+        # The same change made here; characters are UTF-16 units, which é is one of.
+        offset = lambda at: sum(len(r) + 1 for r in rows[:at["line"]]) + at["character"]
+        text = text[:offset(start)] + new + text[offset(end):]
+        fresh, wanted = opened(vok, text)
+        close(fresh)
+        checked = subprocess.run([vok, "check", "--format", "json", "-"], input=text.encode(),
+                                 capture_output=True).stdout.decode().splitlines()
+        levels = {"error": 1, "warning": 2, "note": 3}
+        whole = [(max(0, p["line"] - 1), levels[p["severity"]], p["message"])
+                 for p in map(json.loads, checked)]
+        if got != wanted or [(d["range"]["start"]["line"], d["severity"], d["message"])
+                             for d in got] != whole:
+            expect(problems, f"after edit {version - 1}", got, wanted)
+            expect(problems, f"after edit {version - 1}, as vok check has it",
+                   [(d["range"]["start"]["line"], d["severity"], d["message"]) for d in got], whole)
+            break
+    close(client)
+    tally.record("59 random edits: each answered as a fresh opening of the text is", problems)
+
+
 def nonsense_cases(vok, tally):
     client = Client(vok)
     client.request("initialize", {"capabilities": {}})
@@ -204,6 +286,8 @@ def main():
     vok = os.path.abspath(options.vok)
     neovim_case(vok, os.path.abspath(options.program), tally)
     session_cases(vok, tally)
+    cap_cases(vok, tally)
+    random_edit_cases(vok, tally)
     nonsense_cases(vok, tally)
     tally.finish()
 

@@ -13,19 +13,15 @@
 
 namespace {
 
-// The state of one check: the same reader and lookup as a conversion, a
-// writer that keeps nothing, and what the note: at the end needs.
+// The state of one check of a stretch: the same reader and lookup as a
+// conversion, a writer that keeps nothing, and what the note at the end needs.
 struct checker {
-  conversion work;
+  check_space& space;
+  conversion& work;
   const char* name;
-  check_result result;
-  int amount = 0;
-  bool transposed = false;  // the score has a valid TRANSPOSE line
-  long range_errors = 0;    // errors that are notes outside G-1 to C-4 alone
-  int lowest = note_count;  // the lowest and highest note named, in range or not
-  int highest = -1;
-  char seen[row_length] = {};  // the notes of the rows the fast path took
-  bool lone_cr = false;        // the score's lines end in a lone CR
+  check_tally& tally;
+  int amount;
+  bool lone_cr;  // the score's lines end in a lone CR
   problem_sink sink;
   // The line being checked, as read, for showing it under a problem.
   long source_line = 0;
@@ -35,7 +31,7 @@ struct checker {
 
 void say(checker* c, long line, long column, severity kind, const std::string& text, long width = 0,
          std::vector<edit> fix = {}, const std::string& hint = "") {
-  if (kind == severity::error && c->result.first_error_line == 0) c->result.first_error_line = line;
+  if (kind == severity::error && c->tally.first_error_line == 0) c->tally.first_error_line = line;
   problem p;
   p.file = c->name;
   p.line = line;
@@ -49,7 +45,7 @@ void say(checker* c, long line, long column, severity kind, const std::string& t
     p.source = c->source;
     p.source_column = c->source_column;
   }
-  report(&c->result.counts, c->sink, p);
+  report(&c->tally.counts, c->sink, p);
 }
 
 // A fix of one edit.
@@ -72,8 +68,8 @@ void note_range(checker* c, const char* written) {
   doTranspose(token, 0);
   const int k = note_number(token);
   if (k == not_a_note_name) return;
-  if (k < c->lowest) c->lowest = k;
-  if (k > c->highest) c->highest = k;
+  if (k < c->tally.lowest) c->tally.lowest = k;
+  if (k > c->tally.highest) c->tally.highest = k;
 }
 
 // "transpose,5" or "Transpose 5": TRANSPOSE, not in capitals.
@@ -319,8 +315,9 @@ void check_transpose(checker* c, const char* line) {
     return;
   }
   c->amount = amount;
-  c->transposed = true;
+  c->tally.transposed = true;
   set_lookup_amount(&c->work.lookup, amount);
+  c->space.lookup_amount = amount;
 }
 
 void check_note_line(checker* c, const char* line) {
@@ -336,7 +333,8 @@ void check_note_line(checker* c, const char* line) {
   for (std::size_t i = 0; i + token_length <= std::strlen(line); i += token_length)
     note_range(c, line + i);
   if (bad < 0) {
-    for (int k = 0; k < row_length; ++k) c->seen[k] = static_cast<char>(c->seen[k] | row[k]);
+    for (int k = 0; k < row_length; ++k)
+      c->tally.seen[k] = static_cast<char>(c->tally.seen[k] | row[k]);
     return;
   }
   if (bad == 0 && is_lower_case_transpose(line)) {
@@ -351,15 +349,18 @@ void check_note_line(checker* c, const char* line) {
   }
   verdict v = unknown_token(written, copy + bad, c->amount, line, line + bad, info.line,
                             info.column + bad, info.text_dropped);
-  if (v.range_only) ++c->range_errors;
+  if (v.range_only) ++c->tally.range_errors;
   say(c, info.line, info.column + bad, severity::error, v.text, v.width, std::move(v.fix), v.hint);
 }
 
-// After END: anything more is a warning, once.
-void check_after_end(checker* c, char* line) {
-  if (getline(&c->work.reader, line) && !c->work.reader.failed)
+// After END: anything more is a warning, once. False when the stretch ended
+// before anything more could be read.
+bool check_after_end(checker* c, char* line) {
+  const bool read = getline(&c->work.reader, line);
+  if (read && !c->work.reader.failed)
     say(c, c->work.reader.info.line, c->work.reader.info.column, severity::warning,
         "text after END is not read");
+  return read || c->work.reader.failed;
 }
 
 // The name of note |k|, counted from G-1 (0), inside the range or not.
@@ -369,92 +370,148 @@ std::string name_of(int k) {
          std::to_string(semitone / semitone_count);
 }
 
-// When notes outside the range are the only errors of a score without
-// TRANSPOSE lines, the amounts that would bring all its notes into range.
-void suggest_amount(checker* c, long line) {
-  if (c->transposed || c->range_errors == 0 || c->range_errors != c->result.counts.errors) return;
+}  // namespace
+
+void add_tally(check_tally* total, const check_tally& part, long first_line) {
+  total->counts.errors += part.counts.errors;
+  total->counts.warnings += part.counts.warnings;
+  total->unreadable = total->unreadable || part.unreadable;
+  if (total->first_error_line == 0 && part.first_error_line != 0)
+    total->first_error_line = part.first_error_line + first_line - 1;
+  total->range_errors += part.range_errors;
+  total->transposed = total->transposed || part.transposed;
+  if (part.lowest < total->lowest) total->lowest = part.lowest;
+  if (part.highest > total->highest) total->highest = part.highest;
+  for (int k = 0; k < row_length; ++k)
+    total->seen[k] = static_cast<char>(total->seen[k] | part.seen[k]);
+}
+
+void check_summary(const check_tally& total, const char* name, const problem_sink& sink,
+                   diagnostics* counts) {
+  if (total.unreadable || total.transposed || total.range_errors == 0 ||
+      total.range_errors != total.counts.errors)
+    return;
+  int lowest = total.lowest;
+  int highest = total.highest;
   for (int k = 0; k < note_count; ++k)
-    if (c->seen[k / 6] & note_bit[k]) {
-      if (k < c->lowest) c->lowest = k;
-      if (k > c->highest) c->highest = k;
+    if (total.seen[k / 6] & note_bit[k]) {
+      if (k < lowest) lowest = k;
+      if (k > highest) highest = k;
     }
   int from = -max_transpose;
   int to = max_transpose;
-  if (-c->lowest > from) from = -c->lowest;
-  if (note_count - 1 - c->highest < to) to = note_count - 1 - c->highest;
+  if (-lowest > from) from = -lowest;
+  if (note_count - 1 - highest < to) to = note_count - 1 - highest;
+  problem p;
+  p.file = name;
+  p.line = 2;
+  p.kind = severity::note;
   if (from > to) {
-    say(c, line, 0, severity::note,
-        "the notes run from " + name_of(c->lowest) + " to " + name_of(c->highest) +
-            ", more than the 30 notes from G-1 to C-4: no single TRANSPOSE brings them all in");
+    p.message = "the notes run from " + name_of(lowest) + " to " + name_of(highest) +
+                ", more than the 30 notes from G-1 to C-4: no single TRANSPOSE brings them all in";
+    report(counts, sink, p);
     return;
   }
   if (from == 0 && to == 0) return;
   const int best = from > 0 ? from : to < 0 ? to : (from == 0 ? 1 : -1);
-  std::string text = "a line TRANSPOSE," + std::to_string(best) +
-                     " after the header would bring every note within G-1 to C-4";
+  p.message = "a line TRANSPOSE," + std::to_string(best) +
+              " after the header would bring every note within G-1 to C-4";
   if (from != to)
-    text += " (any amount from " + std::to_string(from) + " to " + std::to_string(to) + " does)";
-  say(c, line, 0, severity::note, text);
+    p.message +=
+        " (any amount from " + std::to_string(from) + " to " + std::to_string(to) + " does)";
+  report(counts, sink, p);
 }
 
-}  // namespace
-
-check_result check_score(std::FILE* score, const char* name, const problem_sink& sink, bool fast) {
-  const std::unique_ptr<checker> c(new checker);
-  c->name = name;
-  c->sink = sink;
+void check_stretch(std::FILE* stretch, const char* name, check_space* space, check_state* state,
+                   check_tally* tally, const problem_sink& sink, bool last, bool fast) {
+  check_phase phase = state->phase;
+  if (phase == check_phase::done) return;
+  checker ck{*space, space->work, name, *tally, state->amount, state->lone_cr, sink, 0, 1, {}};
+  checker* const c = &ck;
   source_reader* const reader = &c->work.reader;
-  start_reading(reader, score);
+  start_reading(reader, stretch);
   start_writing(&c->work.writer, nullptr);
   char line[line_size + 2] = {};
+  const auto after_end = [&] {
+    phase = check_after_end(c, line) || last ? check_phase::done : check_phase::after_end;
+  };
+  if (phase == check_phase::after_end) {
+    after_end();
+  } else {
+    if (phase == check_phase::header) {
+      getline(reader, line);
+      if (reader->failed) {
+        tally->unreadable = true;
+        say(c, 0, 0, severity::error, "cannot be read");
+        state->phase = check_phase::done;
+        return;
+      }
+      c->source_line = 1;
+      c->source = line;
+      check_header(c, line);
+      phase = check_phase::notes;
+      if (is_end_line(line)) after_end();
+    }
+    if (phase == check_phase::notes) {
+      if (!space->lookup_built) {
+        build_note_lookup(&c->work.lookup, c->amount);
+        space->lookup_built = true;
+        space->lookup_amount = c->amount;
+      } else if (space->lookup_amount != c->amount) {
+        set_lookup_amount(&c->work.lookup, c->amount);
+        space->lookup_amount = c->amount;
+      }
+    }
+    while (phase == check_phase::notes) {
+      if (fast &&
+          convert_usual_lines(reader, &c->work.writer, &c->work.lookup, nullptr, tally->seen)) {
+        after_end();
+        break;
+      }
+      const bool read = getline(reader, line);
+      if (reader->failed) {
+        tally->unreadable = true;
+        say(c, reader->info.line, 0, severity::error, "cannot be read from here on");
+        phase = check_phase::done;
+        break;
+      }
+      if (!read) {
+        if (last) {
+          // Named by the file's last line, as the conversion names it.
+          say(c, last_line(reader), 0, severity::error,
+              c->lone_cr ? "no END line (the lone CR line ends hide it)"
+                         : "no END line: the score must end with a line that reads END",
+              0, c->lone_cr ? std::vector<edit>() : replace(0, 0, 0, "END"));
+          phase = check_phase::done;
+        }
+        break;
+      }
+      c->source_line = reader->info.line;
+      c->source_column = reader->info.column;
+      c->source = line;
+      reading_warnings(c, reader->info, line);
+      if (is_end_line(line))
+        after_end();
+      else if (is_transpose_line(line))
+        check_transpose(c, line);
+      else
+        check_note_line(c, line);
+    }
+  }
+  state->phase = phase;
+  state->amount = static_cast<signed char>(c->amount);
+  state->lone_cr = c->lone_cr;
+}
 
-  getline(reader, line);
-  if (reader->failed) {
-    c->result.unreadable = true;
-    say(c.get(), 0, 0, severity::error, "cannot be read");
-    return c->result;
-  }
-  c->source_line = 1;
-  c->source = line;
-  check_header(c.get(), line);
-  if (is_end_line(line)) {
-    check_after_end(c.get(), line);
-    return c->result;
-  }
-  build_note_lookup(&c->work.lookup, 0);
-  for (;;) {
-    if (fast && convert_usual_lines(reader, &c->work.writer, &c->work.lookup, nullptr, c->seen)) {
-      check_after_end(c.get(), line);
-      break;
-    }
-    const bool read = getline(reader, line);
-    if (reader->failed) {
-      c->result.unreadable = true;
-      say(c.get(), reader->info.line, 0, severity::error, "cannot be read from here on");
-      return c->result;
-    }
-    if (!read) {
-      // Named by the file's last line, as the conversion names it.
-      say(c.get(), last_line(reader), 0, severity::error,
-          c->lone_cr ? "no END line (the lone CR line ends hide it)"
-                     : "no END line: the score must end with a line that reads END",
-          0, c->lone_cr ? std::vector<edit>() : replace(0, 0, 0, "END"));
-      break;
-    }
-    c->source_line = reader->info.line;
-    c->source_column = reader->info.column;
-    c->source = line;
-    if (is_end_line(line)) {
-      reading_warnings(c.get(), reader->info, line);
-      check_after_end(c.get(), line);
-      break;
-    }
-    reading_warnings(c.get(), reader->info, line);
-    if (is_transpose_line(line))
-      check_transpose(c.get(), line);
-    else
-      check_note_line(c.get(), line);
-  }
-  suggest_amount(c.get(), 2);
-  return c->result;
+check_result check_score(std::FILE* score, const char* name, const problem_sink& sink, bool fast) {
+  const std::unique_ptr<check_space> space(new check_space);
+  check_state state;
+  check_tally tally;
+  check_stretch(score, name, space.get(), &state, &tally, sink, true, fast);
+  check_summary(tally, name, sink, &tally.counts);
+  check_result result;
+  result.counts = tally.counts;
+  result.unreadable = tally.unreadable;
+  result.first_error_line = tally.first_error_line;
+  return result;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check.h"
+#include "checked_text.h"
 #include "conversion.h"
 #include "platform_files.h"
 #include "roll_output.h"
@@ -20,13 +21,14 @@ using json = nlohmann::json;
 namespace {
 
 constexpr std::size_t largest_message = 64u << 20;  // bytes a message may have
+constexpr std::size_t most_diagnostics = 1000;      // problems published of a document
 
 struct server {
   std::FILE* in = nullptr;
   std::FILE* out = nullptr;
   bool utf8 = false;  // positions in bytes, not UTF-16 code units
   bool shut_down = false;
-  std::map<std::string, std::string> documents;  // by URI
+  std::map<std::string, checked_text> documents;  // by URI, with their problems
 };
 
 // Reads one message's body into |body|; false at the end of the input. A
@@ -67,10 +69,13 @@ bool read_message(server* s, std::string* body) {
   return true;
 }
 
-void send(server* s, const json& message) {
-  const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
+void send_body(server* s, const std::string& body) {
   std::fprintf(s->out, "Content-Length: %zu\r\n\r\n%s", body.size(), body.c_str());
   std::fflush(s->out);
+}
+
+void send(server* s, const json& message) {
+  send_body(s, message.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void reply(server* s, const json& id, const json& result) {
@@ -139,34 +144,117 @@ std::size_t offset_of(const server& s, const std::string& text, const json& posi
   return start + byte_of(s, text.substr(start, end - start), character);
 }
 
+// The byte offset in the text of |t| of a protocol position, found from the
+// line starts its blocks keep where its lines end in line feeds alone.
+std::size_t offset_in(const server& s, const checked_text& t, const json& position) {
+  const long line = position.value("line", 0L);
+  if (t.lone_crs > 0 || line < 0) return offset_of(s, t.text, position);
+  const std::size_t start = line_offset(t, line + 1);
+  if (start >= t.text.size()) return t.text.size();
+  std::size_t end = t.text.find('\n', start);
+  if (end == std::string::npos) end = t.text.size();
+  return start + byte_of(s, t.text.substr(start, end - start), position.value("character", 0L));
+}
+
 json position(const server& s, const std::vector<std::string>& lines, long line, long column) {
   const long l = std::max(0L, std::min<long>(line - 1, static_cast<long>(lines.size()) - 1));
   return {{"line", l}, {"character", character_of(s, lines[static_cast<std::size_t>(l)], column)}};
 }
 
-void gather(void* context, const problem& p) {
-  static_cast<std::vector<problem>*>(context)->push_back(p);
-}
-
-std::vector<problem> problems_of(const std::string& text) {
+std::vector<problem> problems_of(const checked_text& t) {
   std::vector<problem> found;
-  std::FILE* scratch = open_scratch_file();
-  if (!scratch) return found;
-  std::fwrite(text.data(), 1, text.size(), scratch);
-  std::rewind(scratch);
-  check_score(scratch, "", problem_sink{gather, &found});
-  std::fclose(scratch);
+  text_problems(t, static_cast<std::size_t>(-1), &found);
   return found;
 }
 
+// Where a problem stands for the client: its line (from 0) and the first
+// and last characters of its range on it.
+struct span {
+  long line = 0;
+  long start = 0;
+  long end = 0;
+};
+
+// The span of |p|, which is on line |line| (from 1), whose text is |text|.
+span span_on(const server& s, long line, const std::string& text, const problem& p) {
+  if (p.line == 0) return span{};
+  const long end_column =
+      p.column == 0 ? 1 + static_cast<long>(text.size()) : std::max(p.end_column, p.column + 1);
+  return span{line - 1, character_of(s, text, p.column == 0 ? 1 : p.column),
+              character_of(s, text, end_column)};
+}
+
 json range_of(const server& s, const std::vector<std::string>& lines, const problem& p) {
-  if (p.line == 0)
-    return {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
-  const auto line = static_cast<std::size_t>(std::min(p.line, static_cast<long>(lines.size())));
-  const long end_column = p.column == 0 ? 1 + static_cast<long>(lines[line - 1].size())
-                                        : std::max(p.end_column, p.column + 1);
-  return {{"start", position(s, lines, p.line, p.column == 0 ? 1 : p.column)},
-          {"end", position(s, lines, p.line, end_column)}};
+  const long line = std::max(1L, std::min(p.line, static_cast<long>(lines.size())));
+  const span at = span_on(s, line, lines[static_cast<std::size_t>(line - 1)], p);
+  return {{"start", {{"line", at.line}, {"character", at.start}}},
+          {"end", {{"line", at.line}, {"character", at.end}}}};
+}
+
+// The problems of a document in the order they are published, with the
+// start of the line each is on found from the one before.
+struct line_cursor {
+  const checked_text& t;
+  long line = 0;  // the line found last, from 1; 0 before the first
+  std::size_t offset = 0;
+};
+
+// The span of |p| in the text of |c.t|, from the line starts its blocks keep
+// where its lines end in line feeds alone.
+span span_in(const server& s, line_cursor* c, const problem& p) {
+  const checked_text& t = c->t;
+  if (t.lone_crs > 0) {
+    const std::vector<std::string> lines = lines_of(t.text);
+    const long line = std::max(1L, std::min(p.line, static_cast<long>(lines.size())));
+    return span_on(s, line, lines[static_cast<std::size_t>(line - 1)], p);
+  }
+  const long line = std::max(1L, std::min(p.line, line_count(t)));
+  if (c->line > 0 && line >= c->line && line - c->line <= block_lines) {
+    for (; c->line < line; ++c->line) c->offset = t.text.find('\n', c->offset) + 1;
+  } else {
+    c->offset = line_offset(t, line);
+    c->line = line;
+  }
+  std::size_t end = t.text.find('\n', c->offset);
+  if (end == std::string::npos) end = t.text.size();
+  if (end > c->offset && t.text[end - 1] == '\r') --end;
+  return span_on(s, line, t.text.substr(c->offset, end - c->offset), p);
+}
+
+// |text| as a JSON string, added to |out|.
+void add_json_string(std::string* out, const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      *out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+      return;
+    }
+  *out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      *out += '\\';
+      *out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static const char digits[] = "0123456789abcdef";
+      *out += "\\u00";
+      *out += digits[(c >> 4) & 0xF];
+      *out += digits[c & 0xF];
+    } else {
+      *out += c;
+    }
+  }
+  *out += '"';
+}
+
+// A diagnostic as JSON text, added to |out|.
+void add_diagnostic(std::string* out, const problem& p, const span& at) {
+  const int level = p.kind == severity::error ? 1 : p.kind == severity::warning ? 2 : 3;
+  *out += "{\"message\":";
+  add_json_string(out, p.message);
+  *out += ",\"range\":{\"end\":{\"character\":" + std::to_string(at.end) +
+          ",\"line\":" + std::to_string(at.line) +
+          "},\"start\":{\"character\":" + std::to_string(at.start) +
+          ",\"line\":" + std::to_string(at.line) + "}},\"severity\":" + std::to_string(level) +
+          ",\"source\":\"vok\"}";
 }
 
 json diagnostic(const server& s, const std::vector<std::string>& lines, const problem& p) {
@@ -177,17 +265,45 @@ json diagnostic(const server& s, const std::vector<std::string>& lines, const pr
           {"message", p.message}};
 }
 
+// |n| with a comma between each three digits: "12,345".
+std::string grouped(long n) {
+  std::string digits = std::to_string(n);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
+// Sends the problems of the document |uri|: the first most_diagnostics of
+// them, and then one that counts the rest. The message is written as text,
+// as the JSON of many diagnostics would take much longer to build.
 void publish(server* s, const std::string& uri) {
-  json diagnostics = json::array();
+  std::string body =
+      "{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/publishDiagnostics\","
+      "\"params\":{\"diagnostics\":[";
   const auto found = s->documents.find(uri);
   if (found != s->documents.end()) {
-    const std::vector<std::string> lines = lines_of(found->second);
-    for (const problem& p : problems_of(found->second))
-      diagnostics.push_back(diagnostic(*s, lines, p));
+    const checked_text& t = found->second;
+    std::vector<problem> first;
+    const long all = text_problems(t, most_diagnostics + 1, &first);
+    line_cursor cursor{t};
+    for (std::size_t k = 0; k < first.size() && k < most_diagnostics; ++k) {
+      if (k > 0) body += ',';
+      add_diagnostic(&body, first[k], span_in(*s, &cursor, first[k]));
+    }
+    if (first.size() > most_diagnostics) {
+      // The rest only counted, at the place of the first of them.
+      problem more = first[most_diagnostics];
+      const long rest = all - static_cast<long>(most_diagnostics);
+      more.kind = severity::note;
+      more.message = "and " + grouped(rest) + " more problem" + (rest == 1 ? "" : "s");
+      body += ',';
+      add_diagnostic(&body, more, span_in(*s, &cursor, more));
+    }
   }
-  send(s, {{"jsonrpc", "2.0"},
-           {"method", "textDocument/publishDiagnostics"},
-           {"params", {{"uri", uri}, {"diagnostics", diagnostics}}}});
+  body += "],\"uri\":";
+  add_json_string(&body, uri);
+  body += "}}";
+  send_body(s, body);
 }
 
 // The text edits of a fix; the whole-file fixes as edits too.
@@ -217,12 +333,12 @@ json code_actions(server* s, const json& params) {
   const std::string uri = params.at("textDocument").value("uri", "");
   const auto found = s->documents.find(uri);
   if (found == s->documents.end()) return actions;
-  const std::vector<std::string> lines = lines_of(found->second);
+  const std::vector<std::string> lines = lines_of(found->second.text);
   const long first = params.at("range").at("start").value("line", 0L) + 1;
   const long last = params.at("range").at("end").value("line", 0L) + 1;
   for (const problem& p : problems_of(found->second)) {
     if (p.fix.empty() || (p.line != 0 && (p.line < first || p.line > last))) continue;
-    const json edits = edits_of(*s, lines, found->second, p.fix);
+    const json edits = edits_of(*s, lines, found->second.text, p.fix);
     if (edits.empty()) continue;
     actions.push_back({{"title", "Fix: " + p.message},
                        {"kind", "quickfix"},
@@ -237,7 +353,7 @@ std::string signed_amount(int amount) { return (amount > 0 ? "+" : "") + std::to
 json hover(server* s, const json& params) {
   const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
   if (found == s->documents.end()) return nullptr;
-  const std::vector<std::string> lines = lines_of(found->second);
+  const std::vector<std::string> lines = lines_of(found->second.text);
   const long target = params.at("position").value("line", 0L);
   if (target <= 0 || target >= static_cast<long>(lines.size())) return nullptr;
   // The amount in force and the rows, as the conversion counts them.
@@ -291,7 +407,7 @@ json symbols(server* s, const json& params) {
   json found = json::array();
   const auto document = s->documents.find(params.at("textDocument").value("uri", ""));
   if (document == s->documents.end()) return found;
-  const std::vector<std::string> lines = lines_of(document->second);
+  const std::vector<std::string> lines = lines_of(document->second.text);
   for (std::size_t l = 1; l < lines.size(); ++l) {
     const std::string& line = lines[l];
     const std::size_t tab = line.find('\t');
@@ -312,15 +428,16 @@ json symbols(server* s, const json& params) {
   return found;
 }
 
-// Applies one change of didChange: a range replaced, or the whole text.
-void change(server* s, std::string* text, const json& c) {
+// Applies one change of didChange, a range replaced or the whole text, and
+// checks again what it changed.
+void change(server* s, checked_text* text, const json& c) {
   if (!c.contains("range")) {
-    *text = c.value("text", "");
+    set_text(text, c.value("text", ""));
     return;
   }
-  const std::size_t from = offset_of(*s, *text, c.at("range").at("start"));
-  const std::size_t to = std::max(from, offset_of(*s, *text, c.at("range").at("end")));
-  text->replace(from, to - from, c.value("text", ""));
+  const std::size_t from = offset_in(*s, *text, c.at("range").at("start"));
+  const std::size_t to = std::max(from, offset_in(*s, *text, c.at("range").at("end")));
+  replace_text(text, from, to, c.value("text", ""));
 }
 
 json capabilities(server* s, const json& params) {
@@ -367,11 +484,11 @@ bool handle(server* s, const json& m) {
     }
     if (method == "textDocument/didOpen") {
       const std::string uri = params.at("textDocument").at("uri");
-      s->documents[uri] = params.at("textDocument").value("text", "");
+      set_text(&s->documents[uri], params.at("textDocument").value("text", ""));
       publish(s, uri);
     } else if (method == "textDocument/didChange") {
       const std::string uri = params.at("textDocument").at("uri");
-      std::string& text = s->documents[uri];
+      checked_text& text = s->documents[uri];
       for (const json& c : params.value("contentChanges", json::array())) change(s, &text, c);
       publish(s, uri);
     } else if (method == "textDocument/didClose") {
