@@ -46,6 +46,34 @@ TEST(MidiReader, NotesAndHowTheyEnd) {
   }
 }
 
+TEST(MidiReader, EachTrackEndsItsOwnNotes) {
+  // Key 0x30 left sounding at the end of track 1, a note-off of it in track 2
+  // before track 2 strikes it, and track 3 leaving it sounding again.
+  const std::string tracks[] = {
+      std::string("\0\x90\x30\x40\0\x90\x32\x40\x60\x80\x32\0", 12),
+      std::string("\x10\x80\x30\0\x10\x90\x30\x40\x20\x80\x30\0", 12),
+      std::string("\0\x90\x30\x40\x08\xff\x01\0", 8),
+  };
+  std::string file = std::string("MThd") + be32(6) + std::string("\0\1\0\3\0\x60", 6);
+  for (const std::string& t : tracks)
+    file += "MTrk" + be32(static_cast<std::uint32_t>(t.size() + 4)) + t +
+            std::string("\0\xff\x2f\0", 4);
+  const midi_song song = read(file);
+  const std::vector<std::vector<std::uint64_t>> expected = {
+      {0, 96, 0x30, 1},
+      {0, 96, 0x32, 1},
+      {0, 8, 0x30, 3},
+      {32, 64, 0x30, 2}};  // onset, end, key, track
+  ASSERT_EQ(song.notes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(song.notes[i].onset, expected[i][0]);
+    EXPECT_EQ(song.notes[i].end(), expected[i][1]);
+    EXPECT_EQ(song.notes[i].key, expected[i][2]);
+    EXPECT_EQ(song.notes[i].track, expected[i][3]);
+  }
+}
+
 TEST(MidiReader, RunningStatusEndsAtAMetaEvent) {
   // After a meta event a data byte cannot lean on the note-on before it.
   std::FILE* file = stream_of(midi(std::string("\0\x90\x30\x40\0\xff\x01\0\0\x32\x40", 11)));

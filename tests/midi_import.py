@@ -118,18 +118,36 @@ def quantised(info, rows_per_beat=None, shift="auto", drop=False):
     notes = sorted((n for n in info["notes"] if n[2] != 10), key=lambda n: n[0])
     division = info["division"]
     # Chords: an onset within a 32nd of a beat of the one before it starts with
-    # it, while the chord spans at most an eighth of a beat.
-    starts, chord, previous = [], None, None
-    for tick, _, _, _ in notes:
-        if chord is None or tick - previous > division // 32 or tick - chord > division // 8:
-            chord = tick
-        previous = tick
-        starts.append(chord)
+    # it, while the chord spans at most an eighth of a beat and at most half a
+    # row of the grid.
+    def starts_at(r):
+        starts, chord, previous = [], None, None
+        half_row = division // (2 * r)
+        for tick, _, _, _ in notes:
+            if chord is None or tick - previous > division // 32 or \
+                    tick - chord > min(division // 8, half_row):
+                chord = tick
+            previous = tick
+            starts.append(chord)
+        return starts
+
+    def row_at(tick, r):
+        return (tick * r * 2 + division) // (2 * division)
+
+    def distances(r):
+        return [min(t * r % division, division - t * r % division) for t in starts_at(r)]
+
     if rows_per_beat is None:
         def off(r):
-            return sum(min(t * r % division, division - t * r % division) * 10 > division
-                       for t in starts)
+            return sum(d * 10 > division for d in distances(r))
         rows_per_beat = min(CANDIDATES, key=lambda r: (off(r), r))
+    starts = starts_at(rows_per_beat)
+    # The fit, a chord counted at its first onset, and the notes that join a
+    # chord struck before them.
+    spreads = [n[0] - t for n, t in zip(notes, starts) if n[0] != t]
+    fit = (sum(d * 10 > division for d in distances(rows_per_beat)), len(notes),
+           max(distances(rows_per_beat), default=0) / division, len(spreads),
+           max(spreads, default=0) * rows_per_beat / division)
     if shift == "auto":
         def score(s):
             return (sum(31 <= key + s <= 60 for _, key, _, _ in notes), s % 12 == 0, -abs(s), s > 0)
@@ -144,9 +162,9 @@ def quantised(info, rows_per_beat=None, shift="auto", drop=False):
                 k += 12
             while k > 60:
                 k -= 12
-        row = (tick * rows_per_beat * 2 + division) // (2 * division)
+        row = row_at(tick, rows_per_beat)
         rows.setdefault(row, set()).add(score_model.NOTES[k - 31])
-    return rows_per_beat, shift, rows
+    return rows_per_beat, shift, rows, fit
 
 
 def score_rows(score):
@@ -170,8 +188,20 @@ def check_song(vok, compiler, path, info, options=()):
     if status != 0:
         return [f"vok import exits {status}: {err!r:.300}"]
     rows_per_beat = int(options[options.index("--rows-per-beat") + 1]) if "--rows-per-beat" in options else None
-    expected_rpb, expected_shift, expected = quantised(info, rows_per_beat)
+    expected_rpb, expected_shift, expected, (off, count, furthest, gathered, spread) = quantised(info, rows_per_beat)
     problems = []
+    # The fit, and the notes that join a chord struck before them.
+    if off == 0:
+        fit = f"{expected_rpb} rows per beat: every onset within {furthest:.2f} of a row\n"
+    else:
+        fit = (f"warning: at {expected_rpb} rows per beat, {off} of {count} onsets "
+               f"lie more than a tenth of a row off the grid, the furthest by {furthest:.2f} of a "
+               "row; --rows-per-beat sets another\n")
+    if gathered:
+        fit += (f"vok: song.mid: {gathered} notes struck with a chord, up to {spread:.2f} of a row "
+                "after its first, are put on its row\n")
+    if vok.console("vok: song.mid: " + fit) not in err:
+        problems.append(f"the fit is told as {err!r:.600}, not {fit!r}")
     summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows per beat", err)
     if not summary or (int(summary.group(1)), int(summary.group(2))) != (expected_shift, expected_rpb):
         problems.append(f"summary {err!r:.300}, expected shift {expected_shift:+d} and "
@@ -188,17 +218,24 @@ def check_song(vok, compiler, path, info, options=()):
     return problems
 
 
-def round_trip(vok, compiler, header, rows, held):
+def round_trip(vok, compiler, header, rows, held, rows_per_beat=4):
     roll = vok_properties.roll_bytes(compiler, header.encode("utf-8").decode("latin-1"), rows)
+    grid = ["--rows-per-beat", str(rows_per_beat)]
     midi_args = ["midi", "r.vok", "-o", "song.mid"] + (["--held"] if held else [])
+    if rows_per_beat != 4:
+        midi_args += grid
     _, err, status, _, files = runner.run(vok, {"r.vok": roll}, midi_args)
     if status != 0:
         return [f"vok midi exits {status}: {err!r:.200}"]
-    import_args = ["import", "song.mid", "-o", "back.txt", "--shift", "0", "--rows-per-beat", "4"]
+    import_args = ["import", "song.mid", "-o", "back.txt", "--shift", "0"] + grid
     _, err, status, _, files = runner.run(vok, {"song.mid": files["song.mid"]},
                                           import_args + (["--held"] if held else []))
     if status != 0:
         return [f"vok import exits {status}: {err!r:.200}"]
+    fit = vok.console(f"vok: song.mid: {rows_per_beat} rows per beat: every onset within 0.00 "
+                      "of a row\n")
+    if any(r != "@@@@@" for r in rows) and fit not in err or b"put on its row" in err:
+        return [f"the import says {err!r:.400}, not {fit!r} alone"]
     _, err, status, _, converted = runner.run(compiler, {"back.txt": files["back.txt"]},
                                               ["back.txt"])
     while rows and rows[-1] == "@@@@@":
@@ -254,6 +291,16 @@ def main():
         for held in (False, True):
             tally.record(f"round trip{' --held' if held else ''}: {header!r}, {len(rows)} rows",
                          round_trip(vok, compiler, header, rows, held))
+
+    # At every grid both take, rows a row apart stay apart: single notes, a
+    # note repeated on each row, chords, a chord repeated, empty rows.
+    rows = [vok_properties.row_of(notes) for notes in
+            ([0], [1], [1], [1], [2], [5, 9, 14], [5, 9, 14], [6, 10, 15], [], [29], [0, 29],
+             [28], [], [], list(range(30)), [3], [4], [3], [4])]
+    for rows_per_beat in range(1, 65):
+        for held in (False, True):
+            tally.record(f"round trip at {rows_per_beat} rows per beat{' --held' if held else ''}",
+                         round_trip(vok, compiler, "Grid", rows, held, rows_per_beat))
 
     have_tools = os.path.exists(DEBIAN_PYTHON) and shutil.which("abc2midi") and \
         subprocess.run([DEBIAN_PYTHON, "-c", "import mido"], capture_output=True).returncode == 0

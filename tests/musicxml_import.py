@@ -207,6 +207,24 @@ TWO_PARTS = score(
     [bar(1, D1, note("C3", 2), note("E3", 2))],
     [bar(1, D1, note("G2", 4))], title="Two parts", names=["Flute", "Bassoon"])
 
+# Durations in decimals, as MusicXML allows them, with the note types that
+# notation programs write beside them.
+DECIMALS = score([
+    bar(1, D1, note("C3", "0.5", "<type>eighth</type>"), note("D3", "0.5", "<type>eighth</type>"),
+        note("E3", "1", "<type>quarter</type>"), note("F3", "0.25", "<type>16th</type>"),
+        note("G3", "0.75", "<type>eighth</type><dot/>"), note("A3", "1.000", "<type>quarter</type>"))],
+    title="Decimals")
+DECIMAL_VOICES = score([
+    bar(1, attributes(2), note("C3", 4, "<type>half</type>", voice=1),
+        "<backup><duration>4</duration></backup>", "<forward><duration>1.5</duration></forward>",
+        note("G2", "0.5", "<type>16th</type>", voice=2),
+        note("A2", "2", "<type>quarter</type>", voice=2))], title="Decimal voices")
+DECIMAL_DIVISIONS = score([
+    bar(1, D1, note("C3", "0.5", "<type>eighth</type>"),
+        note("D3", "1.5", "<type>quarter</type><dot/>")),
+    bar(2, attributes(3), note("E3", 3, "<type>quarter</type>"),
+        note("F3", 3, "<type>quarter</type>"))], title="Decimal divisions")
+
 # name, file, options, the score expected.
 CASES = [
     ("chords and rests", CHORDS, [],
@@ -259,6 +277,14 @@ CASES = [
      rows_text(header("Two parts", 1), ["G-2C-3\tbar 1", "", "E-3", ""])),
     ("--part 2", TWO_PARTS, ["--part", "2"],
      rows_text(header("Two parts", 1), ["G-2\tbar 1", "", "", ""])),
+    ("decimal durations", DECIMALS, [],
+     rows_text(header("Decimals", 4), ["C-3\tbar 1", "", "D-3", "", "E-3", "", "", "", "F-3",
+                                       "G-3", "", "", "A-3", "", "", ""])),
+    ("decimal durations in backup and forward", DECIMAL_VOICES, [],
+     rows_text(header("Decimal voices", 4), ["C-3\tbar 1", "", "", "G-2", "A-2", "", "", ""])),
+    ("decimal durations where the divisions change", DECIMAL_DIVISIONS, [],
+     rows_text(header("Decimal divisions", 2), ["C-3\tbar 1", "D-3", "", "", "E-3\tbar 2", "",
+                                                "F-3", ""])),
     ("a timewise file", timewise(
         [bar(1, D1, note("C3", 2), note("E3", 2))], [bar(1, D1, note("G2", 4))], title="Two parts"),
      [], rows_text(header("Two parts", 1), ["G-2C-3\tbar 1", "", "E-3", ""])),
@@ -329,6 +355,19 @@ DAMAGED = [
      "line 5, column 76: a pitch's step is one of A to G"),
     ("divisions of zero", "bad.musicxml", score([bar(1, attributes(0), note("C3", 1))]),
      "line 5, column 33: divisions are a whole number from 1 to 1048576"),
+    # 2^-20 of a division, at 2 divisions a quarter note: 2^21 ticks a quarter.
+    ("a duration finer than the finest tick", "bad.musicxml",
+     score([bar(1, attributes(2), note("C3", "0.00000095367431640625"), note("D3", 1))]),
+     "line 5, column 123: the durations and divisions have no common multiple up to 1048576"),
+    ("a fifth of a division after divisions of 2^19", "bad.musicxml",
+     score([bar(1, attributes(524288), note("C3", 524288)),
+            bar(2, D1, note("D3", "0.2"))]),
+     "line 6, column 123: the durations and divisions have no common multiple up to 1048576"),
+    ("a duration with an exponent", "bad.musicxml", score([bar(1, D1, note("C3", "5e-1"))]),
+     "line 5, column 123: a duration is needed, a number of divisions"),
+    ("a duration of more digits than any song", "bad.musicxml",
+     score([bar(1, D1, note("C3", "123456789012345678901234567890.5"))]),
+     "line 5, column 123: a duration longer than the song may be"),
     ("parts of different lengths", "bad.musicxml",
      score([bar(1, D1, note("C3", 1))], [bar(1, D1, note("C3", 1)), bar(2, note("C3", 1))]),
      "line 7, column 1: part 'P2' has 2 bars and part 'P1' has 1"),
@@ -460,6 +499,18 @@ def main():
     tally.record("entities declared in the file are left as written",
                  check_case(vok, compiler, LAUGHS, [], CASES[0][3].replace(
                      b"A. Composer", b"&lol2;")))
+    # The finest tick: 2^-20 of a division at 1 division a quarter note; and
+    # a duration with as many zeros after its point as it likes.
+    tally.record("a duration of the finest tick", check_case(
+        vok, compiler, score([bar(1, D1, note("C3", "0.00000095367431640625"), note("D3", 1))]),
+        [], rows_text(header("song", 1), ["C-3D-3\tbar 1"])))
+    tally.record("a half division after divisions of 2^19", check_case(
+        vok, compiler, score([bar(1, attributes(524288), note("C3", 524288)),
+                              bar(2, D1, note("D3", "0.5"), note("E3", "0.5"))]),
+        [], rows_text(header("song", 2), ["C-3\tbar 1", "", "D-3\tbar 2", "E-3"])))
+    tally.record("a duration with zeros after its point", check_case(
+        vok, compiler, score([bar(1, D1, note("C3", " 1." + "0" * 40 + " "), note("D3", 1))]),
+        [], rows_text(header("song", 1), ["C-3\tbar 1", "D-3"])))
     tally.record("no title: the file's name", check_case(
         vok, compiler, score([bar(1, D1, note("C3", 4))]), [], rows_text(
             header("song", 1), ["C-3\tbar 1", "", "", ""])))
@@ -481,6 +532,35 @@ def main():
     tally.record("summary of the repeats", [] if vok.console(
         "vok: e.musicxml: the repeats and endings play 5 bars of the 4 written (--no-repeats "
         "keeps the written order)\n").decode() in err.decode() else [f"stderr {err!r}"])
+
+    # A repeat is played as many times as it says, up to 16; more is played
+    # 16 times, as the summary says.
+    def repeats(times):
+        return score([bar(b + 1, D1 if b == 0 else "", barline("left", repeat="forward"),
+                          note("CDEF"[b] + "3", 4),
+                          f'<barline location="right"><repeat direction="backward" '
+                          f'times="{t}"/></barline>') for b, t in enumerate(times)],
+                     title="Times")
+    for times, options, plays, told in [
+            ([16], [], [16], None),
+            ([17], [], [16], "the repeat of bar 1 is played 16 times of the 17 written (16 is "
+                             "the most vok plays)"),
+            ([3, 20, 99], [], [3, 16, 16], "the repeat of bar 2 is played 16 times of the 20 "
+                                           "written, and 1 other repeat 16 times too (16 is the "
+                                           "most vok plays)"),
+            ([40, 2, 17, 18], [], [16, 2, 16, 16], "the repeat of bar 1 is played 16 times of the "
+                                                   "40 written, and 2 other repeats 16 times too "
+                                                   "(16 is the most vok plays)"),
+            ([20], ["--no-repeats"], [1], None)]:
+        data = repeats(times)
+        rows = [row for b, p in enumerate(plays) for row in
+                [f"{'CDEF'[b]}-3\tbar {b + 1}", "", "", ""] * p]
+        name = f"times {times} {' '.join(options)}".strip()
+        problems = check_case(vok, compiler, data, options, rows_text(header("Times", 1), rows))
+        _, err, _, _, _ = runner.run(vok, {"t.musicxml": data}, ["import", "t.musicxml"] + options)
+        said = [line for line in err.decode().splitlines() if " is played " in line]
+        expected = [f"vok: t.musicxml: {told}"] if told else []
+        tally.record(name, problems + ([] if said == expected else [f"said {said}"]))
 
     # Onsets that no grid up to 64 rows a beat holds (septuplets against
     # triplets and sixteenths: 84 a beat): the MIDI import's choice, with its
@@ -560,11 +640,13 @@ def main():
     try:
         # The small files as MuseScore plays them.
         for name, data, extra, _ in CASES:
-            # MuseScore plays grace and cue notes, reads no timewise files, and
+            # MuseScore plays grace and cue notes, reads no timewise files,
             # strikes again the second ending's first note that a tie into the
-            # first ending holds.
+            # first ending holds, and reads a backup or forward of a decimal
+            # duration as none.
             if extra or name in ("grace and cue notes", "a timewise file",
-                                 "a tie into both endings"):
+                                 "a tie into both endings",
+                                 "decimal durations in backup and forward"):
                 continue
             path = os.path.join(folder, "case.musicxml")
             with open(path, "wb") as f:

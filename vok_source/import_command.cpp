@@ -65,6 +65,14 @@ void tell_facts(const char* name, const musicxml_facts& f) {
                  "vok: %s: the repeats and endings play %ld bars of the %ld written "
                  "(--no-repeats keeps the written order)\n",
                  name, f.bars, f.written_bars);
+  if (f.capped_repeats > 0) {
+    std::fprintf(stderr, "vok: %s: the repeat of bar %ld is played %d times of the %ld written",
+                 name, f.capped_bar, most_repeat_plays, f.capped_times);
+    if (f.capped_repeats > 1)
+      std::fprintf(stderr, ", and %ld other repeat%s %d times too", f.capped_repeats - 1,
+                   f.capped_repeats > 2 ? "s" : "", most_repeat_plays);
+    std::fprintf(stderr, " (%d is the most vok plays)\n", most_repeat_plays);
+  }
   if (f.grace > 0)
     std::fprintf(stderr, "vok: %s: %ld grace notes left out: they take no time, so have no row\n",
                  name, f.grace);
@@ -150,6 +158,11 @@ int import_song(const std::string& name, const import_options& options) {
                  "of a row off the grid, the furthest by %.2f of a row; --rows-per-beat sets "
                  "another\n",
                  in.shown.c_str(), s.rows_per_beat, s.fit.off, s.notes, s.fit.furthest);
+  if (s.fit.gathered > 0)
+    std::fprintf(stderr,
+                 "vok: %s: %ld notes struck with a chord, up to %.2f of a row after its first, are "
+                 "put on its row\n",
+                 in.shown.c_str(), s.fit.gathered, s.fit.spread);
   if (options.shift_auto && s.notes > 0)
     std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
                  s.octaves ? "whole octaves, so the key is kept, with the most notes in range"

@@ -49,7 +49,13 @@ struct open_queue {
   std::uint32_t first = no_note;
   std::uint32_t last = no_note;
 };
-using open_notes = std::vector<open_queue>;  // 16 channels x 128 keys
+// The queues of 16 channels x 128 keys, kept from track to track, and those
+// a track has used, so that ending a track costs what it holds, not 2048.
+struct open_notes {
+  std::vector<open_queue> queues = std::vector<open_queue>(std::size_t{16} * 128);
+  std::vector<bool> used = std::vector<bool>(std::size_t{16} * 128, false);
+  std::vector<std::uint16_t> used_list;
+};
 
 struct track_reader {
   byte_reader* r;
@@ -58,7 +64,7 @@ struct track_reader {
   std::uint16_t number;
   std::uint64_t tick = 0;
   int running = 0;  // running status, 0 for none
-  open_notes open;
+  open_notes* open;
   problem* why;
   bool keep;
 };
@@ -99,8 +105,13 @@ bool note_on(track_reader* t, int channel, int key) {
     const auto n = static_cast<std::uint32_t>(s->notes.size());
     s->notes.push_back(midi_note{t->tick, no_note, static_cast<std::uint8_t>(key),
                                  static_cast<std::uint8_t>(channel + 1), t->number});
-    open_queue& q =
-        t->open[static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key)];
+    const std::size_t place =
+        static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key);
+    open_queue& q = t->open->queues[place];
+    if (!t->open->used[place]) {
+      t->open->used[place] = true;
+      t->open->used_list.push_back(static_cast<std::uint16_t>(place));
+    }
     if (q.last == no_note)
       q.first = n;
     else
@@ -116,7 +127,8 @@ bool note_on(track_reader* t, int channel, int key) {
 
 void note_off(track_reader* t, int channel, int key) {
   if (!t->keep) return;
-  open_queue& q = t->open[static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key)];
+  open_queue& q =
+      t->open->queues[static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key)];
   if (q.first == no_note) return;  // no note to end
   const std::uint32_t n = q.first;
   q.first = t->song->notes[n].length;
@@ -201,13 +213,18 @@ bool read_track(track_reader* t) {
   while (t->r->offset < t->chunk_end)
     if (!take(t->r, &skipped))
       return damaged(*t->r, t->r->offset, "the file ends inside a track", t->why);
-  // Notes still sounding end with their track.
-  for (open_queue& q : t->open)
+  // Notes still sounding end with their track, which leaves every queue empty.
+  for (const std::uint16_t place : t->open->used_list) {
+    open_queue& q = t->open->queues[place];
     for (std::uint32_t n = q.first; n != no_note;) {
       const std::uint32_t next = t->song->notes[n].length;
       end_note(t, n);
       n = next;
     }
+    q = open_queue();
+    t->open->used[place] = false;
+  }
+  t->open->used_list.clear();
   return true;
 }
 
@@ -255,6 +272,7 @@ bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes) 
   song->format = static_cast<int>(format);
   song->division = static_cast<int>(division);
   std::uint16_t number = 0;
+  open_notes open;
   for (;;) {
     const std::uint64_t at = r.offset;
     if (!take_number(&r, 4, &tag)) {
@@ -272,8 +290,7 @@ bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes) 
     if (number == 0xFFFF) return damaged(r, at, "more than 65535 tracks", why);
     ++number;
     song->tracks.emplace_back();
-    track_reader t{&r,  r.offset + length, song, number, 0, 0, open_notes(std::size_t{16} * 128),
-                   why, keep_notes};
+    track_reader t{&r, r.offset + length, song, number, 0, 0, &open, why, keep_notes};
     if (!read_track(&t)) return false;
   }
   if (song->tracks.empty()) return damaged(r, r.offset, "no track", why);

@@ -50,55 +50,90 @@ long long row_of(std::uint64_t tick, int rows_per_beat, int division) {
                                 (2 * static_cast<std::uint64_t>(division)));
 }
 
-// The chosen notes in time order, each with the time it is taken to start:
-// an onset within a 32nd of a beat of the one before it starts with it (notes
-// struck together), as long as the chord spans at most an eighth of a beat;
-// a notated song's onsets are taken as they are. Read again from the start
-// for each pass, so that nothing is kept per note.
-struct chosen_notes {
-  const midi_song* song;
-  const import_options* options;
-  std::size_t next = 0;
+// Notes struck together: an onset within a 32nd of a beat of the one before
+// it starts with it, as long as the chord spans at most an eighth of a beat
+// and never more than half a row of the grid, so that notes a row apart stay
+// on their rows; a notated song's onsets are taken as they are.
+struct chord_gathering {
+  std::uint64_t step;  // the most ticks from the onset before
+  std::uint64_t span;  // the most ticks from the chord's first onset
   bool any = false;
   std::uint64_t chord = 0;
   std::uint64_t previous = 0;
 };
+
+chord_gathering gathering(const midi_song& song, int rows_per_beat) {
+  const auto division = static_cast<std::uint64_t>(song.division);
+  const std::uint64_t half_row = division / (2 * static_cast<std::uint64_t>(rows_per_beat));
+  chord_gathering g;
+  g.step = song.notated ? 0 : division / 32;
+  g.span = song.notated ? 0 : std::min(division / 8, half_row);
+  return g;
+}
+
+// The time the note with |onset|, the next in time order, is taken to start.
+std::uint64_t start_of(chord_gathering* g, std::uint64_t onset) {
+  if (!g->any || onset - g->previous > g->step || onset - g->chord > g->span) g->chord = onset;
+  g->any = true;
+  g->previous = onset;
+  return g->chord;
+}
+
+// The chosen notes in time order, each with the time it is taken to start.
+// Read again from the start for each pass, so that nothing is kept per note.
+struct chosen_notes {
+  const midi_song* song;
+  const import_options* options;
+  chord_gathering chords;
+  std::size_t next = 0;
+};
+
+chosen_notes notes_of(const midi_song& song, const import_options& options, int rows_per_beat) {
+  return chosen_notes{&song, &options, gathering(song, rows_per_beat)};
+}
 
 bool next_note(chosen_notes* c, const midi_note** note, std::uint64_t* start) {
   const std::vector<midi_note>& notes = c->song->notes;
   while (c->next < notes.size() && !selected(notes[c->next], *c->song, *c->options)) ++c->next;
   if (c->next == notes.size()) return false;
   const midi_note& n = notes[c->next++];
-  const auto division = static_cast<std::uint64_t>(c->song->division);
-  if (!c->any || c->song->notated || n.onset - c->previous > division / 32 ||
-      n.onset - c->chord > division / 8)
-    c->chord = n.onset;
-  c->any = true;
-  c->previous = n.onset;
   *note = &n;
-  *start = c->chord;
+  *start = start_of(&c->chords, n.onset);
   return true;
 }
 
 // How well the onsets fit each grid of |grids|: those more than a tenth of a
-// row off, and the furthest, in parts of a row; in one pass over the notes.
+// row off it, and the furthest, in parts of a row, a chord's notes counted
+// at its first onset; and the notes put on the row of a chord struck before
+// them, and the furthest after it; in one pass over the notes.
 void fit_grids(const midi_song& song, const import_options& options, grid_fit* grids,
                std::size_t count) {
   const auto d = static_cast<std::uint64_t>(song.division);
   std::uint64_t furthest[sizeof candidates / sizeof candidates[0]] = {};
-  chosen_notes notes{&song, &options};
+  std::uint64_t spread[sizeof candidates / sizeof candidates[0]] = {};
+  chord_gathering chords[sizeof candidates / sizeof candidates[0]];
+  for (std::size_t g = 0; g < count; ++g) chords[g] = gathering(song, grids[g].rows_per_beat);
+  chosen_notes notes = notes_of(song, options, 1);
   const midi_note* n;
-  std::uint64_t onset;
-  while (next_note(&notes, &n, &onset)) {
+  std::uint64_t ignored;
+  while (next_note(&notes, &n, &ignored)) {
     for (std::size_t g = 0; g < count; ++g) {
-      const std::uint64_t m = onset * static_cast<std::uint64_t>(grids[g].rows_per_beat) % d;
+      const std::uint64_t start = start_of(&chords[g], n->onset);
+      const std::uint64_t m = start * static_cast<std::uint64_t>(grids[g].rows_per_beat) % d;
       const std::uint64_t distance = std::min(m, d - m);
       if (distance * 10 > d) ++grids[g].off;
       furthest[g] = std::max(furthest[g], distance);
+      if (start != n->onset) {
+        ++grids[g].gathered;
+        spread[g] = std::max(spread[g], n->onset - start);
+      }
     }
   }
-  for (std::size_t g = 0; g < count; ++g)
-    grids[g].furthest = static_cast<double>(furthest[g]) / static_cast<double>(song.division);
+  for (std::size_t g = 0; g < count; ++g) {
+    grids[g].furthest = static_cast<double>(furthest[g]) / static_cast<double>(d);
+    grids[g].spread =
+        static_cast<double>(spread[g]) * grids[g].rows_per_beat / static_cast<double>(d);
+  }
 }
 
 // The smallest grid, up to exact_grid_limit rows per beat, that holds every
@@ -106,7 +141,7 @@ void fit_grids(const midi_song& song, const import_options& options, grid_fit* g
 int exact_grid(const midi_song& song, const import_options& options) {
   const auto d = static_cast<std::uint64_t>(song.division);
   std::uint64_t rows = 1;
-  chosen_notes notes{&song, &options};
+  chosen_notes notes = notes_of(song, options, 1);
   const midi_note* n;
   std::uint64_t onset;
   while (next_note(&notes, &n, &onset)) {
@@ -120,13 +155,13 @@ int exact_grid(const midi_song& song, const import_options& options) {
 // the one with the fewest onsets off it, the coarser where grids tie.
 grid_fit best_grid(const midi_song& song, const import_options& options) {
   if (song.notated && options.rows_per_beat == 0)
-    if (const int exact = exact_grid(song, options)) return grid_fit{exact, 0, 0.0};
+    if (const int exact = exact_grid(song, options)) return grid_fit{exact, 0, 0.0, 0, 0.0};
   grid_fit grids[sizeof candidates / sizeof candidates[0]];
   std::size_t count = 0;
   if (options.rows_per_beat > 0)
-    grids[count++] = grid_fit{options.rows_per_beat, 0, 0.0};
+    grids[count++] = grid_fit{options.rows_per_beat, 0, 0.0, 0, 0.0};
   else
-    for (const int r : candidates) grids[count++] = grid_fit{r, 0, 0.0};
+    for (const int r : candidates) grids[count++] = grid_fit{r, 0, 0.0, 0, 0.0};
   fit_grids(song, options, grids, count);
   grid_fit best = grids[0];
   for (std::size_t g = 1; g < count; ++g)
@@ -139,7 +174,7 @@ grid_fit best_grid(const midi_song& song, const import_options& options) {
 // then the upward one.
 int best_shift(const midi_song& song, const import_options& options, std::size_t* chosen) {
   long by_key[128] = {};
-  chosen_notes notes{&song, &options};
+  chosen_notes notes = notes_of(song, options, 1);
   const midi_note* n;
   std::uint64_t onset;
   *chosen = 0;
@@ -318,7 +353,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   long dropped = 0;
   long long rows = 0;
   {
-    chosen_notes notes{&song, &options};
+    chosen_notes notes = notes_of(song, options, rows_per_beat);
     const midi_note* n;
     std::uint64_t start;
     while (next_note(&notes, &n, &start)) {
@@ -360,7 +395,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   apply_signatures(&bars);
   long long held_to[note_count];
   std::fill(held_to, held_to + note_count, -1LL);
-  chosen_notes notes{&song, &options};
+  chosen_notes notes = notes_of(song, options, rows_per_beat);
   const midi_note* pending = nullptr;  // the next chosen note, read ahead
   std::uint64_t pending_start = 0;
   bool more = next_note(&notes, &pending, &pending_start);

@@ -42,11 +42,15 @@ std::string song_list(const midi_song& song, const musicxml_facts* facts);
 std::string missing_choice(const midi_song& song, const import_options& options);
 
 // How well the onsets fit a grid: those more than a tenth of a row off it,
-// and the furthest, in parts of a row.
+// and the furthest, in parts of a row, notes struck together counted at the
+// first of them; and the notes put on the row of a chord struck before them
+// (within half a row), and the furthest after it, in parts of a row.
 struct grid_fit {
   int rows_per_beat;
   long off;
   double furthest;
+  long gathered;
+  double spread;
 };
 
 struct import_summary {

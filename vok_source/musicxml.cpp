@@ -20,7 +20,6 @@ using xml_node = rapidxml::xml_node<char>;
 constexpr int parse_flags = rapidxml::parse_non_destructive | rapidxml::parse_validate_closing_tags;
 constexpr int deepest = 256;               // elements within elements; MusicXML needs about ten
 constexpr std::uint64_t finest = 1 << 20;  // ticks a quarter note may need
-constexpr int most_times = 16;             // plays of a repeated passage
 
 // The line and column (from 1) of |where| in |text|, counting characters,
 // not bytes, put into |p|.
@@ -257,6 +256,7 @@ struct bar_marks {
   bool forward = false;       // a repeat starts here
   bool backward = false;      // a repeat goes back at its end
   int times = 0;              // plays of the passage, 0 when not given
+  long written_times = 0;     // the times written, when more than are played
   std::uint32_t endings = 0;  // bit N when the bar belongs to ending N
   bool ending_ends = false;   // an ending ends with it
   // Jumps, taken at the bar's end, and their targets, each name with a
@@ -293,18 +293,77 @@ bool fail(reader* r, const xml_node* n, const std::string& what) {
   return refuse(r->why, *r->text, n->name() - 1, what);
 }
 
-// The ticks of the duration of |n| (a note, backup or forward).
+// A duration as written: a decimal number of divisions, its whole part
+// (saturated at 2^64 - 1) and the digits after its point, trailing zeros
+// dropped; false when the text is not one.
+struct written_duration {
+  std::uint64_t whole = 0;
+  std::string fraction;
+};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool duration_text(const std::string& text, written_duration* d) {
+  std::size_t i = 0;
+  std::size_t end = text.size();
+  while (i < end && is_space(text[i])) ++i;
+  while (end > i && is_space(text[end - 1])) --end;
+  if (i < end && text[i] == '+') ++i;
+  bool digits = false;
+  *d = written_duration();
+  for (; i < end && text[i] >= '0' && text[i] <= '9'; ++i, digits = true) {
+    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
+    d->whole = d->whole > (UINT64_MAX - digit) / 10 ? UINT64_MAX : d->whole * 10 + digit;
+  }
+  if (i < end && text[i] == '.')
+    for (++i; i < end && text[i] >= '0' && text[i] <= '9'; ++i, digits = true)
+      d->fraction += text[i];
+  while (!d->fraction.empty() && d->fraction.back() == '0') d->fraction.pop_back();
+  return digits && i == end;
+}
+
+// The least number of parts a division must be cut into for |d| to be a
+// whole number of them, or 0 when it is more than |finest|.
+std::uint64_t parts_of_division(const written_duration& d) {
+  // The fraction is F / 10^k; in lowest terms its denominator is
+  // 2^k / gcd(F, 2^k) times 5^k / gcd(F, 5^k).
+  const std::size_t k = d.fraction.size();
+  if (k > 20) return 0;  // F ends in a digit other than 0: 2^k or 5^k parts at least
+  std::uint64_t two_k = 1;
+  std::uint64_t five_k = 1;
+  for (std::size_t i = 0; i < k; ++i) {
+    two_k *= 2;
+    five_k *= 5;
+  }
+  std::uint64_t by_two = 0;  // F modulo 2^k and 5^k
+  std::uint64_t by_five = 0;
+  for (const char c : d.fraction) {
+    by_two = (by_two * 10 + static_cast<std::uint64_t>(c - '0')) % two_k;
+    by_five = (by_five * 10 + static_cast<std::uint64_t>(c - '0')) % five_k;
+  }
+  const std::uint64_t twos = two_k / std::gcd(by_two, two_k);
+  const std::uint64_t fives = five_k / std::gcd(by_five, five_k);
+  if (twos > finest || fives > finest || twos * fives > finest) return 0;
+  return twos * fives;
+}
+
+// The ticks of the duration of |n| (a note, backup or forward): exact, as
+// find_ticks() has made every duration a whole number of ticks.
 bool duration_of(reader* r, const xml_node* n, long divisions, std::uint64_t* ticks) {
   const xml_node* d = child(n, "duration");
-  double v;
-  if (!d || !number_in(text_of(d), &v) || v < 0)
+  written_duration written;
+  if (!d || !duration_text(text_of(d), &written))
     return fail(r, d ? d : n, "a duration is needed, a number of divisions");
   if (divisions == 0) return fail(r, n, "a duration comes before the divisions are given");
   const std::uint64_t per_division = r->ticks / static_cast<std::uint64_t>(divisions);  // exact
-  const double t = std::round(v * static_cast<double>(per_division));
-  if (t > static_cast<double>(r->longest))
+  // The fraction's ticks, F * per_division / 10^k, digit by digit from the
+  // last: each step's remainder is below a tick, and the whole is exact.
+  std::uint64_t part = 0;
+  for (std::size_t i = written.fraction.size(); i-- > 0;)
+    part = (part + static_cast<std::uint64_t>(written.fraction[i] - '0') * per_division) / 10;
+  if (written.whole > r->longest / per_division || written.whole * per_division + part > r->longest)
     return fail(r, d, "a duration longer than the song may be");
-  *ticks = static_cast<std::uint64_t>(t);
+  *ticks = written.whole * per_division + part;
   return true;
 }
 
@@ -486,7 +545,8 @@ bool read_part(reader* r, const part_bars& bars, written_part* part) {
             const std::string text = attribute_of(repeat, "times");
             if (!text.empty()) times = std::strtol(text.c_str(), nullptr, 10);
             bar.marks.times =
-                static_cast<int>(std::clamp(times, 0L, static_cast<long>(most_times)));
+                static_cast<int>(std::clamp(times, 0L, static_cast<long>(most_repeat_plays)));
+            if (times > most_repeat_plays) bar.marks.written_times = times;
           }
         }
         if (const xml_node* e = c->first_node("ending")) {
@@ -645,21 +705,41 @@ bool find_parts(reader* r, const xml_node* root, bool timewise, std::vector<part
   return true;
 }
 
-// The ticks of a quarter note: the least common multiple of every division.
+// The ticks of a quarter note: the least common multiple of every division,
+// fine enough that every duration is a whole number of ticks (a duration of
+// 0.5 at 1 division a quarter note needs 2 ticks).
 bool find_ticks(reader* r, const std::vector<part_bars>& parts) {
-  for (const part_bars& p : parts)
+  const std::string most = std::to_string(finest);
+  for (const part_bars& p : parts) {
+    std::uint64_t divisions = 0;  // as read_part() takes them, bar by bar
     for (const xml_node* body : p.bodies)
-      for (const xml_node* a = body->first_node("attributes"); a; a = a->next_sibling("attributes"))
-        for (const xml_node* d = a->first_node("divisions"); d; d = d->next_sibling("divisions")) {
-          long divisions;
-          if (!whole_in(d, 1, static_cast<long>(finest), &divisions))
-            return fail(r, d, "divisions are a whole number from 1 to " + std::to_string(finest));
-          const std::uint64_t u = static_cast<std::uint64_t>(divisions);
-          r->ticks = std::lcm(r->ticks, u);
+      for (const xml_node* c = body->first_node(); c; c = c->next_sibling()) {
+        if (c->type() != rapidxml::node_element) continue;
+        const std::string name(c->name(), c->name_size());
+        if (name == "attributes") {
+          for (const xml_node* d = c->first_node("divisions"); d;
+               d = d->next_sibling("divisions")) {
+            long value;
+            if (!whole_in(d, 1, static_cast<long>(finest), &value))
+              return fail(r, d, "divisions are a whole number from 1 to " + most);
+            if (d == c->first_node("divisions")) divisions = static_cast<std::uint64_t>(value);
+            r->ticks = std::lcm(r->ticks, static_cast<std::uint64_t>(value));
+            if (r->ticks > finest)
+              return fail(r, d, "the divisions have no common multiple up to " + most);
+          }
+        } else if (name == "note" || name == "backup" || name == "forward") {
+          written_duration written;
+          const xml_node* d = child(c, "duration");
+          if (divisions == 0 || !d || !duration_text(text_of(d), &written) ||
+              written.fraction.empty())
+            continue;  // read_part() tells what is wrong, if anything is
+          const std::uint64_t parts_needed = parts_of_division(written);
+          r->ticks = parts_needed == 0 ? finest + 1 : std::lcm(r->ticks, divisions * parts_needed);
           if (r->ticks > finest)
-            return fail(r, d,
-                        "the divisions have no common multiple up to " + std::to_string(finest));
+            return fail(r, d, "the durations and divisions have no common multiple up to " + most);
         }
+      }
+  }
   return true;
 }
 
@@ -804,6 +884,12 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
       break;
     }
   lay_out(&r, written, order, song);
+  if (options.repeats)
+    for (const written_bar& bar : written[0].bars)
+      if (bar.marks.written_times > 0 && facts->capped_repeats++ == 0) {
+        facts->capped_bar = bar.marks.number;
+        facts->capped_times = bar.marks.written_times;
+      }
   facts->bars = static_cast<long>(order.size());
   facts->written_bars = static_cast<long>(written[0].bars.size());
   return true;

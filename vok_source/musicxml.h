@@ -18,6 +18,9 @@
 
 struct midi_song;
 
+// The most times a repeated passage is played, whatever its times say.
+constexpr int most_repeat_plays = 16;
+
 struct musicxml_part {
   std::string id;    // as the file has it ("P1")
   std::string name;  // its part name, if any
@@ -33,6 +36,11 @@ struct musicxml_facts {
   bool jumps = false;                // a dal segno or to coda without its mark, not taken
   long bars = 0;                     // bars in playing order
   long written_bars = 0;             // bars in the file
+  // Repeats whose times ask for more than most_repeat_plays: how many, and
+  // the first one's bar number and times as written.
+  long capped_repeats = 0;
+  long capped_bar = 0;
+  long capped_times = 0;
 };
 
 struct musicxml_options {
