@@ -17,8 +17,8 @@ TEST(StripProfile, LanesAreCentredOnTheStrip) {
   EXPECT_DOUBLE_EQ(lane_centre(usual, 0), 6.0);
   EXPECT_DOUBLE_EQ(lane_centre(usual, 29), 64.0);
   EXPECT_DOUBLE_EQ(lane_centre(usual, 14) + lane_centre(usual, 15), 70.0);
-  EXPECT_DOUBLE_EQ(row_length(usual, 1), 8.0);
-  EXPECT_DOUBLE_EQ(row_length(usual, 4), 2.0);
+  EXPECT_DOUBLE_EQ(row_pitch(usual, 1), 8.0);
+  EXPECT_DOUBLE_EQ(row_pitch(usual, 4), 2.0);
 }
 
 TEST(StripProfile, FileSetsOnlyTheFiguresItNames) {

@@ -273,6 +273,64 @@ try {
            midiDownload.suggestedFilename().endsWith(".mid") ? [] : ["other bytes"]);
   }
 
+  // Strips at real scale: the PDF downloaded, and the one opened to print,
+  // are what vok print writes for the score and the strip set on the page;
+  // the figures are kept.
+  const strips = "Strips\ttempo 100 bpm, 2 rows per beat\nC-2E-2\tbar 1\nG-2\nC-3\tbar 2\nE-3G-3\nEND\n";
+  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), strips);
+  await page.waitForTimeout(400);
+  const stripsFile = path.join(folder, "strips.txt");
+  fs.writeFileSync(stripsFile, strips);
+  const vokPrint = (more) => execFileSync(vokProgram, ["print", stripsFile, "-o", "-", ...more]);
+  const pdfButton = page.getByRole("button", { name: "Download strips (PDF)" });
+  for (const [paper, figures, more] of [
+    ["A4", {}, []],
+    ["Letter", { "Strip width in millimetres": "75", "Lane pitch in millimetres": "2.2", "Beat length in millimetres": "10",
+                 "Hole width in millimetres": "1.5" },
+     ["--paper", "letter", "--width", "75", "--lane-pitch", "2.2", "--beat", "10", "--hole", "1.5"]]]) {
+    await page.getByLabel("Paper for the strips").selectOption({ label: paper });
+    for (const [label, value] of Object.entries(figures)) await page.getByLabel(label).fill(value);
+    for (const [label] of Object.entries(figures)) await page.getByLabel(label).dispatchEvent("change");
+    const [pdfDownload] = await Promise.all([page.waitForEvent("download"), pdfButton.click()]);
+    const got = fs.readFileSync(await pdfDownload.path());
+    const wanted = vokPrint(more);
+    record(`the strips downloaded (${paper}${more.length > 2 ? ", a strip of its own" : ""}) are byte for byte what vok print ${more.join(" ") || "writes"}`,
+           got.equals(wanted) && pdfDownload.suggestedFilename().endsWith(".pdf") ? [] : [`${got.length} bytes, ${wanted.length} wanted`]);
+  }
+  // Print strips: the same PDF, opened for the browser to print.
+  const [shownPdf] = await Promise.all([page.waitForEvent("popup"), page.getByRole("button", { name: "Print strips" }).click()]);
+  const shownUrl = shownPdf.url();
+  const shownBytes = Buffer.from(await page.evaluate(async (u) => Array.from(new Uint8Array(await (await fetch(u)).arrayBuffer())), shownUrl));
+  const printText = await page.getByRole("status").textContent();
+  record("Print strips opens what vok print writes, and says to print at 100%",
+         shownBytes.equals(vokPrint(["--paper", "letter", "--width", "75", "--lane-pitch", "2.2", "--beat", "10", "--hole", "1.5"])) &&
+         /100%/.test(printText) ? [] : [`${shownBytes.length} bytes at ${shownUrl}`, printText]);
+  await shownPdf.close();
+  // A figure out of its limits: said, nothing downloaded.
+  await page.getByLabel("Beat length in millimetres").fill("0.5");
+  let refusedDownload = false;
+  const onDownload = () => { refusedDownload = true; };
+  page.on("download", onDownload);
+  await pdfButton.click();
+  await page.waitForTimeout(300);
+  page.off("download", onDownload);
+  const refusal = await page.getByRole("status").textContent();
+  record("a beat of 0.5 mm is refused with vok's words, nothing downloaded",
+         !refusedDownload && /No strips: beat \(the length of one beat\) takes millimetres from 1 to 100/.test(refusal) ? [] : [refusal]);
+  await page.getByLabel("Beat length in millimetres").fill("10");
+  await page.getByLabel("Beat length in millimetres").dispatchEvent("change");
+  // The cutter's download is offered where the module makes one.
+  const canCut = await page.evaluate(() => window.vokPage.vok.canCut());
+  record("the cutter's download is there exactly when the module makes one",
+         (await page.getByRole("button", { name: "Download for a cutter (SVG)" }).isVisible()) === canCut ? [] : [`canCut ${canCut}`]);
+  await page.reload();
+  await page.waitForSelector("body[data-ready=yes]", { timeout: 20000 });
+  const keptFigures = [await page.getByLabel("Paper for the strips").inputValue()];
+  for (const label of ["Strip width in millimetres", "Lane pitch in millimetres", "Beat length in millimetres", "Hole width in millimetres"])
+    keptFigures.push(await page.getByLabel(label).inputValue());
+  record("the paper and the strip's figures are kept after a reload",
+         JSON.stringify(keptFigures) === '["letter","75","2.2","10","1.5"]' ? [] : [JSON.stringify(keptFigures)]);
+
   // Bytes as vok_compiler reads them: line ends, a byte order mark and text
   // that is not UTF-8 reach the module as they are, so the verdict and the
   // roll are vok_compiler's, and the score is written back as it was.

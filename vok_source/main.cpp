@@ -19,6 +19,7 @@
 #include "midi_export.h"
 #include "output_file.h"
 #include "platform_files.h"
+#include "print_command.h"
 #include "problem_output.h"
 #include "roll_diff.h"
 #include "roll_reader.h"
@@ -514,6 +515,24 @@ int run_diff(arguments& a) {
   return d.same() ? exit_ok : exit_problem;
 }
 
+// vok print
+print_options printing;
+
+void define_print(CLI::App* app, arguments* a) {
+  add_files(app, a, "ROLL", "the roll file or score to print");
+  add_output(app, a, "the PDF file (NAME.pdf beside the roll); - for standard output");
+  add_force(app, a);
+  add_quiet(app, a);
+  add_print_options(app, &printing);
+}
+
+int run_print(arguments& a) {
+  printing.output = a.output;
+  printing.force = a.force;
+  printing.quiet = a.quiet;
+  return print_strips(a.files[0], printing);
+}
+
 // vok lsp
 void define_lsp(CLI::App* /*app*/, arguments* /*a*/) {}
 
@@ -555,6 +574,8 @@ const command commands[] = {
      "Example: vok lsp (started by the editor; see the README)", define_lsp, run_lsp},
     {"midi", "roll file", false, "turn a roll into a MIDI file to listen to",
      "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},
+    {"print", "roll file or score", false, "a PDF of the strip at real scale, to print and punch",
+     "Example: vok print song.txt --paper letter (writes song.pdf)", define_print, run_print},
 };
 
 const command* find_command(const std::string& name) {

@@ -49,7 +49,7 @@ bool set_profile_figure(strip_profile* profile, const profile_figure& figure,
 }
 
 bool read_profile(std::istream& in, strip_profile* profile, std::string* why) {
-  constexpr std::size_t limit = 64 * 1024;
+  constexpr std::size_t limit = std::size_t{64} * 1024;
   std::string text;
   char block[4096];
   while (in.read(block, sizeof block) || in.gcount() > 0) {
@@ -65,8 +65,10 @@ bool read_profile(std::istream& in, strip_profile* profile, std::string* why) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (quoted) {
-      if (c == '\\') ++i;
-      else if (c == '"') quoted = false;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        quoted = false;
     } else if (c == '"') {
       quoted = true;
     } else if (c == '{' || c == '[') {
@@ -109,8 +111,8 @@ bool read_profile(std::istream& in, strip_profile* profile, std::string* why) {
 bool profile_fits(const strip_profile& profile, std::string* why) {
   if (29 * profile.lane_pitch + profile.hole > profile.width) {
     *why = "30 lanes " + millimetres(profile.lane_pitch) + " mm apart, with holes of " +
-           millimetres(profile.hole) + " mm, do not fit on a strip " +
-           millimetres(profile.width) + " mm wide";
+           millimetres(profile.hole) + " mm, do not fit on a strip " + millimetres(profile.width) +
+           " mm wide";
     return false;
   }
   if (profile.hole >= profile.lane_pitch) {
@@ -125,7 +127,7 @@ double lane_centre(const strip_profile& profile, int note) {
   return profile.width / 2 + (note - 14.5) * profile.lane_pitch;
 }
 
-double row_length(const strip_profile& profile, int rows_per_beat) {
+double row_pitch(const strip_profile& profile, int rows_per_beat) {
   return profile.beat / (rows_per_beat > 0 ? rows_per_beat : 1);
 }
 

@@ -10,11 +10,11 @@
 #include <string>
 
 struct strip_profile {
-  double width = 70;       // across the strip, edge to edge
-  double lane_pitch = 2;   // between the centres of two neighbouring lanes
-  double beat = 8;         // along the strip, for one beat
-  double hole = 1.8;       // across a hole
-  double repeat = 4;       // the least distance at which a tooth sounds again
+  double width = 70;      // across the strip, edge to edge
+  double lane_pitch = 2;  // between the centres of two neighbouring lanes
+  double beat = 8;        // along the strip, for one beat
+  double hole = 1.8;      // across a hole
+  double repeat = 4;      // the least distance at which a tooth sounds again
 };
 
 // One figure of a profile: its name in a file and on the command line
@@ -49,8 +49,9 @@ bool profile_fits(const strip_profile& profile, std::string* why);
 // (0 for G-1, 29 for C-4): the lanes are centred on the strip.
 double lane_centre(const strip_profile& profile, int note);
 
-// The length of one row along the strip, for |rows_per_beat| rows a beat.
-double row_length(const strip_profile& profile, int rows_per_beat);
+// The length of one row along the strip (row_pitch, as roll_output.h has
+// row_length for the characters of a row), for |rows_per_beat| rows a beat.
+double row_pitch(const strip_profile& profile, int rows_per_beat);
 
 // The profile as the JSON object read_profile reads, one figure a line.
 std::string profile_text(const strip_profile& profile);

@@ -251,6 +251,9 @@ function redraw(bytes, found) {
   markCursorRow();
   $("download-roll").disabled = !result.converted;
   $("download-midi").disabled = !result.converted;
+  $("print-strips").disabled = !result.converted;
+  $("download-pdf").disabled = !result.converted;
+  $("download-cut").disabled = !result.converted;
 }
 
 async function check(editorView) {
@@ -666,6 +669,51 @@ function play() {
   step();
 }
 
+// The strip's figures and the paper, kept in the browser as they are set.
+const STRIP = "vok-strip";
+const FIGURES = [["width", "strip-width"], ["lane_pitch", "strip-lane-pitch"], ["beat", "strip-beat"],
+                 ["hole", "strip-hole"], ["repeat", "strip-repeat"]];
+
+function stripControls() {
+  try {
+    const kept = JSON.parse(localStorage.getItem(STRIP) || "{}");
+    if (kept.paper) $("strip-paper").value = kept.paper;
+    for (const [name, id] of FIGURES) if (typeof kept[name] === "number") $(id).value = String(kept[name]);
+  } catch { /* storage off, or nothing kept */ }
+  for (const id of ["strip-paper", ...FIGURES.map((f) => f[1])])
+    $(id).addEventListener("change", () => {
+      try {
+        localStorage.setItem(STRIP, JSON.stringify({ paper: $("strip-paper").value, ...stripProfile() }));
+      } catch { /* storage off */ }
+    });
+}
+
+// The profile the controls give: each figure set, in millimetres.
+function stripProfile() {
+  const profile = {};
+  for (const [name, id] of FIGURES) {
+    const value = $(id).value.trim();
+    if (value !== "") profile[name] = Number(value);
+  }
+  return profile;
+}
+
+// The PDF of the roll as vok print writes it for the score, the strip and
+// the paper set: { pdf }, or null after saying why not.
+function stripsPdf() {
+  if (!current.converted) {
+    $("status").textContent = "The score has errors: mend them first, then print its strips.";
+    return null;
+  }
+  const made = vok.print(current.roll, scoreBytes(view.state.doc.toString()),
+                         { profile: stripProfile(), paper: $("strip-paper").value });
+  if (made.error !== undefined) {
+    $("status").textContent = `No strips: ${made.error || made.problem.message}`;
+    return null;
+  }
+  return made;
+}
+
 async function start() {
   const response = await fetch("vok.wasm");
   if (!response.ok) throw new Error(`vok.wasm could not be loaded (${response.status} ${response.statusText})`);
@@ -767,6 +815,31 @@ async function start() {
     const made = vok.midi(current.roll, bytes, own ? {} : { bpm: controls.bpm, rowsPerBeat: controls.rows });
     if (made.error) $("status").textContent = made.error;
     else download(`${baseName()}.mid`, made.midi, "audio/midi");
+  });
+  stripControls();
+  $("print-strips").addEventListener("click", () => {
+    const made = stripsPdf();
+    if (!made) return;
+    // The browser's own viewer prints it; at 100% the scale bar measures 50 mm.
+    const url = URL.createObjectURL(new Blob([made.pdf], { type: "application/pdf" }));
+    const shown = window.open(url, "_blank");
+    if (!shown) download(`${baseName()}.pdf`, made.pdf, "application/pdf");
+    $("status").textContent = shown
+      ? "The strips are open in a new tab: print them at 100% (actual size), then the scale bar measures 50 mm."
+      : "The strips are downloaded (the browser opened no tab): print them at 100% (actual size).";
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  });
+  $("download-pdf").addEventListener("click", () => {
+    const made = stripsPdf();
+    if (made) download(`${baseName()}.pdf`, made.pdf, "application/pdf");
+  });
+  // The cutter's SVG, where the module makes one (vok cut).
+  $("download-cut").hidden = !vok.canCut();
+  $("download-cut").addEventListener("click", () => {
+    if (!vok.canCut() || !current.converted) return;
+    const made = vok.cut(current.roll, scoreBytes(view.state.doc.toString()), { profile: stripProfile() });
+    if (made.error) $("status").textContent = made.error;
+    else download(`${baseName()}-cut.svg`, made.svg, "image/svg+xml");
   });
   $("reimport").addEventListener("click", () => {
     if (!openedSong) return;

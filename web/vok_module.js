@@ -222,6 +222,25 @@ export async function loadVok(source) {
       if (!ok) return failure(told());
       return { midi: new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice() };
     },
+    // The PDF of a roll to print, as vok print writes it for the score's
+    // bars and rows a beat (or |rowsPerBeat|), the strip of |profile| (an
+    // object of figures in mm, such as { width: 70, beat: 8 }) and |paper|
+    // ("a4", "letter" or "210x297"): { pdf } or a failure.
+    print(roll, score, { profile = null, paper = "a4", rowsPerBeat = 0 } = {}) {
+      const r = put(roll);
+      const s = put(bytesOf(score));
+      const p = put(encoder.encode(profile ? JSON.stringify(profile) : ""));
+      const size = encoder.encode(paper);
+      const q = put(size);
+      const ok = e.vok_print(r, roll.length, s, bytesOf(score).length, p,
+                             profile ? encoder.encode(JSON.stringify(profile)).length : 0,
+                             q, size.length, rowsPerBeat);
+      for (const b of [r, s, p, q]) e.vok_free(b);
+      if (!ok) return failure(told());
+      return { pdf: new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice() };
+    },
+    // Whether the module draws for a cutter (vok cut's SVG).
+    canCut() { return typeof e.vok_cut === "function"; },
     // The time a score's remarks give: { rowsPerBeat, stated, tempos: [{ row, bpm }] }.
     timing(score) {
       const [head, ...changes] = decoder.decode(call("vok_timing", bytesOf(score)).output)

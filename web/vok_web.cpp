@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "roll_midi.h"
 #include "roll_reader.h"
 #include "score_timing.h"
+#include "strip_print.h"
+#include "strip_profile.h"
 #include "svg.h"
 
 namespace {
@@ -366,6 +369,52 @@ int vok_midi(const char* roll_bytes, int size, const char* score, int score_size
   std::fclose(roll);
   return why.message.empty() ? 1 : tell_problem(why);
 }
+
+// The PDF of a roll to print and punch, as vok print writes it: the bars and
+// rows a beat of |score|'s remarks (|rows_per_beat| instead where not 0), the
+// strip of |profile| (a JSON profile, as vok print --profile reads; empty:
+// the usual strip), on |paper| ("a4", "letter" or "210x297"). Returns 1, or
+// 0 with the problem in vok_told().
+EXPORT(vok_print)
+int vok_print(const char* roll_bytes, int size, const char* score, int score_size,
+              const char* profile_text, int profile_size, const char* paper_text, int paper_length,
+              int rows_per_beat) {
+  problem why;
+  strip_profile profile;
+  paper_size paper;
+  if (profile_size > 0) {
+    const std::string text(profile_text, static_cast<std::size_t>(profile_size));
+    std::istringstream in(text);
+    read_profile(in, &profile, &why.message);
+  }
+  if (why.message.empty())
+    read_paper(
+        std::string(paper_text, static_cast<std::size_t>(paper_length > 0 ? paper_length : 0)),
+        &paper, &why.message);
+  if (!why.message.empty()) return tell_problem(why);
+  std::FILE* in = reading(score, score_size);
+  timing time = timing_of_score(in);
+  std::fclose(in);
+  if (rows_per_beat >= 1 && rows_per_beat <= 64) time.rows_per_beat = rows_per_beat;
+  print_plan plan;
+  if (!plan_print(paper, profile, time.rows_per_beat, &plan, &why.message))
+    return tell_problem(why);
+  std::FILE* roll = reading(roll_bytes, size);
+  const roll_summary summary = summarize_roll(roll, "roll", count_only);
+  if (summary.errors > 0) {
+    why.message = "the roll is damaged: no PDF made";
+  } else {
+    std::FILE* out = writing();
+    if (!write_print(roll, "roll", summary, time, profile, plan, out))
+      why.message = "the PDF could not be made";
+    std::fclose(out);
+  }
+  std::fclose(roll);
+  return why.message.empty() ? 1 : tell_problem(why);
+}
+
+// The cutter's SVG (vok cut) comes from its own pair; the page calls
+// vok_cut when the module has it.
 
 // The time a score gives in its remarks: "ROWS STATED" on the first line
 // (rows per beat, and 1 when the header states the tempo), then "ROW BPM" for
