@@ -21,6 +21,7 @@ TEST(FileKind, FirstBytesThenTheName) {
   } cases[] = {
       {std::string("MThd\0\0\0\x06", 8), "song.xml", file_kind::midi},
       {"PK\x03\x04rest", "song.mid", file_kind::mxl},
+      {std::string("PK\x05\x06", 4) + std::string(18, '\0'), "empty.txt", file_kind::mxl},
       {"<?xml version=\"1.0\"?>\n<score-partwise version=\"4.0\">", "song", file_kind::musicxml},
       {bom + " \r\n<score-timewise>", "", file_kind::musicxml},
       {"<html><body>", "page.htm", file_kind::other_xml},

@@ -20,6 +20,7 @@ import glob
 import io
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
@@ -324,6 +325,37 @@ def corrupted(archive):
 
 
 DEEP = b"<score-partwise>" + b"<a>" * 100000 + b"</a>" * 100000 + b"</score-partwise>"
+# The same behind a DOCTYPE whose internal subset holds a declaration and
+# closings, which the parser skips by the subset's brackets.
+BEHIND_DOCTYPE = (b'<!DOCTYPE score-partwise [<!ENTITY e "x">' + b"</" * 100000 + b"]>\n" +
+                  DEEP)
+
+
+def nesting(levels, last=b"<a>"):
+    """A score whose root holds elements |levels| deep in all, the deepest
+    |last| (an empty one, "<a/>", is a level too)."""
+    inner = b"<a>" * (levels - 2) + last + (b"</a>" if last == b"<a>" else b"")
+    return b"<score-partwise>" + inner + b"</a>" * (levels - 2) + b"</score-partwise>"
+
+
+def crowded(nodes):
+    """A score of |nodes| elements and attributes: the root, then empty
+    elements each with an attribute, and one without where the count is odd."""
+    pairs, odd = divmod(nodes - 1, 2)
+    return b"<score-partwise>" + b"<a b=''/>" * pairs + b"<a/>" * odd + b"</score-partwise>"
+
+
+def encrypted(archive):
+    """|archive| with its first entry marked as encrypted in the directory."""
+    data = bytearray(archive)
+    at = data.index(b"PK\x01\x02")
+    data[at + 8] |= 1
+    return bytes(data), at + 8
+
+
+EMPTY_ZIP = b"PK\x05\x06" + bytes(18)
+ESCAPE = "\x1b[2J"  # clears a terminal's screen
+SHOWN = "\\x1B[2J"
 LAUGHS = (b'<?xml version="1.0"?>\n<!DOCTYPE lolz [<!ENTITY lol "lol">'
           b'<!ENTITY lol2 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">]>\n' +
           CHORDS.split(b"\n", 1)[1].replace(b"A. Composer", b"&lol2;"))
@@ -344,6 +376,48 @@ DAMAGED = [
      "the file is in UTF-16; vok reads MusicXML in UTF-8, as notation programs write it"),
     ("nested too deep", "bad.musicxml", DEEP,
      "line 1, column 782: elements nest more than 256 deep"),
+    ("nested too deep behind a DOCTYPE", "bad.musicxml", BEHIND_DOCTYPE,
+     "line 2, column 782: elements nest more than 256 deep"),
+    ("nested too deep behind a DOCTYPE, compressed", "bad.mxl",
+     mxl([("song.xml", BEHIND_DOCTYPE)]), "line 2, column 782: elements nest more than 256 deep"),
+    ("nested 256 deep: read", "bad.musicxml", nesting(256),
+     "line 1, column 1: the score has no parts"),
+    ("nested 257 deep", "bad.musicxml", nesting(257),
+     "line 1, column 782: elements nest more than 256 deep"),
+    ("nested 257 deep, the last empty", "bad.musicxml", nesting(257, b"<a/>"),
+     "line 1, column 782: elements nest more than 256 deep"),
+    ("4,000,000 elements and attributes: read", "bad.mxl", mxl([("song.xml", crowded(4000000))]),
+     "line 1, column 1: the score has no parts"),
+    ("4,000,001 elements and attributes", "bad.mxl", mxl([("song.xml", crowded(4000001))]),
+     f"line 1, column {17 + 9 * 1999999 + 3}: more than 4000000 elements and attributes, more "
+     "than a score needs"),
+    ("an empty zip archive", "bad.mxl", EMPTY_ZIP, "an empty zip archive, with no files in it"),
+    ("an empty zip archive named as MusicXML", "bad.musicxml", EMPTY_ZIP,
+     "an empty zip archive, with no files in it"),
+    # Text from the file, escaped in the message.
+    ("escapes in the root's name", "bad.musicxml", f"<sc{ESCAPE}ore/>".encode(),
+     f"XML, but not MusicXML: its root is <sc{SHOWN}ore>, not <score-partwise>"),
+    ("escapes in a voice", "bad.musicxml",
+     score([bar(1, D1, note("C3", 1, voice=f"1{ESCAPE}"))]),
+     f"line 5, column 145: voice '1{SHOWN}': vok reads voices 1 to 16"),
+    ("escapes in a part's id, not in the list", "bad.musicxml", timewise(
+        [bar(1, D1, note("C3", 1))]).replace(b'<part id="P1">', f'<part id="{ESCAPE}">'.encode()),
+     f"line 4, column 21: part '{SHOWN}' is not in the part list"),
+    ("escapes in a part's id, with too few bars", "bad.musicxml", score(
+        [bar(1, D1, note("C3", 1))], [bar(1, D1, note("C3", 1)), bar(2, note("C3", 1))]).replace(
+            b'"P2"', f'"P{ESCAPE}"'.encode()),
+     f"line 7, column 1: part 'P{SHOWN}' has 2 bars and part 'P1' has 1"),
+    ("escapes in the container's path", "bad.mxl",
+     mxl([("META-INF/container.xml", CONTAINER.replace(b"music/song.xml", ESCAPE.encode())),
+          ("song.xml", CHORDS)]),
+     f"the archive has no '{SHOWN}', which its container names as the score"),
+    ("escapes in an entry's name", "bad.mxl",
+     corrupted(mxl([(f"song{ESCAPE}.xml", CHORDS * 4)])),
+     f"'song{SHOWN}.xml' is damaged: its packed bytes do not unpack to the size it claims"),
+    ("escapes in an encrypted entry's name", "bad.mxl",
+     encrypted(mxl([(f"{ESCAPE}.xml", CHORDS)]))[0],
+     f"damaged at byte {encrypted(mxl([(f'{ESCAPE}.xml', CHORDS)]))[1]}: '{SHOWN}.xml' is "
+     "encrypted"),
     ("a note before the divisions", "bad.musicxml",
      score([bar(1, note("C3", 1))]), "line 5, column 21: a duration comes before the divisions "
      "are given"),
@@ -388,6 +462,64 @@ DAMAGED = [
     ("an entry packed another way", "bad.mxl", mxl([("song.xml", CHORDS)], zipfile.ZIP_BZIP2),
      "'song.xml' is packed by method 12, which vok does not unpack (only stored and deflated)"),
 ]
+
+
+def bounded_run(vok, files, args, cpu_seconds=60):
+    """(stderr, exit status, peak resident memory in MiB) of vok run in a
+    fresh folder with |files|, its processor time bounded. Natively and
+    without a sanitizer its address space is bounded as well (2 GiB), so that
+    a run that would take much more fails at once."""
+    folder = tempfile.mkdtemp(prefix="vok_bounded_")
+    streams = tempfile.mkdtemp(prefix="vok_bounded_streams_")
+    with open(vok.path, "rb") as f:
+        sanitized = b"AddressSanitizer" in f.read()
+
+    def limits():
+        resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds))
+        if not vok.wine and not sanitized:
+            resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))
+    try:
+        runner.lay_out(folder, files)
+        err_path = os.path.join(streams, "stderr")
+        with open(err_path, "wb") as err:
+            child = subprocess.Popen(vok.command(args), cwd=folder, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=err,
+                                     env=vok.environment(), preexec_fn=limits)
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        return runner.read_file(err_path), child.returncode, usage.ru_maxrss // 1024
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(streams, ignore_errors=True)
+
+
+def check_bounds(vok, tally):
+    """Work and memory bounded by what a file holds: a small .mxl that
+    unpacks to 256 MiB of empty elements is refused at the limit of elements,
+    in memory of about its text; 40,000 parts, each named in a list in the
+    other order, are listed with their names."""
+    body = b"<a/>" * (((256 << 20) - 33) // 4)
+    bomb = mxl([("song.xml", b"<score-partwise>" + body + b"</score-partwise>")])
+    del body
+    err, status, peak = bounded_run(vok, {"bomb.mxl": bomb}, ["import", "bomb.mxl"])
+    expected = vok.console("vok: bomb.mxl: line 1, column 16000013: more than 4000000 elements "
+                           "and attributes, more than a score needs\n")
+    tally.record(f"a .mxl of {len(bomb) >> 10} KB unpacking to 256 MiB of elements",
+                 ([] if (err, status) == (expected, 1) else [f"exit {status}, {err!r:.300}"]) +
+                 ([] if peak < 1024 else [f"{peak} MiB of memory at its peak"]))
+    count = 40000
+    listed = "".join(f'<score-part id="P{i}"><part-name>Name {i}</part-name></score-part>'
+                     for i in reversed(range(count)))
+    parts = "".join(f'<part id="P{i}"/>' for i in range(count))
+    many = f"<score-partwise><part-list>{listed}</part-list>{parts}</score-partwise>".encode()
+    got = runner.run(vok, {"many.musicxml": many}, ["import", "--list", "many.musicxml"])
+    expected = "".join(f'part {i + 1}: "Name {i}" (P{i}), 0 notes\n' for i in range(count))
+    tally.record(f"--list of {count} parts, named in the other order",
+                 runner.console_problems(vok, got[:3], expected, "", 0))
+    err, status, _ = bounded_run(vok, {"many.musicxml": many}, ["import", "many.musicxml"],
+                                 cpu_seconds=20)
+    tally.record(f"{count} parts imported within 20 s of processor time",
+                 [] if status == 0 else [f"exit {status}, {err!r:.300}"])
 
 
 def check_case(vok, compiler, data, options, expected, name="song.musicxml"):
@@ -612,6 +744,15 @@ def main():
         'part 2: "Bass & more" (P2), 1 notes\n'
         "  voice 1: 1 notes, lowest C-2, highest C-2\n"), "", 0) +
         ([] if list(got[4]) == ["l.musicxml"] else [f"files {sorted(got[4])}"]))
+
+    # Names and ids of parts escaped in the list.
+    escaped = score([bar(1, D1, note("C3", 4))], names=[f"N{ESCAPE}"]).replace(
+        b'"P1"', f'"P{ESCAPE}"'.encode())
+    got = runner.run(vok, {"e.musicxml": escaped}, ["import", "--list", "e.musicxml"])
+    tally.record("--list: escapes in a part's name and id", runner.console_problems(
+        vok, got[:3], f'part 1: "N{SHOWN}" (P{SHOWN}), 1 notes\n'
+                      "  voice 1: 1 notes, lowest C-3, highest C-3\n", "", 0))
+    check_bounds(vok, tally)
 
     # Choices that do not apply, or that the file does not have: usage errors.
     for args, message in [

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <rapidxml/rapidxml.hpp>
 
 #include "midi_file.h"
+#include "shown_text.h"
+#include "xml_bounds.h"
 
 namespace {
 
@@ -17,7 +20,10 @@ using xml_node = rapidxml::xml_node<char>;
 
 // The file is kept as it is (no terminators written into it, entities left
 // for text_of() to decode), so that a place in it is the place in the file.
-constexpr int parse_flags = rapidxml::parse_non_destructive | rapidxml::parse_validate_closing_tags;
+// No data nodes: an element's text is its value, and nothing else is read.
+// xml_bounds.h walks the text as these flags have it read.
+constexpr int parse_flags = rapidxml::parse_non_destructive | rapidxml::parse_no_data_nodes |
+                            rapidxml::parse_validate_closing_tags;
 constexpr int deepest = 256;               // elements within elements; MusicXML needs about ten
 constexpr std::uint64_t finest = 1 << 20;  // ticks a quarter note may need
 
@@ -44,48 +50,6 @@ bool refuse(problem* why, const std::string& text, const char* where, const std:
   place_of(text.c_str(), where, why);
   why->message = what;
   return false;
-}
-
-// False when elements nest deeper than |limit|, which the parser, recursing
-// once a level, is never given. Counts as the parser does: comments, CDATA,
-// declarations and processing instructions hold no elements, and quotes
-// hide a tag's '>' and '/'.
-bool shallow_enough(const std::string& text, int limit, const char** where) {
-  int depth = 0;
-  std::size_t i = 0;
-  const auto skip_to = [&](const char* end) {
-    const std::size_t found = text.find(end, i);
-    i = found == std::string::npos ? text.size() : found + std::strlen(end);
-  };
-  while ((i = text.find('<', i)) != std::string::npos) {
-    if (text.compare(i, 4, "<!--") == 0) {
-      skip_to("-->");
-    } else if (text.compare(i, 9, "<![CDATA[") == 0) {
-      skip_to("]]>");
-    } else if (text.compare(i, 2, "<?") == 0) {
-      skip_to("?>");
-    } else if (text.compare(i, 2, "<!") == 0) {
-      skip_to(">");
-    } else if (text.compare(i, 2, "</") == 0) {
-      --depth;
-      i += 2;
-    } else {
-      const std::size_t start = i++;
-      char quote = 0;
-      while (i < text.size() && (quote || text[i] != '>')) {
-        if (quote == 0 && (text[i] == '"' || text[i] == '\''))
-          quote = text[i];
-        else if (text[i] == quote)
-          quote = 0;
-        ++i;
-      }
-      if (i < text.size() && text[i - 1] != '/' && ++depth > limit) {
-        *where = text.c_str() + start;
-        return false;
-      }
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -122,9 +86,16 @@ bool parse_xml(std::string& text, rapidxml::xml_document<char>* document, proble
   }
   if (text.find('\0') != std::string::npos)
     return refuse(why, text, text.c_str() + text.find('\0'), "a NUL byte, which no XML file has");
-  const char* deep = nullptr;
-  if (!shallow_enough(text, deepest, &deep))
-    return refuse(why, text, deep, "elements nest more than " + std::to_string(deepest) + " deep");
+  // The parser recurses once a level and makes a node of each element and
+  // attribute: it is given only what nests and holds no more than a score does.
+  const xml_bounds bounds = walk_xml(text.c_str(), deepest, musicxml_nodes);
+  if (bounds.end == xml_walk::too_deep)
+    return refuse(why, text, bounds.stop,
+                  "elements nest more than " + std::to_string(deepest) + " deep");
+  if (bounds.end == xml_walk::too_many)
+    return refuse(why, text, bounds.stop,
+                  "more than " + std::to_string(musicxml_nodes) +
+                      " elements and attributes, more than a score needs");
 #ifdef RAPIDXML_NO_EXCEPTIONS
   parsed_text = text.c_str();
   document->parse<parse_flags>(&text[0]);
@@ -476,7 +447,7 @@ bool read_note(reader* r, const xml_node* n, long divisions, int transpose, std:
   long voice = 1;
   const xml_node* v = child(n, "voice");
   if (v && !whole_in(v, 1, 16, &voice))
-    return fail(r, v, "voice '" + text_of(v) + "': vok reads voices 1 to 16");
+    return fail(r, v, "voice '" + shown(text_of(v)) + "': vok reads voices 1 to 16");
   written_note note{onset, length, static_cast<int>(key), static_cast<int>(voice), false, false};
   // A tie is marked for the sound (<tie>) and for the eye (<tied>); some
   // programs write only one of them.
@@ -665,7 +636,8 @@ bool playing_order(reader* r, const std::vector<written_bar>& bars, std::vector<
   return true;
 }
 
-// The parts, in the order of the file, and their bars.
+// The parts, in the order of the file, and their bars; each found by its
+// id through a map, so that many parts cost no more than many bars.
 bool find_parts(reader* r, const xml_node* root, bool timewise, std::vector<part_bars>* parts) {
   const xml_node* list = child(root, "part-list");
   if (!timewise) {
@@ -675,31 +647,36 @@ bool find_parts(reader* r, const xml_node* root, bool timewise, std::vector<part
         bars.heads.push_back(m);
         bars.bodies.push_back(m);
       }
-      parts->push_back(bars);
+      parts->push_back(std::move(bars));
     }
   } else {
-    for (const xml_node* s = child(list, "score-part"); s; s = s->next_sibling("score-part"))
+    std::map<std::string, std::size_t> listed;  // the first part of each id
+    for (const xml_node* s = child(list, "score-part"); s; s = s->next_sibling("score-part")) {
       parts->push_back(part_bars{s, attribute_of(s, "id"), {}, {}});
+      listed.emplace(parts->back().id, parts->size() - 1);
+    }
     for (const xml_node* m = root->first_node("measure"); m; m = m->next_sibling("measure"))
       for (const xml_node* p = m->first_node("part"); p; p = p->next_sibling("part")) {
         const std::string id = attribute_of(p, "id");
-        auto found = std::find_if(parts->begin(), parts->end(),
-                                  [&](const part_bars& b) { return b.id == id; });
-        if (found == parts->end()) return fail(r, p, "part '" + id + "' is not in the part list");
-        found->heads.push_back(m);
-        found->bodies.push_back(p);
+        const auto found = listed.find(id);
+        if (found == listed.end())
+          return fail(r, p, "part '" + shown(id) + "' is not in the part list");
+        (*parts)[found->second].heads.push_back(m);
+        (*parts)[found->second].bodies.push_back(p);
       }
   }
   if (parts->empty()) return fail(r, root, "the score has no parts");
+  std::map<std::string, std::string> names;  // of each id, the last given
+  for (const xml_node* s = child(list, "score-part"); s; s = s->next_sibling("score-part"))
+    names[attribute_of(s, "id")] = text_of(child(s, "part-name"));
   for (const part_bars& p : *parts) {
-    std::string name;
-    for (const xml_node* s = child(list, "score-part"); s; s = s->next_sibling("score-part"))
-      if (attribute_of(s, "id") == p.id) name = text_of(child(s, "part-name"));
-    r->facts->parts.push_back(musicxml_part{p.id, name});
+    const auto name = names.find(p.id);
+    r->facts->parts.push_back(
+        musicxml_part{p.id, name == names.end() ? std::string() : name->second});
     if (p.bodies.size() != parts->front().bodies.size())
       return fail(r, p.element,
-                  "part '" + p.id + "' has " + std::to_string(p.bodies.size()) +
-                      " bars and part '" + parts->front().id + "' has " +
+                  "part '" + shown(p.id) + "' has " + std::to_string(p.bodies.size()) +
+                      " bars and part '" + shown(parts->front().id) + "' has " +
                       std::to_string(parts->front().bodies.size()));
   }
   return true;
@@ -837,8 +814,9 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
   const xml_node* root = document->first_node();
   const std::string kind = root ? std::string(root->name(), root->name_size()) : "";
   if (kind != "score-partwise" && kind != "score-timewise") {
-    why->message = root ? "XML, but not MusicXML: its root is <" + kind + ">, not <score-partwise>"
-                        : "XML without any element";
+    why->message =
+        root ? "XML, but not MusicXML: its root is <" + shown(kind) + ">, not <score-partwise>"
+             : "XML without any element";
     return false;
   }
   reader r{&text, &options, facts, why, 1, 0};

@@ -52,6 +52,12 @@ struct musicxml_options {
 // The most bytes a MusicXML file, or its unpacked score, may have.
 constexpr std::size_t musicxml_limit = std::size_t{256} << 20;
 
+// The most elements and attributes a MusicXML file may have together: a
+// score as notation programs write it has about 17 for each note, and the
+// parser takes up to 96 bytes for each, so that no text costs more than
+// about 400 MB however it is written.
+constexpr std::size_t musicxml_nodes = 4000000;
+
 // True when |data| looks like XML: a byte order mark, white space or
 // nothing before its first '<'.
 bool looks_like_xml(const char* data, std::size_t size);

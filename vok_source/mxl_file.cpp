@@ -2,6 +2,7 @@
 
 #include "file_kind.h"
 #include "musicxml.h"
+#include "shown_text.h"
 
 const zip_entry* mxl_container(const std::vector<zip_entry>& entries) {
   return find_zip_entry(entries, "META-INF/container.xml");
@@ -10,6 +11,10 @@ const zip_entry* mxl_container(const std::vector<zip_entry>& entries) {
 bool mxl_score(const std::vector<zip_entry>& entries, std::string* container,
                const zip_entry** score, problem* why) {
   std::string path;
+  if (entries.empty()) {
+    why->message = "an empty zip archive, with no files in it";
+    return false;
+  }
   if (container) {
     if (!score_path_of_container(*container, &path, why)) return false;
   } else {
@@ -23,7 +28,8 @@ bool mxl_score(const std::vector<zip_entry>& entries, std::string* container,
   }
   *score = find_zip_entry(entries, path);
   if (!*score) {
-    why->message = "the archive has no '" + path + "', which its container names as the score";
+    why->message =
+        "the archive has no '" + shown(path) + "', which its container names as the score";
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "zip_archive.h"
 
+#include "shown_text.h"
+
 namespace {
 
 constexpr std::size_t end_record_size = 22;
@@ -22,7 +24,9 @@ bool damaged(problem* why, std::uint64_t at, const char* what) {
 }  // namespace
 
 bool is_zip(const char* data, std::size_t size) {
-  return size >= 4 && data[0] == 'P' && data[1] == 'K' && data[2] == 3 && data[3] == 4;
+  // An entry's header, or the end record that an empty archive is alone.
+  return size >= 4 && data[0] == 'P' && data[1] == 'K' &&
+         ((data[2] == 3 && data[3] == 4) || (data[2] == 5 && data[3] == 6));
 }
 
 bool read_zip_directory(const char* data, std::size_t size, std::vector<zip_entry>* entries,
@@ -66,17 +70,18 @@ bool read_zip_directory(const char* data, std::size_t size, std::vector<zip_entr
     if (directory_end - at - directory_record_size < more)
       return damaged(why, at + 28, "an entry's name runs past the directory");
     e.name.assign(record + directory_record_size, static_cast<std::size_t>(name_size));
-    if (flags & 1) return damaged(why, at + 8, ("'" + e.name + "' is encrypted").c_str());
+    if (flags & 1) return damaged(why, at + 8, ("'" + shown(e.name) + "' is encrypted").c_str());
     if (e.packed == 0xFFFFFFFF || e.size == 0xFFFFFFFF || local == 0xFFFFFFFF)
       return damaged(why, at + 20, "a ZIP64 entry, not read");
     // The entry's own header, then its packed bytes, within the archive.
     if (local > start || start - local < local_record_size || read32(data + local) != 0x04034b50)
       return damaged(why, at + 42,
-                     ("no header for '" + e.name + "' where the directory says").c_str());
+                     ("no header for '" + shown(e.name) + "' where the directory says").c_str());
     const std::uint64_t header =
         local_record_size + read16(data + local + 26) + read16(data + local + 28);
     if (header > start - local || e.packed > start - local - header)
-      return damaged(why, local, ("'" + e.name + "' runs past the end of its space").c_str());
+      return damaged(why, local,
+                     ("'" + shown(e.name) + "' runs past the end of its space").c_str());
     e.offset = local + header;
     entries->push_back(e);
     at += directory_record_size + more;
@@ -91,10 +96,11 @@ const zip_entry* find_zip_entry(const std::vector<zip_entry>& entries, const std
 }
 
 std::string unpacked_wrongly(const zip_entry& entry) {
-  return "'" + entry.name + "' is damaged: its packed bytes do not unpack to the size it claims";
+  return "'" + shown(entry.name) +
+         "' is damaged: its packed bytes do not unpack to the size it claims";
 }
 
 std::string packed_unknown_way(const zip_entry& entry) {
-  return "'" + entry.name + "' is packed by method " + std::to_string(entry.method) +
+  return "'" + shown(entry.name) + "' is packed by method " + std::to_string(entry.method) +
          ", which vok does not unpack (only stored and deflated)";
 }

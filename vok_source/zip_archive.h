@@ -22,7 +22,7 @@ struct zip_entry {
   std::uint64_t offset = 0;  // where the packed bytes start
 };
 
-// True when |data| starts as a zip archive does.
+// True when |data| starts as a zip archive does, an empty one included.
 bool is_zip(const char* data, std::size_t size);
 
 // Reads the central directory of the archive |data| into |entries|, each

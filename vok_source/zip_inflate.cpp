@@ -2,12 +2,13 @@
 // unpacks with the browser's own DecompressionStream, builds without zlib.
 #include <zlib.h>
 
+#include "shown_text.h"
 #include "zip_archive.h"
 
 bool unpack_zip_entry(const char* data, const zip_entry& entry, std::size_t limit, std::string* out,
                       problem* why) {
   out->clear();
-  const std::string name = "'" + entry.name + "'";
+  const std::string name = "'" + shown(entry.name) + "'";
   if (entry.size > limit) {
     why->message = name + " would unpack to more than " + std::to_string(limit >> 20) + " MiB";
     return false;
