@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +14,7 @@
 #include "check.h"
 #include "checked_text.h"
 #include "conversion.h"
+#include "lsp_framing.h"
 #include "platform_files.h"
 #include "roll_output.h"
 #include "transpose.h"
@@ -20,145 +23,220 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr std::size_t largest_message = 64u << 20;  // bytes a message may have
-constexpr std::size_t most_diagnostics = 1000;      // problems published of a document
+constexpr std::uint64_t largest_position = 2147483647;  // a line or character: 2^31 - 1
+constexpr std::size_t most_diagnostics = 1000;  // problems published of a document
 
 struct server {
   std::FILE* in = nullptr;
   std::FILE* out = nullptr;
   bool utf8 = false;  // positions in bytes, not UTF-16 code units
+  bool initialized = false;
   bool shut_down = false;
   std::map<std::string, checked_text> documents;  // by URI, with their problems
 };
 
-// Reads one message's body into |body|; false at the end of the input. A
-// header block without a length, or a length past the limit, gives an empty body.
-bool read_message(server* s, std::string* body) {
-  std::size_t length = 0;
-  bool any = false;
-  std::string line;
-  for (;;) {
-    line.clear();
-    int c;
-    while ((c = std::getc(s->in)) != EOF && c != '\n')
-      if (line.size() < 1024) line += static_cast<char>(c);
-    if (c == EOF) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) {
-      if (any) break;
-      continue;
-    }
-    any = true;
-    static const char field[] = "content-length:";
-    if (line.size() > sizeof field - 1) {
-      std::string name = line.substr(0, sizeof field - 1);
-      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (name == field) length = std::strtoul(line.c_str() + sizeof field - 1, nullptr, 10);
-    }
-  }
-  body->clear();
-  const bool fits = length <= largest_message;
-  char block[4096];
-  while (length > 0) {
-    const std::size_t n = std::fread(block, 1, std::min(length, sizeof block), s->in);
-    if (n == 0) return false;
-    if (fits) body->append(block, n);
-    length -= n;
-  }
-  if (!fits) body->clear();
-  return true;
+// Parameters that the protocol's types do not allow, for a -32602 answer.
+struct bad_parameters {
+  std::string what;
+};
+
+std::string text_of(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 void send_body(server* s, const std::string& body) {
-  std::fprintf(s->out, "Content-Length: %zu\r\n\r\n%s", body.size(), body.c_str());
+  std::fprintf(s->out, "Content-Length: %zu\r\n\r\n", body.size());
+  std::fwrite(body.data(), 1, body.size(), s->out);
   std::fflush(s->out);
 }
 
-void send(server* s, const json& message) {
-  send_body(s, message.dump(-1, ' ', false, json::error_handler_t::replace));
+void send(server* s, const json& message) { send_body(s, text_of(message)); }
+
+// Where a result's text goes: counted first, for the header, then written.
+struct result_writer {
+  std::FILE* out = nullptr;  // none while counting
+  std::size_t bytes = 0;
+  void put(const char* text, std::size_t size) {
+    bytes += size;
+    if (out) std::fwrite(text, 1, size, out);
+  }
+  void put(const std::string& text) { put(text.data(), text.size()); }
+  void put(const char* text) { put(text, std::strlen(text)); }
+};
+
+// Answers request |id| with the result that |write| writes to a result_writer,
+// which it is called twice to do, so that no copy of the result is made.
+template <class Write>
+void reply_with(server* s, const json& id, const Write& write) {
+  const std::string head = "{\"jsonrpc\":\"2.0\",\"id\":" + text_of(id) + ",\"result\":";
+  result_writer counter;
+  write(&counter);
+  std::fprintf(s->out, "Content-Length: %zu\r\n\r\n", head.size() + counter.bytes + 1);
+  result_writer writer;
+  writer.out = s->out;
+  writer.put(head);
+  write(&writer);
+  writer.put("}");
+  std::fflush(s->out);
 }
 
 void reply(server* s, const json& id, const json& result) {
-  send(s, {{"jsonrpc", "2.0"}, {"id", id}, {"result", result}});
+  const std::string text = text_of(result);
+  reply_with(s, id, [&text](result_writer* w) { w->put(text); });
 }
 
 void fail(server* s, const json& id, int code, const std::string& text) {
   send(s, {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", text}}}});
 }
 
-// The lines of a text, without their line ends (LF, CR LF).
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (end == std::string::npos) break;
-    start = end + 1;
+// Where the lines of a text start: as the client counts them, where LF, CR LF
+// and a lone CR each end a line, and as the check does, where LF alone does.
+struct line_starts {
+  std::vector<std::size_t> client;
+  std::vector<std::size_t> checked;
+};
+
+line_starts starts_of(const std::string& text) {
+  line_starts starts;
+  starts.client.push_back(0);
+  starts.checked.push_back(0);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      starts.client.push_back(i + 1);
+      starts.checked.push_back(i + 1);
+    } else if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) {
+      starts.client.push_back(i + 1);
+    }
   }
-  return lines;
+  return starts;
 }
 
-// The client's character offset of byte |column| (from 1) of |line|.
-long character_of(const server& s, const std::string& line, long column) {
-  if (s.utf8) return column - 1;
-  long units = 0;
-  for (std::size_t i = 0; i < line.size() && static_cast<long>(i) < column - 1; ++i) {
-    const unsigned char c = static_cast<unsigned char>(line[i]);
-    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
-    units += c >= 0xF0 ? 2 : 1;
-  }
-  return units + std::max(0L, column - 1 - static_cast<long>(line.size()));
+// Where the text of line |l| of |starts| ends, before its line end: LF, CR LF,
+// or (for the client's lines) a lone CR.
+std::size_t end_of_line(const std::string& text, const std::vector<std::size_t>& starts,
+                        std::size_t l) {
+  if (l + 1 >= starts.size()) return text.size();
+  std::size_t end = starts[l + 1] - 1;
+  if (text[end] == '\n' && end > starts[l] && text[end - 1] == '\r') --end;
+  return end;
 }
 
-// The byte offset in |line| of the client's |character|.
-std::size_t byte_of(const server& s, const std::string& line, long character) {
-  if (s.utf8)
-    return static_cast<std::size_t>(
-        std::max(0L, std::min(character, static_cast<long>(line.size()))));
-  long units = 0;
-  std::size_t i = 0;
-  while (i < line.size() && units < character) {
-    const unsigned char c = static_cast<unsigned char>(line[i]);
+// The text of the check's line |l| (from 0) as the check reads it: up to its
+// line end or a CR, which cuts the line.
+std::string checked_line(const std::string& text, const line_starts& starts, std::size_t l) {
+  const std::size_t start = starts.checked[l];
+  const std::size_t end = end_of_line(text, starts.checked, l);
+  const char* const from = text.data();
+  return text.substr(
+      start, static_cast<std::size_t>(std::find(from + start, from + end, '\r') - from) - start);
+}
+
+// The client's line and character of byte |offset| of |text|; an offset
+// within a line end is the end of its line.
+struct client_position {
+  std::size_t line = 0;
+  std::size_t character = 0;
+};
+
+client_position client_position_at(const server& s, const std::string& text,
+                                   const line_starts& starts, std::size_t offset) {
+  const auto after = std::upper_bound(starts.client.begin(), starts.client.end(), offset);
+  client_position p;
+  p.line = static_cast<std::size_t>(after - starts.client.begin()) - 1;
+  const std::size_t start = starts.client[p.line];
+  const std::size_t end = std::min(offset, end_of_line(text, starts.client, p.line));
+  p.character = end - start;
+  if (!s.utf8) {
+    p.character = 0;
+    for (std::size_t i = start; i < end; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+      p.character += c >= 0xF0 ? 2 : 1;
+    }
+  }
+  return p;
+}
+
+json position_at(const server& s, const std::string& text, const line_starts& starts,
+                 std::size_t offset) {
+  const client_position p = client_position_at(s, text, starts, offset);
+  return {{"line", p.line}, {"character", p.character}};
+}
+
+// The byte offset in |text| of the check's line |line| and byte |column| (both
+// from 1), each kept within the text.
+std::size_t offset_of_checked(const std::string& text, const line_starts& starts, long line,
+                              long column) {
+  const std::size_t l = static_cast<std::size_t>(std::max(
+                            1L, std::min(line, static_cast<long>(starts.checked.size())))) -
+                        1;
+  const std::size_t start = starts.checked[l];
+  const std::size_t end = end_of_line(text, starts.checked, l);
+  return start + std::min(end - start, static_cast<std::size_t>(std::max(0L, column - 1)));
+}
+
+json position_of(const server& s, const std::string& text, const line_starts& starts, long line,
+                 long column) {
+  return position_at(s, text, starts, offset_of_checked(text, starts, line, column));
+}
+
+// A position's line or character, which the protocol has as an integer from
+// 0 to 2^31 - 1.
+std::size_t position_field(const json& position, const char* name) {
+  const json& value = position.at(name);
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() > largest_position)
+    throw bad_parameters{std::string("a position's ") + name + " is not a whole number from 0 to " +
+                         std::to_string(largest_position)};
+  return value.get<std::size_t>();
+}
+
+// The line of a protocol position, whose character is checked too.
+std::size_t position_line(const json& position) {
+  position_field(position, "character");
+  return position_field(position, "line");
+}
+
+// The byte offset of |character| (as the client counts them) in the line of
+// |text| from |start| to |end|, kept within the line.
+std::size_t byte_in_line(const server& s, const std::string& text, std::size_t start,
+                         std::size_t end, std::size_t character) {
+  if (s.utf8) return start + std::min(character, end - start);
+  std::size_t units = 0;
+  std::size_t i = start;
+  while (i < end && units < character) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
     units += n == 4 ? 2 : 1;
     i += n;
   }
-  return std::min(i, line.size());
+  return std::min(i, end);
 }
 
-// The byte offset in |text| of a protocol position.
-std::size_t offset_of(const server& s, const std::string& text, const json& position) {
-  const long line = position.value("line", 0L);
-  const long character = position.value("character", 0L);
-  std::size_t start = 0;
-  for (long l = 0; l < line; ++l) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) return text.size();
-    start = end + 1;
-  }
-  std::size_t end = text.find('\n', start);
-  if (end == std::string::npos) end = text.size();
-  return start + byte_of(s, text.substr(start, end - start), character);
+// The byte offset in |text| of a protocol position, kept within its line and
+// the text; |past| tells a line after the last.
+std::size_t offset_of(const server& s, const std::string& text, const line_starts& starts,
+                      const json& position, bool* past = nullptr) {
+  const std::size_t line = position_field(position, "line");
+  const std::size_t character = position_field(position, "character");
+  if (past) *past = line >= starts.client.size();
+  if (line >= starts.client.size()) return text.size();
+  return byte_in_line(s, text, starts.client[line], end_of_line(text, starts.client, line),
+                      character);
 }
 
-// The byte offset in the text of |t| of a protocol position, found from the
-// line starts its blocks keep where its lines end in line feeds alone.
+// The byte offset in the text of |t| of a protocol position. Where no CR
+// stands alone, the client's lines are the check's, and their starts are
+// found from the ones its blocks keep; elsewhere from all the line ends.
 std::size_t offset_in(const server& s, const checked_text& t, const json& position) {
-  const long line = position.value("line", 0L);
-  if (t.lone_crs > 0 || line < 0) return offset_of(s, t.text, position);
-  const std::size_t start = line_offset(t, line + 1);
+  if (t.lone_crs > 0) return offset_of(s, t.text, starts_of(t.text), position);
+  const std::size_t line = position_field(position, "line");
+  const std::size_t character = position_field(position, "character");
+  const std::size_t start = line_offset(t, static_cast<long>(line) + 1);
   if (start >= t.text.size()) return t.text.size();
   std::size_t end = t.text.find('\n', start);
   if (end == std::string::npos) end = t.text.size();
-  return start + byte_of(s, t.text.substr(start, end - start), position.value("character", 0L));
-}
-
-json position(const server& s, const std::vector<std::string>& lines, long line, long column) {
-  const long l = std::max(0L, std::min<long>(line - 1, static_cast<long>(lines.size()) - 1));
-  return {{"line", l}, {"character", character_of(s, lines[static_cast<std::size_t>(l)], column)}};
+  if (end > start && t.text[end - 1] == '\r') --end;
+  return byte_in_line(s, t.text, start, end, character);
 }
 
 std::vector<problem> problems_of(const checked_text& t) {
@@ -167,28 +245,44 @@ std::vector<problem> problems_of(const checked_text& t) {
   return found;
 }
 
-// Where a problem stands for the client: its line (from 0) and the first
-// and last characters of its range on it.
-struct span {
-  long line = 0;
-  long start = 0;
-  long end = 0;
-};
+constexpr long line_end = std::numeric_limits<long>::max();  // a column past every line's end
 
-// The span of |p|, which is on line |line| (from 1), whose text is |text|.
-span span_on(const server& s, long line, const std::string& text, const problem& p) {
-  if (p.line == 0) return span{};
-  const long end_column =
-      p.column == 0 ? 1 + static_cast<long>(text.size()) : std::max(p.end_column, p.column + 1);
-  return span{line - 1, character_of(s, text, p.column == 0 ? 1 : p.column),
-              character_of(s, text, end_column)};
+json range_of(const server& s, const std::string& text, const line_starts& starts,
+              const problem& p) {
+  if (p.line == 0)
+    return {{"start", {{"line", 0}, {"character", 0}}}, {"end", {{"line", 0}, {"character", 0}}}};
+  const long end_column = p.column == 0 ? line_end : std::max(p.end_column, p.column + 1);
+  return {{"start", position_of(s, text, starts, p.line, p.column == 0 ? 1 : p.column)},
+          {"end", position_of(s, text, starts, p.line, end_column)}};
 }
 
-json range_of(const server& s, const std::vector<std::string>& lines, const problem& p) {
-  const long line = std::max(1L, std::min(p.line, static_cast<long>(lines.size())));
-  const span at = span_on(s, line, lines[static_cast<std::size_t>(line - 1)], p);
-  return {{"start", {{"line", at.line}, {"character", at.start}}},
-          {"end", {{"line", at.line}, {"character", at.end}}}};
+json diagnostic(const server& s, const std::string& text, const line_starts& starts,
+                const problem& p) {
+  const int level = p.kind == severity::error ? 1 : p.kind == severity::warning ? 2 : 3;
+  return {{"range", range_of(s, text, starts, p)},
+          {"severity", level},
+          {"source", "vok"},
+          {"message", p.message}};
+}
+
+// Where a problem stands for the client: the lines (from 0) and characters
+// of the start and the end of its range.
+struct span {
+  std::size_t start_line = 0, start = 0;
+  std::size_t end_line = 0, end = 0;
+};
+
+// The characters, as the client counts them, from |from| up to |to| of |text|.
+std::size_t characters(const server& s, const std::string& text, std::size_t from,
+                       std::size_t to) {
+  if (s.utf8) return to - from;
+  std::size_t units = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+    units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
 }
 
 // The problems of a document in the order they are published, with the
@@ -197,16 +291,24 @@ struct line_cursor {
   const checked_text& t;
   long line = 0;  // the line found last, from 1; 0 before the first
   std::size_t offset = 0;
+  line_starts starts;  // all the line starts, where a CR stands alone
 };
 
-// The span of |p| in the text of |c.t|, from the line starts its blocks keep
-// where its lines end in line feeds alone.
+// The span of |p| in the text of |c.t|. Where no CR stands alone, the
+// client's lines are the check's, found from the line starts its blocks
+// keep; elsewhere each end is placed from all the line ends.
 span span_in(const server& s, line_cursor* c, const problem& p) {
   const checked_text& t = c->t;
+  if (p.line == 0) return span{};
+  const long end_column = p.column == 0 ? line_end : std::max(p.end_column, p.column + 1);
+  const long start_column = p.column == 0 ? 1 : p.column;
   if (t.lone_crs > 0) {
-    const std::vector<std::string> lines = lines_of(t.text);
-    const long line = std::max(1L, std::min(p.line, static_cast<long>(lines.size())));
-    return span_on(s, line, lines[static_cast<std::size_t>(line - 1)], p);
+    if (c->starts.client.empty()) c->starts = starts_of(t.text);
+    const client_position from = client_position_at(
+        s, t.text, c->starts, offset_of_checked(t.text, c->starts, p.line, start_column));
+    const client_position to = client_position_at(
+        s, t.text, c->starts, offset_of_checked(t.text, c->starts, p.line, end_column));
+    return span{from.line, from.character, to.line, to.character};
   }
   const long line = std::max(1L, std::min(p.line, line_count(t)));
   if (c->line > 0 && line >= c->line && line - c->line <= block_lines) {
@@ -218,14 +320,20 @@ span span_in(const server& s, line_cursor* c, const problem& p) {
   std::size_t end = t.text.find('\n', c->offset);
   if (end == std::string::npos) end = t.text.size();
   if (end > c->offset && t.text[end - 1] == '\r') --end;
-  return span_on(s, line, t.text.substr(c->offset, end - c->offset), p);
+  const std::size_t length = end - c->offset;
+  const auto at = [length](long column) {
+    return std::min(length, static_cast<std::size_t>(std::max(0L, column - 1)));
+  };
+  const auto l = static_cast<std::size_t>(line - 1);
+  return span{l, characters(s, t.text, c->offset, c->offset + at(start_column)), l,
+              characters(s, t.text, c->offset, c->offset + at(end_column))};
 }
 
 // |text| as a JSON string, added to |out|.
 void add_json_string(std::string* out, const std::string& text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) {
-      *out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+      *out += text_of(json(text));
       return;
     }
   *out += '"';
@@ -251,18 +359,10 @@ void add_diagnostic(std::string* out, const problem& p, const span& at) {
   *out += "{\"message\":";
   add_json_string(out, p.message);
   *out += ",\"range\":{\"end\":{\"character\":" + std::to_string(at.end) +
-          ",\"line\":" + std::to_string(at.line) +
+          ",\"line\":" + std::to_string(at.end_line) +
           "},\"start\":{\"character\":" + std::to_string(at.start) +
-          ",\"line\":" + std::to_string(at.line) + "}},\"severity\":" + std::to_string(level) +
-          ",\"source\":\"vok\"}";
-}
-
-json diagnostic(const server& s, const std::vector<std::string>& lines, const problem& p) {
-  const int level = p.kind == severity::error ? 1 : p.kind == severity::warning ? 2 : 3;
-  return {{"range", range_of(s, lines, p)},
-          {"severity", level},
-          {"source", "vok"},
-          {"message", p.message}};
+          ",\"line\":" + std::to_string(at.start_line) +
+          "}},\"severity\":" + std::to_string(level) + ",\"source\":\"vok\"}";
 }
 
 // |n| with a comma between each three digits: "12,345".
@@ -285,7 +385,7 @@ void publish(server* s, const std::string& uri) {
     const checked_text& t = found->second;
     std::vector<problem> first;
     const long all = text_problems(t, most_diagnostics + 1, &first);
-    line_cursor cursor{t};
+    line_cursor cursor{t, 0, 0, {}};
     for (std::size_t k = 0; k < first.size() && k < most_diagnostics; ++k) {
       if (k > 0) body += ',';
       add_diagnostic(&body, first[k], span_in(*s, &cursor, first[k]));
@@ -307,22 +407,20 @@ void publish(server* s, const std::string& uri) {
 }
 
 // The text edits of a fix; the whole-file fixes as edits too.
-json edits_of(const server& s, const std::vector<std::string>& lines, const std::string& text,
+json edits_of(const server& s, const std::string& text, const line_starts& starts,
               const std::vector<edit>& fix) {
   json edits = json::array();
   for (const edit& e : fix) {
-    if (e.line > 0 && e.line <= static_cast<long>(lines.size())) {
+    if (e.line > 0 && e.line <= static_cast<long>(starts.checked.size())) {
       edits.push_back({{"range",
-                        {{"start", position(s, lines, e.line, e.column)},
-                         {"end", position(s, lines, e.line, e.end_column)}}},
+                        {{"start", position_of(s, text, starts, e.line, e.column)},
+                         {"end", position_of(s, text, starts, e.line, e.end_column)}}},
                        {"newText", e.text}});
     } else if (e.line == 0 && e.text == "END") {
-      const long last = static_cast<long>(lines.size()) - 1;
-      const std::string& tail = lines.back();
-      const json at = {{"line", last},
-                       {"character", character_of(s, tail, 1 + static_cast<long>(tail.size()))}};
-      edits.push_back({{"range", {{"start", at}, {"end", at}}},
-                       {"newText", tail.empty() && !text.empty() ? "END\n" : "\nEND\n"}});
+      const json at = position_at(s, text, starts, text.size());
+      const bool ended = !text.empty() && text.back() == '\n';
+      edits.push_back(
+          {{"range", {{"start", at}, {"end", at}}}, {"newText", ended ? "END\n" : "\nEND\n"}});
     }
   }
   return edits;
@@ -331,18 +429,22 @@ json edits_of(const server& s, const std::vector<std::string>& lines, const std:
 json code_actions(server* s, const json& params) {
   json actions = json::array();
   const std::string uri = params.at("textDocument").value("uri", "");
+  const std::size_t first = position_line(params.at("range").at("start"));
+  const std::size_t last = position_line(params.at("range").at("end"));
   const auto found = s->documents.find(uri);
   if (found == s->documents.end()) return actions;
-  const std::vector<std::string> lines = lines_of(found->second.text);
-  const long first = params.at("range").at("start").value("line", 0L) + 1;
-  const long last = params.at("range").at("end").value("line", 0L) + 1;
+  const std::string& text = found->second.text;
+  const line_starts starts = starts_of(text);
   for (const problem& p : problems_of(found->second)) {
-    if (p.fix.empty() || (p.line != 0 && (p.line < first || p.line > last))) continue;
-    const json edits = edits_of(*s, lines, found->second.text, p.fix);
+    if (p.fix.empty()) continue;
+    const json d = diagnostic(*s, text, starts, p);
+    const auto line = d["range"]["start"]["line"].get<std::size_t>();
+    if (p.line != 0 && (line < first || line > last)) continue;
+    const json edits = edits_of(*s, text, starts, p.fix);
     if (edits.empty()) continue;
     actions.push_back({{"title", "Fix: " + p.message},
                        {"kind", "quickfix"},
-                       {"diagnostics", json::array({diagnostic(*s, lines, p)})},
+                       {"diagnostics", json::array({d})},
                        {"edit", {{"changes", {{uri, edits}}}}}});
   }
   return actions;
@@ -351,16 +453,24 @@ json code_actions(server* s, const json& params) {
 std::string signed_amount(int amount) { return (amount > 0 ? "+" : "") + std::to_string(amount); }
 
 json hover(server* s, const json& params) {
+  const json& position = params.at("position");
+  position_line(position);
   const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
   if (found == s->documents.end()) return nullptr;
-  const std::vector<std::string> lines = lines_of(found->second.text);
-  const long target = params.at("position").value("line", 0L);
-  if (target <= 0 || target >= static_cast<long>(lines.size())) return nullptr;
+  const std::string& text = found->second.text;
+  const line_starts starts = starts_of(text);
+  bool past = false;
+  const std::size_t offset = offset_of(*s, text, starts, position, &past);
+  if (past) return nullptr;
+  // The check's line of the position, and its byte there.
+  const auto after = std::upper_bound(starts.checked.begin(), starts.checked.end(), offset);
+  const auto target = static_cast<std::size_t>(after - starts.checked.begin()) - 1;
+  if (target == 0) return nullptr;
   // The amount in force and the rows, as the conversion counts them.
   int amount = 0;
   long row = 0;
-  for (long l = 1; l < target; ++l) {
-    const std::string& line = lines[static_cast<std::size_t>(l)];
+  for (std::size_t l = 1; l < target; ++l) {
+    const std::string line = checked_line(text, starts, l);
     if (is_end_line(line.c_str())) return nullptr;
     if (is_transpose_line(line.c_str())) {
       const int next = read_transpose_amount(line.c_str(), amount);
@@ -369,15 +479,16 @@ json hover(server* s, const json& params) {
       ++row;
     }
   }
-  const std::string& line = lines[static_cast<std::size_t>(target)];
-  std::string text;
+  const std::string line = checked_line(text, starts, target);
+  if (offset - starts.checked[target] > line.size()) return nullptr;  // past a CR that cuts it
+  std::string shown;
   if (is_transpose_line(line.c_str())) {
     const int next = read_transpose_amount(line.c_str(), amount);
-    text = is_valid_transpose(next)
-               ? "TRANSPOSE: the lines below sound " + signed_amount(next) + " semitones"
-               : "TRANSPOSE: the amount stays " + signed_amount(amount);
+    shown = is_valid_transpose(next)
+                ? "TRANSPOSE: the lines below sound " + signed_amount(next) + " semitones"
+                : "TRANSPOSE: the amount stays " + signed_amount(amount);
   } else {
-    const std::size_t at = byte_of(*s, line, params.at("position").value("character", 0L));
+    const std::size_t at = offset - starts.checked[target];
     const std::size_t notes = std::min(line.find('\t'), line.size());
     if (at >= notes) return nullptr;
     const std::size_t start = at / token_length * token_length;
@@ -385,7 +496,7 @@ json hover(server* s, const json& params) {
     char token[token_length + 1] = {line[start], line[start + 1], line[start + 2], '\0'};
     const std::string written(token);
     if (written == "xxx") {
-      text = "'xxx': this row's notes so far are taken back; row " + std::to_string(row + 1);
+      shown = "'xxx': this row's notes so far are taken back; row " + std::to_string(row + 1);
     } else {
       char sharp[token_length + 1];
       std::memcpy(sharp, token, sizeof sharp);
@@ -393,39 +504,53 @@ json hover(server* s, const json& params) {
       doTranspose(token, amount);
       const int k = note_index(token);
       if (note_number(sharp) == not_a_note_name) return nullptr;
-      text = "'" + written + "'" + (written != sharp ? std::string(" (") + sharp + ")" : "");
-      if (amount != 0) text += " at TRANSPOSE " + signed_amount(amount);
-      text += k >= 0
-                  ? std::string(" sounds as ") + note_table[k] + ", row " + std::to_string(row + 1)
-                  : std::string(", which is outside G-1 to C-4");
+      shown = "'" + written + "'" + (written != sharp ? std::string(" (") + sharp + ")" : "");
+      if (amount != 0) shown += " at TRANSPOSE " + signed_amount(amount);
+      shown += k >= 0
+                   ? std::string(" sounds as ") + note_table[k] + ", row " + std::to_string(row + 1)
+                   : std::string(", which is outside G-1 to C-4");
     }
   }
-  return {{"contents", {{"kind", "plaintext"}, {"value", text}}}};
+  return {{"contents", {{"kind", "plaintext"}, {"value", shown}}}};
 }
 
-json symbols(server* s, const json& params) {
-  json found = json::array();
-  const auto document = s->documents.find(params.at("textDocument").value("uri", ""));
-  if (document == s->documents.end()) return found;
-  const std::vector<std::string> lines = lines_of(document->second.text);
-  for (std::size_t l = 1; l < lines.size(); ++l) {
-    const std::string& line = lines[l];
-    const std::size_t tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    const std::size_t bar = line.find("bar ", tab);
-    if (bar == std::string::npos || (bar != tab + 1 && line[bar - 1] != ' ')) continue;
-    std::size_t end = bar + 4;
-    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
-    if (end == bar + 4) continue;
-    const auto number = static_cast<long>(l) + 1;
-    const json range = {{"start", position(*s, lines, number, 1)},
-                        {"end", position(*s, lines, number, 1 + static_cast<long>(line.size()))}};
-    found.push_back({{"name", line.substr(bar, end - bar)},
-                     {"kind", 15},
-                     {"range", range},
-                     {"selectionRange", range}});
+// Writes the bar remarks of |text| as symbols: each a few dozen bytes, and
+// nothing kept of one when the next is written.
+void write_symbols(const server& s, const std::string& text, const line_starts& starts,
+                   result_writer* w) {
+  w->put("[");
+  bool first = true;
+  for (std::size_t l = 1; l < starts.checked.size(); ++l) {
+    const std::size_t start = starts.checked[l];
+    const std::size_t end = end_of_line(text, starts.checked, l);
+    const char* const from = text.data();
+    const std::size_t tab =
+        static_cast<std::size_t>(std::find(from + start, from + end, '\t') - from);
+    if (tab == end) continue;
+    static const char word[] = "bar ";
+    const std::size_t bar =
+        static_cast<std::size_t>(std::search(from + tab, from + end, word, word + 4) - from);
+    if (bar == end || (bar != tab + 1 && text[bar - 1] != ' ')) continue;
+    std::size_t digits = bar + 4;
+    while (digits < end && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits == bar + 4) continue;
+    const client_position from_start = client_position_at(s, text, starts, start);
+    const client_position to_end = client_position_at(s, text, starts, end);
+    char range[160];
+    const int size = std::snprintf(
+        range, sizeof range,
+        "{\"start\":{\"line\":%zu,\"character\":%zu},\"end\":{\"line\":%zu,\"character\":%zu}}",
+        from_start.line, from_start.character, to_end.line, to_end.character);
+    w->put(first ? "{\"name\":\"" : ",{\"name\":\"");
+    w->put(text.data() + bar, digits - bar);
+    w->put("\",\"kind\":15,\"range\":");
+    w->put(range, static_cast<std::size_t>(size));
+    w->put(",\"selectionRange\":");
+    w->put(range, static_cast<std::size_t>(size));
+    w->put("}");
+    first = false;
   }
-  return found;
+  w->put("]");
 }
 
 // Applies one change of didChange, a range replaced or the whole text, and
@@ -461,20 +586,35 @@ json capabilities(server* s, const json& params) {
 bool handle(server* s, const json& m) {
   if (!m.is_object() || !m.contains("method") || !m["method"].is_string()) {
     if (m.is_object() && m.contains("id") && !m.contains("result") && !m.contains("error"))
-      fail(s, m["id"], -32600, "not a request: it has no method");
+      fail(s, m["id"].is_string() || m["id"].is_number() ? m["id"] : json(), -32600,
+           "not a request: it has no method");
     else if (!m.is_object())
       fail(s, nullptr, -32600, "not a request: a message is a JSON object");
     return true;
   }
-  const std::string method = m["method"];
+  const std::string& method = m["method"].get_ref<const std::string&>();
   const bool request = m.contains("id");
   const json id = request ? m["id"] : json();
-  const json params =
-      m.contains("params") && m["params"].is_object() ? m["params"] : json::object();
+  if (request && !id.is_string() && !id.is_number() && !id.is_null()) {
+    fail(s, nullptr, -32600, "not a request: its id is neither a string nor a number");
+    return true;
+  }
+  static const json no_parameters = json::object();
+  const json& params =
+      m.contains("params") && m["params"].is_object() ? m["params"] : no_parameters;
+  if (method == "exit") return false;
+  if (s->shut_down) {
+    // After shutdown only exit is taken; notifications are dropped.
+    if (request) fail(s, id, -32600, "the server is shut down: only exit is taken now");
+    return true;
+  }
   try {
-    if (method == "exit") return false;
     if (method == "initialize") {
-      reply(s, id, capabilities(s, params));
+      if (s->initialized)
+        fail(s, id, -32600, "the server is initialized already");
+      else
+        reply(s, id, capabilities(s, params));
+      s->initialized = true;
       return true;
     }
     if (method == "shutdown") {
@@ -500,7 +640,16 @@ bool handle(server* s, const json& m) {
     } else if (method == "textDocument/hover") {
       reply(s, id, hover(s, params));
     } else if (method == "textDocument/documentSymbol") {
-      reply(s, id, symbols(s, params));
+      const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+      if (found == s->documents.end()) {
+        reply(s, id, json::array());
+      } else {
+        const std::string& text = found->second.text;
+        const line_starts starts = starts_of(text);
+        reply_with(s, id, [s, &text, &starts](result_writer* w) {
+          write_symbols(*s, text, starts, w);
+        });
+      }
     } else if (request) {
       fail(s, id, -32601, "vok lsp does not know the method " + method);
     }
@@ -508,8 +657,25 @@ bool handle(server* s, const json& m) {
     if (request)
       fail(s, id, -32602,
            std::string("the parameters are not as the method takes them: ") + e.what());
+  } catch (const bad_parameters& e) {
+    if (request) fail(s, id, -32602, "the parameters are not as the method takes them: " + e.what);
   }
   return true;
+}
+
+// The id of a message that nests too deep, where it is a string or a number
+// at the top: the parser keeps no array or object below the top.
+json id_of_deep(const std::string& body) {
+  const json top = json::parse(
+      body,
+      [](int depth, json::parse_event_t event, json& /*parsed*/) {
+        return depth == 0 || (event != json::parse_event_t::object_start &&
+                              event != json::parse_event_t::array_start);
+      },
+      false);
+  if (!top.is_object()) return nullptr;
+  const auto id = top.find("id");
+  return id != top.end() && (id->is_string() || id->is_number()) ? *id : json();
 }
 
 }  // namespace
@@ -518,8 +684,24 @@ int serve_language(std::FILE* in, std::FILE* out) {
   server s;
   s.in = in;
   s.out = out;
+  frame_reader reader;
+  reader.in = in;
   std::string body;
-  while (read_message(&s, &body)) {
+  std::string why;
+  for (;;) {
+    if (std::ferror(out)) return 1;  // the client no longer takes the answers
+    const frame_status status = read_frame(&reader, &body, &why);
+    if (status == frame_status::end) return 1;
+    if (status == frame_status::bad) {
+      fail(&s, nullptr, -32700, why + "; the message is skipped");
+      continue;
+    }
+    if (json_depth(body, deepest_message) > deepest_message) {
+      fail(&s, id_of_deep(body), -32600,
+           "the message nests arrays and objects deeper than " + std::to_string(deepest_message) +
+               " levels");
+      continue;
+    }
     const json message = json::parse(body, nullptr, false);
     if (message.is_discarded()) {
       fail(&s, nullptr, -32700, "the message is not JSON");
@@ -527,5 +709,4 @@ int serve_language(std::FILE* in, std::FILE* out) {
     }
     if (!handle(&s, message)) return s.shut_down ? 0 : 1;
   }
-  return 1;
 }
