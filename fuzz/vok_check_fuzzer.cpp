@@ -18,6 +18,7 @@
 #include "fixes.h"
 #include "fuzz_files.h"
 #include "platform_files.h"
+#include "strip_profile.h"
 
 namespace {
 const std::string score_name = fuzz_file("score.txt");
@@ -103,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::rewind(score);
   std::vector<std::string> fast;
   std::vector<std::string> slow;
-  const check_result checked = check_score(score, "score.txt", problem_sink{record, &fast});
+  // With the comb's limit on the usual strip, as vok check has it.
+  static const strip_profile usual;
+  const check_result checked =
+      check_score(score, "score.txt", problem_sink{record, &fast}, true, &usual);
   std::rewind(score);
-  check_score(score, "score.txt", problem_sink{record, &slow}, false);
+  check_score(score, "score.txt", problem_sink{record, &slow}, false, &usual);
   std::fclose(score);
   if (fast != slow) {
     std::fprintf(stderr, "the check says other things with its fast path off\n");
@@ -123,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<edit> fixes;
   score = std::fopen(score_name.c_str(), "r");
   if (!score) std::abort();
-  check_score(score, "score.txt", problem_sink{gather, &fixes});
+  check_score(score, "score.txt", problem_sink{gather, &fixes}, true, &usual);
   std::fclose(score);
   apply_fixes(std::string(reinterpret_cast<const char*>(data), size), fixes);
   if (converted != (checked.counts.errors == 0)) {

@@ -167,6 +167,33 @@ def quantised(info, rows_per_beat=None, shift="auto", drop=False):
     return rows_per_beat, shift, rows, fit
 
 
+def comb_rule(rows, rows_per_beat, row_count):
+    """|rows| as the comb allows them on the usual strip (a beat 8 mm, a tooth
+    sounding again 4 mm after its last note at the soonest): a note struck
+    again sooner moves a row later where that row is free, else it is
+    dropped. Returns the rows and how many notes were moved and dropped."""
+    least = -(-4 * rows_per_beat // 8)  # rows of 8 / rows_per_beat mm in 4 mm, rounded up
+    last, out, moved, dropped = {}, {}, 0, 0
+    carried = {}
+    for row in range(row_count):
+        notes = set(rows.get(row, set())) | carried.pop(row, set())
+        kept = set()
+        for note in sorted(notes):
+            if note in last and row - last[note] < least:
+                following = rows.get(row + 1, set()) | carried.get(row + 1, set())
+                if row + 1 < row_count and note not in following and row + 1 - last[note] >= least:
+                    carried.setdefault(row + 1, set()).add(note)
+                    moved += 1
+                else:
+                    dropped += 1
+                continue
+            last[note] = row
+            kept.add(note)
+        if kept:
+            out[row] = kept
+    return out, moved, dropped
+
+
 def score_rows(score):
     """{row: set of note names} of a score that vok import wrote."""
     lines = score.replace(b"\r\n", b"\n").decode("utf-8", "replace").split("\n")
@@ -207,6 +234,13 @@ def check_song(vok, compiler, path, info, options=()):
         problems.append(f"summary {err!r:.300}, expected shift {expected_shift:+d} and "
                         f"{expected_rpb} rows per beat")
     got = score_rows(files.get("song.txt", b""))
+    written = files.get("song.txt", b"").split(b"\n")
+    row_count = written.index(b"END") - 1 if b"END" in written else 0
+    expected, moved, dropped = comb_rule(expected, expected_rpb, row_count)
+    told = re.search(rb"struck again too soon: (?:(\d+) moved a row later)?(?:, )?(?:(\d+) dropped)?", err)
+    told = (int(told.group(1) or 0), int(told.group(2) or 0)) if told else (0, 0)
+    if told != (moved, dropped):
+        problems.append(f"summary tells {told} repeats moved and dropped, expected {(moved, dropped)}")
     if got != expected:
         differing = sorted(set(got) ^ set(expected) | {r for r in got if got[r] != expected.get(r)})
         problems.append(f"{len(got)} rows with notes, expected {len(expected)}; rows "
@@ -221,13 +255,12 @@ def check_song(vok, compiler, path, info, options=()):
 def round_trip(vok, compiler, header, rows, held, rows_per_beat=4):
     roll = vok_properties.roll_bytes(compiler, header.encode("utf-8").decode("latin-1"), rows)
     grid = ["--rows-per-beat", str(rows_per_beat)]
-    midi_args = ["midi", "r.vok", "-o", "song.mid"] + (["--held"] if held else [])
-    if rows_per_beat != 4:
-        midi_args += grid
+    midi_args = ["midi", "r.vok", "-o", "song.mid"] + (["--held"] if held else []) + grid
     _, err, status, _, files = runner.run(vok, {"r.vok": roll}, midi_args)
     if status != 0:
         return [f"vok midi exits {status}: {err!r:.200}"]
-    import_args = ["import", "song.mid", "-o", "back.txt", "--shift", "0"] + grid
+    # The comb's limit off: the roll comes back as it was, repeats and all.
+    import_args = ["import", "song.mid", "-o", "back.txt", "--shift", "0", "--repeat", "0"] + grid
     _, err, status, _, files = runner.run(vok, {"song.mid": files["song.mid"]},
                                           import_args + (["--held"] if held else []))
     if status != 0:

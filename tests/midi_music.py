@@ -284,13 +284,85 @@ def export_cases(vok, tally):
     problems = []
     expect(problems, "status", status, 0)
     _, err, status = f.run(["import", "long.mid", "-o", "back.txt", "--shift", "0",
-                            "--rows-per-beat", "4", "--max-rows", "3000000", "-q"])
+                            "--rows-per-beat", "1", "--max-rows", "3000000", "-q"])
     expect(problems, "import status", status, 0)
     if status == 0:
         lines = body(f.read("back.txt"))
         expect(problems, "the notes' rows", [i for i, line in enumerate(lines) if line],
                [0, rows + 1])
     tally.record("export: a long silence keeps every later note at its place", problems)
+
+
+def comb_cases(vok, tally):
+    # At 4 rows a beat a row is 2 mm, and a tooth needs 4 mm: a note struck
+    # again on the next row moves a row later where that row is free, else
+    # it is dropped; two rows apart is exactly the limit, and allowed.
+    cases = [
+        ("moved a row later", [0, 24, 96], [], ["C-3", "", "C-3", "", "C-3"],
+         b"1 note struck again too soon: 1 moved a row later (the comb needs 4 mm)\n"),
+        ("dropped where the next row has it", [0, 24, 48], [], ["C-3", "", "C-3"],
+         b"1 note struck again too soon: 1 dropped (the comb needs 4 mm)\n"),
+        ("dropped at the end, and where the next row has it", [0, 24, 48, 72], [], ["C-3", "", "C-3", ""],
+         b"2 notes struck again too soon: 2 dropped (the comb needs 4 mm)\n"),
+        ("both", [0, 24, 48, 120, 144, 240], [], ["C-3", "", "C-3", "", "", "C-3", "", "C-3", "", "", "C-3"],
+         b"2 notes struck again too soon: 1 moved a row later, 1 dropped (the comb needs 4 mm)\n"),
+        ("two rows apart: the limit, allowed", [0, 48, 96], [], ["C-3", "", "C-3", "", "C-3"], None),
+        ("--held leaves them", [0, 24, 96], ["--held"], ["C-3", "C-3", "", "", "C-3"], None),
+    ]
+    for what, ticks, options, wanted, told in cases:
+        song = midi([sum((note(t, 48, 12) for t in ticks), [])])
+        out, err, status = imported(vok, song, "--shift", "0", "--rows-per-beat", "4", *options)
+        problems = []
+        expect(problems, "status", status, 0)
+        expect(problems, "rows", body(out)[:len(wanted)], wanted)
+        expect(problems, "the rows after", [line for line in body(out)[len(wanted):] if line], [])
+        said = [line + b"\n" for line in err.split(b"\n") if b"too soon" in line]
+        expect(problems, "summary", said, [b"vok: song.mid: " + told] if told else [])
+        tally.record(f"comb: a note struck again too soon is {what}", problems)
+
+
+MIDO_ONSETS = """import mido, sys
+t, out = 0.0, []
+for m in mido.MidiFile(sys.argv[1]):
+    t += m.time
+    if m.type == "note_on" and m.velocity > 0:
+        out.append(round(t, 4))
+print(out)
+"""
+
+
+def row_rule_cases(vok, tally):
+    # A row is a beat divided by the rows a beat the score's header remark
+    # gives; a score that gives none, and a roll, have one row a beat.
+    has_mido = os.path.exists(DEBIAN_PYTHON) and subprocess.run(
+        [DEBIAN_PYTHON, "-c", "import mido"], capture_output=True).returncode == 0
+    if not runner.require(tally, "the row rule read with mido", has_mido, "mido"):
+        return
+    notes = "C-2\nC-2\n\nE-2\nEND\n"
+    cases = [
+        ("a score that says nothing: 100 bpm, one row a beat", "Plain\n" + notes, [], [0.0, 0.6, 1.8]),
+        ("tempo 120 bpm, 2 rows per beat", "Song\ttempo 120 bpm, 2 rows per beat\n" + notes, [],
+         [0.0, 0.25, 0.75]),
+        ("tempo 60 bpm, nothing of rows: one a beat", "Song\ttempo 60 bpm\n" + notes, [], [0.0, 1.0, 3.0]),
+        ("the options over the remark", "Song\ttempo 120 bpm, 2 rows per beat\n" + notes,
+         ["--bpm", "60", "--rows-per-beat", "4"], [0.0, 0.25, 0.75]),
+    ]
+    for what, score, options, wanted in cases:
+        f = Folder(vok)
+        f.put("song.txt", score.encode())
+        _, err, status = f.run(["midi", "song.txt", "-o", "song.mid", "-q"] + options)
+        problems = []
+        expect(problems, "status", status, 0)
+        f.run(["compile", "song.txt", "-q"])
+        _, _, roll_status = f.run(["midi", "song.vok", "-o", "roll.mid", "-q"])
+        expect(problems, "roll status", roll_status, 0)
+        onsets = subprocess.run([DEBIAN_PYTHON, "-c", MIDO_ONSETS, os.path.join(f.path, "song.mid")],
+                                capture_output=True, text=True).stdout.strip()
+        expect(problems, "onsets in seconds, as mido reads them", onsets, str(wanted))
+        roll = subprocess.run([DEBIAN_PYTHON, "-c", MIDO_ONSETS, os.path.join(f.path, "roll.mid")],
+                              capture_output=True, text=True).stdout.strip()
+        expect(problems, "the roll's onsets (no remarks: 100 bpm, one row a beat)", roll, str([0.0, 0.6, 1.8]))
+        tally.record(f"row rule: {what}", problems)
 
 
 def main():
@@ -300,7 +372,7 @@ def main():
     tally = runner.Tally("midi_music", options.verbose)
     vok = os.path.abspath(options.vok)
     for case in (grid_cases, key_cases, tempo_cases, name_cases, size_cases, held_order_cases,
-                 export_messages_case, export_cases):
+                 export_messages_case, export_cases, row_rule_cases, comb_cases):
         case(vok, tally)
     tally.finish()
 

@@ -30,4 +30,29 @@ TEST(ScoreTiming, TempoRowsAndBarsFromRemarks) {
   EXPECT_EQ(t.bars[1].bar, 2);
 }
 
+// A row is a beat divided by the rows a beat the header gives, one when it
+// gives none or a number outside 1 to 64; the whole score and its header
+// alone say the same.
+TEST(ScoreTiming, RowsPerBeatFromTheHeaderOrOne) {
+  const struct {
+    const char* score;
+    int rows;
+  } cases[] = {
+      {"Song\nC-2\nEND\n", 1},
+      {"Song\ttempo 120 bpm, 4 rows per beat\nC-2\nEND\n", 4},
+      {"Song\ttempo 120 bpm, 4 rows per beat\r\nC-2\r\nEND\r\n", 4},
+      {"Song\ttempo 120 bpm\nC-2\tbpm, 8 rows per beat\nEND\n", 1},
+      {"Song\ttempo 120 bpm, 64 rows per beat\nEND\n", 64},
+      {"Song\ttempo 120 bpm, 65 rows per beat\nEND\n", 1},
+      {"Song\ttempo 120 bpm, 0 rows per beat\nEND\n", 1},
+      {"", 1},
+  };
+  for (const auto& c : cases) {
+    std::FILE* score = stream_of(c.score);
+    EXPECT_EQ(rows_per_beat_of_score(score), c.rows) << c.score;
+    EXPECT_EQ(timing_of_score(score).rows_per_beat, c.rows) << c.score;
+    std::fclose(score);
+  }
+}
+
 }  // namespace

@@ -567,6 +567,36 @@ def symbol_memory_case(vok, tally):
     tally.record("documentSymbol: at most 300 bytes a symbol", problems)
 
 
+def comb_case(vok, tally):
+    # A note struck again too soon for the comb is a warning at the second
+    # note, and its fix a code action that moves it a row later.
+    uri = "file:///tmp/fast.txt"
+    client = Client(vok)
+    client.request("initialize", {"capabilities": {}})
+    client.notify("initialized", {})
+    client.notify("textDocument/didOpen", {"textDocument": {
+        "uri": uri, "languageId": "vok", "version": 1,
+        "text": "Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nE-3C-3\n\nEND\n"}})
+    published = client.receive()["params"]["diagnostics"]
+    problems = []
+    expect(problems, "diagnostics",
+           [(d["range"]["start"], d["range"]["end"], d["severity"], d["message"]) for d in published],
+           [({"line": 2, "character": 3}, {"line": 2, "character": 6}, 2,
+             "C-3 sounds again 2 mm after the last one; the comb needs 4 mm")])
+    actions = client.request("textDocument/codeAction", {
+        "textDocument": {"uri": uri}, "range": {"start": {"line": 2, "character": 0},
+                                               "end": {"line": 2, "character": 0}},
+        "context": {"diagnostics": []}})["result"]
+    edits = actions[0]["edit"]["changes"][uri] if actions else []
+    expect(problems, "the fix's edits", sorted((e["range"]["start"]["line"], e["range"]["start"]["character"],
+                                                e["range"]["end"]["character"], e["newText"]) for e in edits),
+           [(2, 3, 6, ""), (3, 0, 0, "C-3")])
+    client.request("shutdown")
+    client.notify("exit", {})
+    client.finish()
+    tally.record("a note struck again too soon: a warning, and a code action that moves it", problems)
+
+
 def main():
     parser = runner.arguments(__doc__)
     parser.add_argument("--vok", required=True)
@@ -579,6 +609,7 @@ def main():
         cap_cases(vok, tally)
         random_edit_cases(vok, tally)
         nonsense_cases(vok, tally)
+        comb_case(vok, tally)
         symbol_memory_case(vok, tally)
     for cases in (nesting_cases, framing_cases, position_cases, lifecycle_cases, line_end_cases):
         try:

@@ -119,6 +119,13 @@ try {
   record(`the picture, shown (${shown.join("x")}) and downloaded, is what vok svg draws, 72 holes`,
          svgText === vokSvg && holes === 72 && shown[1] === 668 ? [] : [`${holes} holes, ${shown}`]);
 
+  const [cutDownload] = await Promise.all([page.waitForEvent("download"), page.click("#download-cut")]);
+  const exampleScore = path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.txt");
+  const vokCut = execFileSync(vokProgram, ["cut", "-o", "-", exampleScore]);
+  record("the drawing for a cutter is what vok cut writes, named NAME.cut.svg",
+         fs.readFileSync(await cutDownload.path()).equals(vokCut) && /\.cut\.svg$/.test(cutDownload.suggestedFilename())
+           ? [] : [cutDownload.suggestedFilename()]);
+
   // Typing a score with mistakes.
   await page.click(".cm-content");
   await page.keyboard.press("Control+A");
@@ -219,6 +226,17 @@ try {
     .map((p) => [p.line, p.column, p.severity, p.message, p.fix.map((f) => [f.line, f.column, f.endColumn, f.text])]));
   record("an empty score has the problem vok check finds in an empty file",
          cliEmpty.length === 1 && JSON.stringify(pageEmpty) === JSON.stringify(cliEmpty) ? [] : [JSON.stringify(pageEmpty), JSON.stringify(cliEmpty)]);
+  // The comb's limit: the page's check warns of a note struck again too soon, as vok check does.
+  const fastFile = path.join(os.tmpdir(), `vok_web_fast_${process.pid}.txt`);
+  const fastScore = "Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nE-3C-3\n\nEND\n";
+  fs.writeFileSync(fastFile, fastScore);
+  const cliFast = spawnSync(vokProgram, ["check", "--format", "json", fastFile]).stdout.toString().trim().split("\n")
+    .map((l) => JSON.parse(l)).map((p) => [p.line, p.column, p.severity, p.message, p.fixes.map((f) => [f.line, f.column, f.end_column, f.replacement])]);
+  fs.unlinkSync(fastFile);
+  const pageFast = await page.evaluate((text) => window.vokPage.vok.check(new TextEncoder().encode(text))
+    .map((p) => [p.line, p.column, p.severity, p.message, p.fix.map((f) => [f.line, f.column, f.endColumn, f.text])]), fastScore);
+  record("a note struck again too soon: the page's check warns as vok check does, with the same fix",
+         cliFast.length === 1 && JSON.stringify(pageFast) === JSON.stringify(cliFast) ? [] : [JSON.stringify(pageFast), JSON.stringify(cliFast)]);
   const geometryOfPage = await page.evaluate(() => window.vokPage.vok.rows(window.vokPage.vok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry);
   const image = await page.$("#roll-image");
   const box = await image.boundingBox();
@@ -319,10 +337,13 @@ try {
          !refusedDownload && /No strips: beat \(the length of one beat\) takes millimetres from 1 to 100/.test(refusal) ? [] : [refusal]);
   await page.getByLabel("Beat length in millimetres").fill("10");
   await page.getByLabel("Beat length in millimetres").dispatchEvent("change");
-  // The cutter's download is offered where the module makes one.
-  const canCut = await page.evaluate(() => window.vokPage.vok.canCut());
-  record("the cutter's download is there exactly when the module makes one",
-         (await page.getByRole("button", { name: "Download for a cutter (SVG)" }).isVisible()) === canCut ? [] : [`canCut ${canCut}`]);
+  // The cutter's drawing is made on the same strip as the PDF.
+  const [tenCut] = await Promise.all([page.waitForEvent("download"),
+    page.getByRole("button", { name: "Download for a cutter (SVG)" }).click()]);
+  const vokTenCut = execFileSync(vokProgram, ["cut", stripsFile, "-o", "-", "--width", "75", "--lane-pitch", "2.2",
+                                               "--beat", "10", "--hole", "1.5"]);
+  record("the cutter's drawing is made on the strip set on the page, as vok cut draws it",
+         fs.readFileSync(await tenCut.path()).equals(vokTenCut) ? [] : [tenCut.suggestedFilename()]);
   await page.reload();
   await page.waitForSelector("body[data-ready=yes]", { timeout: 20000 });
   const keptFigures = [await page.getByLabel("Paper for the strips").inputValue()];
@@ -365,7 +386,7 @@ try {
 
   // Dropping a MIDI file.
   const midiFile = path.join(folder, "ode.mid");
-  execFileSync(vokProgram, ["midi", rollFile, "-o", midiFile, "--bpm", "90", "-q"]);
+  execFileSync(vokProgram, ["midi", rollFile, "-o", midiFile, "--bpm", "90", "--rows-per-beat", "4", "-q"]);
   const midiBytes = [...fs.readFileSync(midiFile)];
   await page.evaluate((bytes) => {
     const transfer = new DataTransfer();
@@ -378,6 +399,32 @@ try {
   record("a dropped MIDI file is imported, as vok import does", (await editorText()) === imported ? [] : ["another score"]);
   const timing = await page.evaluate(() => [document.getElementById("bpm").value, document.getElementById("rows-per-beat").value]);
   record("the player takes the imported song's tempo", timing[0] === "90" && timing[1] === "4" ? [] : [`tempo ${timing}`]);
+  // A song with a note struck again too soon for the comb: the page moves it as vok import does, and says so.
+  const fastSong = path.join(folder, "fast.txt");
+  fs.writeFileSync(fastSong, "Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nC-3\n\n\nC-3\nEND\n");
+  const fastMidi = path.join(folder, "fast.mid");
+  execFileSync(vokProgram, ["midi", fastSong, "-o", fastMidi, "-q"]);
+  const fastBytes = [...fs.readFileSync(fastMidi)];
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], "fast.mid", { type: "audio/midi" }));
+    document.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, fastBytes);
+  await page.waitForFunction(() => /fast\.mid.*notes read/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+  const fastImport = spawnSync(vokProgram, ["import", fastMidi, "-o", "-"]);
+  const fastStatus = await page.textContent("#status");
+  record("a note struck again too soon is moved a row later in the page as by vok import, and the status says so",
+         (await editorText()) === fastImport.stdout.toString() && /1 note struck again too soon: 1 moved a row later/.test(fastStatus) &&
+         /1 note struck again too soon: 1 moved a row later/.test(fastImport.stderr.toString())
+           ? [] : [fastStatus, fastImport.stderr.toString()]);
+
+  // A score that says nothing of its time has one row a beat, as vok midi has it.
+  const plain = path.join(folder, "plain.txt");
+  fs.writeFileSync(plain, "Plain\nC-2\nE-2\nEND\n");
+  await page.setInputFiles("#open", plain);
+  await page.waitForFunction(() => document.getElementById("rows-per-beat").value !== "4", null, { timeout: 5000 }).catch(() => {});
+  const plainRows = await page.evaluate(() => document.getElementById("rows-per-beat").value);
+  record("a score that says nothing of its time plays one row a beat", plainRows === "1" ? [] : [`${plainRows} rows a beat`]);
 
   // MusicXML, plain and compressed (.mxl, unpacked by the browser), with the
   // part chosen; damaged XML gives its place, and the next file still opens.

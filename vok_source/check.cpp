@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "repeat_check.h"
 #include "roll_output.h"
 #include "transpose.h"
 
@@ -503,12 +504,47 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
   state->lone_cr = c->lone_cr;
 }
 
-check_result check_score(std::FILE* score, const char* name, const problem_sink& sink, bool fast) {
+namespace {
+
+// The repeat warnings, found before the check, handed on in file order
+// among the check's problems.
+struct merged_repeats {
+  problem_sink sink;
+  diagnostics* counts;
+  std::vector<problem> repeats;
+  std::size_t next = 0;
+};
+
+void hand_on_repeats(merged_repeats* m, long line, long column) {
+  for (; m->next < m->repeats.size(); ++m->next) {
+    const problem& r = m->repeats[m->next];
+    if (line != 0 && (r.line > line || (r.line == line && r.column > column))) break;
+    report(m->counts, m->sink, r);
+  }
+}
+
+void take_merged(void* context, const problem& p) {
+  auto* m = static_cast<merged_repeats*>(context);
+  if (p.line != 0) hand_on_repeats(m, p.line, p.column);
+  if (m->sink.take) m->sink.take(m->sink.context, p);
+}
+
+}  // namespace
+
+check_result check_score(std::FILE* score, const char* name, const problem_sink& sink, bool fast,
+                         const strip_profile* profile) {
   const std::unique_ptr<check_space> space(new check_space);
   check_state state;
   check_tally tally;
-  check_stretch(score, name, space.get(), &state, &tally, sink, true, fast);
-  check_summary(tally, name, sink, &tally.counts);
+  merged_repeats merged{sink, &tally.counts, {}};
+  problem_sink taken = sink;
+  if (profile) {
+    merged.repeats = find_repeats(score, name, *profile);
+    taken = problem_sink{take_merged, &merged};
+  }
+  check_stretch(score, name, space.get(), &state, &tally, taken, true, fast);
+  check_summary(tally, name, taken, &tally.counts);
+  hand_on_repeats(&merged, 0, 0);
   check_result result;
   result.counts = tally.counts;
   result.unreadable = tally.unreadable;

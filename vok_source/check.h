@@ -10,6 +10,8 @@
 #include "conversion.h"
 #include "diagnostics.h"
 
+struct strip_profile;
+
 // What a check found, besides the messages it printed.
 struct check_result {
   diagnostics counts;
@@ -21,9 +23,11 @@ struct check_result {
 // problem (named |name|) to |sink|, in file order. It has an error exactly when vok_compiler fails
 // on the same bytes, the first on the line where vok_compiler stops. Problems with one obvious
 // correction carry it as their fix. With |fast| false every line is read
-// by the plain path, which must find the very same problems.
+// by the plain path, which must find the very same problems. With |profile|
+// it also warns, in file order with the rest, where a note sounds again
+// sooner than that strip's comb allows (repeat_check.h).
 check_result check_score(std::FILE* score, const char* name, const problem_sink& sink,
-                         bool fast = true);
+                         bool fast = true, const strip_profile* profile = nullptr);
 
 // Where a check stands between two lines of a score: all that a line's
 // problems depend on besides the line itself.

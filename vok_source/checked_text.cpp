@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform_files.h"
+#include "repeat_check.h"
 
 namespace {
 
@@ -117,6 +118,16 @@ long lone_crs_in(const std::string& text, std::size_t from, std::size_t to) {
   return found;
 }
 
+// Finds the comb's repeats of the whole text again, where |t| has a profile.
+void find_text_repeats(checked_text* t) {
+  t->repeats.clear();
+  if (!t->profile) return;
+  std::FILE* in = open_bytes(t->text.data(), t->text.size());
+  if (!in) return;
+  t->repeats = find_repeats(in, "", *t->profile);
+  std::fclose(in);
+}
+
 }  // namespace
 
 void set_text(checked_text* t, std::string text) {
@@ -126,6 +137,7 @@ void set_text(checked_text* t, std::string text) {
   t->blocks.assign(1, checked_block());
   t->blocks_checked = 0;
   check_from(t, 0, {}, 0);
+  find_text_repeats(t);
 }
 
 void replace_text(checked_text* t, std::size_t from, std::size_t to, const std::string& with) {
@@ -160,6 +172,7 @@ void replace_text(checked_text* t, std::size_t from, std::size_t to, const std::
       kept.push_back(std::move(b));
     }
   check_from(t, i, std::move(kept), from + with.size());
+  find_text_repeats(t);
 }
 
 std::size_t line_offset(const checked_text& t, long line) {
@@ -178,25 +191,54 @@ long line_count(const checked_text& t) {
   return t.blocks.back().first_line + feeds_in(t.text, t.blocks.back().start, t.text.size());
 }
 
+namespace {
+
+// Problems in the order check_score() gives them, up to a limit, with the
+// repeat warnings handed on among them: each before the first problem that
+// stands after it in the text.
+struct merging_out {
+  const std::vector<problem>& repeats;
+  std::size_t limit;
+  std::vector<problem>* out;
+  std::size_t next = 0;
+};
+
+void hand_on(merging_out* m, const problem* before) {
+  for (; m->next < m->repeats.size(); ++m->next) {
+    const problem& r = m->repeats[m->next];
+    if (before && (r.line > before->line || (r.line == before->line && r.column > before->column)))
+      break;
+    if (m->out->size() < m->limit) m->out->push_back(r);
+  }
+}
+
+void put(merging_out* m, const problem& p) {
+  if (p.line != 0) hand_on(m, &p);
+  if (m->out->size() < m->limit) m->out->push_back(p);
+}
+
+}  // namespace
+
 long text_problems(const checked_text& t, std::size_t limit, std::vector<problem>* out) {
-  long all = 0;
+  long all = static_cast<long>(t.repeats.size());
+  merging_out m{t.repeats, limit, out};
   check_tally total;
   for (const checked_block& b : t.blocks) {
     add_tally(&total, b.tally, b.first_line);
     all += static_cast<long>(b.problems.size());
     for (const problem& found : b.problems) {
       if (out->size() >= limit) break;
-      out->push_back(found);
-      problem& p = out->back();
+      problem p = found;
       if (p.line != 0) p.line += b.first_line - 1;
       for (edit& e : p.fix)
         if (e.line != 0) e.line += b.first_line - 1;
+      put(&m, p);
     }
   }
   std::vector<problem> note;
   diagnostics counts;
   check_summary(total, "", problem_sink{keep, &note}, &counts);
-  for (const problem& p : note)
-    if (out->size() < limit) out->push_back(p);
+  for (const problem& p : note) put(&m, p);
+  hand_on(&m, nullptr);
   return all + static_cast<long>(note.size());
 }

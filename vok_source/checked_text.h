@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check.h"
+#include "strip_profile.h"
 
 // Lines a block holds at most.
 constexpr long block_lines = 128;
@@ -31,6 +32,11 @@ struct checked_text {
   std::unique_ptr<check_space> space;
   long blocks_checked = 0;  // blocks the last change checked
   long lone_crs = 0;        // CRs not followed by a line feed
+  // With a profile, the comb's repeat warnings (repeat_check.h) too, found
+  // in the whole text at each change and given among the rest as
+  // check_score() gives them with that profile.
+  const strip_profile* profile = nullptr;
+  std::vector<problem> repeats;
 };
 
 // Makes |text| the whole text of |t| and checks it.

@@ -163,6 +163,8 @@ int import_song(const std::string& name, const import_options& options) {
                  "vok: %s: %ld notes struck with a chord, up to %.2f of a row after its first, are "
                  "put on its row\n",
                  in.shown.c_str(), s.fit.gathered, s.fit.spread);
+  const std::string repeats = repeat_summary(s, options.profile);
+  if (!repeats.empty()) std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), repeats.c_str());
   if (options.shift_auto && s.notes > 0)
     std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
                  s.octaves ? "whole octaves, so the key is kept, with the most notes in range"

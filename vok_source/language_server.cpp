@@ -17,6 +17,7 @@
 #include "lsp_framing.h"
 #include "platform_files.h"
 #include "roll_output.h"
+#include "strip_profile.h"
 #include "transpose.h"
 
 using json = nlohmann::json;
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::uint64_t largest_position = 2147483647;  // a line or character: 2^31 - 1
 constexpr std::size_t most_diagnostics = 1000;  // problems published of a document
+const strip_profile usual_strip;                 // whose comb's limit is checked
 
 struct server {
   std::FILE* in = nullptr;
@@ -624,11 +626,14 @@ bool handle(server* s, const json& m) {
     }
     if (method == "textDocument/didOpen") {
       const std::string uri = params.at("textDocument").at("uri");
-      set_text(&s->documents[uri], params.at("textDocument").value("text", ""));
+      checked_text& text = s->documents[uri];
+      text.profile = &usual_strip;
+      set_text(&text, params.at("textDocument").value("text", ""));
       publish(s, uri);
     } else if (method == "textDocument/didChange") {
       const std::string uri = params.at("textDocument").at("uri");
       checked_text& text = s->documents[uri];
+      text.profile = &usual_strip;
       for (const json& c : params.value("contentChanges", json::array())) change(s, &text, c);
       publish(s, uri);
     } else if (method == "textDocument/didClose") {

@@ -11,6 +11,7 @@
 
 #include "check.h"
 #include "compile.h"
+#include "cut_command.h"
 #include "exit_status.h"
 #include "fixes.h"
 #include "import_command.h"
@@ -21,6 +22,7 @@
 #include "platform_files.h"
 #include "print_command.h"
 #include "problem_output.h"
+#include "profile_options.h"
 #include "roll_diff.h"
 #include "roll_reader.h"
 #include "roll_source.h"
@@ -60,6 +62,9 @@ struct arguments {
   std::string bpm;
   std::string max_rows;
   std::string program;
+  profile_settings profile;
+  std::string bed;
+  std::string kerf;
 };
 
 int usage_error(const arguments& a, const std::string& text) {
@@ -165,17 +170,24 @@ void define_check(CLI::App* app, arguments* a) {
                   "line and a caret under each message, in colour")
       ->type_name("WHEN");
   app->add_flag("--no-fast-path", a->slow, "read every line the long way (for testing)");
+  add_profile_options(app, &a->profile);
 }
 
-// Gathers the fixes that problems carry.
+// The fixes that problems carry, and how many problems carry one.
+struct gathered_fixes {
+  std::vector<edit> edits;
+  long count = 0;
+};
+
 void gather_fixes(void* context, const problem& p) {
-  auto* fixes = static_cast<std::vector<edit>*>(context);
-  fixes->insert(fixes->end(), p.fix.begin(), p.fix.end());
+  auto* fixes = static_cast<gathered_fixes*>(context);
+  fixes->edits.insert(fixes->edits.end(), p.fix.begin(), p.fix.end());
+  if (!p.fix.empty()) ++fixes->count;
 }
 
 // The score's bytes with every fix made, round after round while the check
 // finds more; false when it cannot be read.
-bool mended(std::FILE* score, std::string* text, long* made) {
+bool mended(std::FILE* score, const strip_profile& profile, std::string* text, long* made) {
   char block[65536];
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, score)) > 0) text->append(block, n);
@@ -186,12 +198,12 @@ bool mended(std::FILE* score, std::string* text, long* made) {
     if (!scratch) return false;
     std::fwrite(text->data(), 1, text->size(), scratch);
     std::rewind(scratch);
-    std::vector<edit> fixes;
-    check_score(scratch, "", problem_sink{gather_fixes, &fixes});
+    gathered_fixes fixes;
+    check_score(scratch, "", problem_sink{gather_fixes, &fixes}, true, &profile);
     std::fclose(scratch);
-    const std::string next = apply_fixes(*text, fixes);
-    if (fixes.empty() || next == *text) break;
-    *made += static_cast<long>(fixes.size());
+    const std::string next = apply_fixes(*text, fixes.edits);
+    if (fixes.edits.empty() || next == *text) break;
+    *made += fixes.count;
     *text = next;
   }
   return true;
@@ -199,7 +211,8 @@ bool mended(std::FILE* score, std::string* text, long* made) {
 
 // vok check --fix on one score: the score replaced by the mended one, then
 // checked again.
-int fix_one(const std::string& name, const problem_sink& sink, bool werror) {
+int fix_one(const std::string& name, const problem_sink& sink, bool werror,
+            const strip_profile& profile) {
   if (name == "-") {
     std::fprintf(stderr, "vok: check: --fix mends score files, not standard input\n");
     return exit_usage;
@@ -208,7 +221,7 @@ int fix_one(const std::string& name, const problem_sink& sink, bool werror) {
   if (!open_input(&score, name, "rb", "score")) return exit_problem;
   std::string text;
   long made = 0;
-  const bool read = mended(score.file, &text, &made);
+  const bool read = mended(score.file, profile, &text, &made);
   close_input(&score);
   if (!read) {
     std::fprintf(stderr, "vok: %s: cannot be read\n", score.shown.c_str());
@@ -228,7 +241,7 @@ int fix_one(const std::string& name, const problem_sink& sink, bool werror) {
   }
   input_file again;
   if (!open_input(&again, name, "r", "score")) return exit_problem;
-  const check_result result = check_score(again.file, again.shown.c_str(), sink);
+  const check_result result = check_score(again.file, again.shown.c_str(), sink, true, &profile);
   close_input(&again);
   return result.counts.errors > 0 || (werror && result.counts.warnings > 0) ? exit_problem
                                                                             : exit_ok;
@@ -239,11 +252,14 @@ int run_check(arguments& a) {
     return usage_error(a, "--format takes text or json, not '" + shown(a.format) + "'");
   text_style style;
   if (!colour_option(a, stderr, &style.colour, &style.show_source)) return exit_usage;
+  strip_profile profile;
+  const int given = apply_profile_options(a.profile, a.command, &profile);
+  if (given != exit_ok) return given;
   const problem_sink sink = a.format == "json" ? json_sink() : text_sink(&style);
   int status = exit_ok;
   for (const std::string& name : a.files) {
     if (a.fix) {
-      status = worse(status, fix_one(name, sink, a.werror));
+      status = worse(status, fix_one(name, sink, a.werror, profile));
       continue;
     }
     input_file score;
@@ -251,7 +267,8 @@ int run_check(arguments& a) {
       status = worse(status, exit_problem);
       continue;
     }
-    const check_result result = check_score(score.file, score.shown.c_str(), sink, !a.slow);
+    const check_result result =
+        check_score(score.file, score.shown.c_str(), sink, !a.slow, &profile);
     close_input(&score);
     if (result.unreadable || result.counts.errors > 0 || (a.werror && result.counts.warnings > 0))
       status = worse(status, exit_problem);
@@ -348,10 +365,13 @@ void define_import(CLI::App* app, arguments* a) {
   app->add_option("--max-rows", a->max_rows,
                   "the most rows the score may have (1000000); a larger song is refused")
       ->type_name("N");
+  add_profile_options(app, &a->profile);
 }
 
 int run_import(arguments& a) {
   import_options options;
+  const int given = apply_profile_options(a.profile, a.command, &options.profile);
+  if (given != exit_ok) return given;
   options.output = a.output;
   options.force = a.force;
   options.quiet = a.quiet;
@@ -384,7 +404,8 @@ void define_midi(CLI::App* app, arguments* a) {
   add_force(app, a);
   add_quiet(app, a);
   app->add_option("--bpm", a->bpm, "beats a minute, 4 to 1000 (100)")->type_name("N");
-  app->add_option("--rows-per-beat", a->rows_per_beat, "rows for a beat, 1 to 64 (4)")
+  app->add_option("--rows-per-beat", a->rows_per_beat,
+                  "rows for a beat, 1 to 64 (the score's; else 1)")
       ->type_name("N");
   app->add_option("--program", a->program, "the General MIDI instrument, 1 to 128 (1, a piano)")
       ->type_name("N");
@@ -402,6 +423,62 @@ int run_midi(arguments& a) {
       !number_option(a, "--program", a.program, 1, 128, &options.program))
     return exit_usage;
   return export_midi(a.files[0], options);
+}
+
+// vok cut
+void define_cut(CLI::App* app, arguments* a) {
+  add_files(app, a, "ROLL", "the roll file, or a score (converted first)");
+  add_output(app, a,
+             "the drawing's file (NAME.cut.svg beside the roll or score); - for standard output");
+  add_force(app, a);
+  add_quiet(app, a);
+  app->add_option("--bed", a->bed,
+                  "the longest piece the cutter takes, in mm (10 to 2000; 300): the strip is cut "
+                  "into pieces no longer, each ending between rows")
+      ->type_name("MM");
+  app->add_option("--kerf", a->kerf,
+                  "the width of the beam's cut, in mm (0 to 1; 0): holes and outline are drawn so "
+                  "that what remains has the profile's sizes")
+      ->type_name("MM");
+  app->add_option("--rows-per-beat", a->rows_per_beat,
+                  "rows for a beat, 1 to 64 (the score's; else 1)")
+      ->type_name("N");
+  add_profile_options(app, &a->profile);
+}
+
+// A number of millimetres from |low| to |high|, when given: false after the
+// message when it is not one.
+bool millimetre_option(const arguments& a, const char* option, const std::string& text, double low,
+                       double high, double* value) {
+  if (text.empty()) return true;
+  char* end = nullptr;
+  const bool plain =
+      text.size() <= 24 && text.find_first_not_of("0123456789.") == std::string::npos;
+  const double n = plain ? std::strtod(text.c_str(), &end) : -1;
+  if (!plain || end == text.c_str() || *end != '\0' || !(n >= low && n <= high)) {
+    char limits[80];
+    std::snprintf(limits, sizeof limits, " takes millimetres from %g to %g, not '", low, high);
+    usage_error(a, std::string(option) + limits + shown(text) + "'");
+    return false;
+  }
+  *value = n;
+  return true;
+}
+
+int run_cut(arguments& a) {
+  cut_command_options options;
+  options.output = a.output;
+  options.force = a.force;
+  options.quiet = a.quiet;
+  if (!number_option(a, "--rows-per-beat", a.rows_per_beat, 1, 64, &options.rows_per_beat) ||
+      !millimetre_option(a, "--bed", a.bed, shortest_bed, longest_bed, &options.cut.bed) ||
+      !millimetre_option(a, "--kerf", a.kerf, 0, widest_kerf, &options.cut.kerf))
+    return exit_usage;
+  const int status = apply_profile_options(a.profile, a.command, &options.cut.profile);
+  if (status != exit_ok) return status;
+  if (options.cut.kerf >= options.cut.profile.hole)
+    return usage_error(a, "--kerf must be less than a hole's width");
+  return cut_roll(a.files[0], options);
 }
 
 // vok diff
@@ -562,6 +639,9 @@ const command commands[] = {
      "Example: vok show --rows 1:16 song.vok", define_show, run_show},
     {"svg", "roll file", false, "draw a roll as an SVG picture of the strip",
      "Example: vok svg song.vok (writes song.svg)", define_svg, run_svg},
+    {"cut", "roll file or score", false,
+     "draw the strip in millimetres for a laser or vinyl cutter, in pieces that fit its bed",
+     "Example: vok cut song.vok --bed 300 --kerf 0.2 (writes song.cut.svg)", define_cut, run_cut},
     {"score", "roll file", false, "write a score that converts into the same roll",
      "Example: vok score song.vok -o copy.txt", define_score, run_score},
     {"import", "MIDI file or MusicXML", false,

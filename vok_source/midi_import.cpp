@@ -8,8 +8,10 @@
 #include "conversion.h"
 #include "midi_file.h"
 #include "musicxml.h"
+#include "repeat_check.h"
 #include "roll_output.h"
 #include "shown_text.h"
+#include "strip_profile.h"
 
 namespace {
 
@@ -330,6 +332,19 @@ int place_of(const midi_note& n, int shift, bool fold, bool* folded) {
 
 }  // namespace
 
+std::string repeat_summary(const import_summary& s, const strip_profile& profile) {
+  if (s.repeats_moved == 0 && s.repeats_dropped == 0) return "";
+  const long all = s.repeats_moved + s.repeats_dropped;
+  std::string words =
+      std::to_string(all) + (all == 1 ? " note" : " notes") + " struck again too soon: ";
+  if (s.repeats_moved > 0) words += std::to_string(s.repeats_moved) + " moved a row later";
+  if (s.repeats_moved > 0 && s.repeats_dropped > 0) words += ", ";
+  if (s.repeats_dropped > 0) words += std::to_string(s.repeats_dropped) + " dropped";
+  char need[64];
+  std::snprintf(need, sizeof need, " (the comb needs %g mm)", profile.repeat);
+  return words + need;
+}
+
 std::string summary_words(const import_summary& s) {
   char words[200];
   std::snprintf(words, sizeof words,
@@ -395,6 +410,41 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   apply_signatures(&bars);
   long long held_to[note_count];
   std::fill(held_to, held_to + note_count, -1LL);
+  // The comb's limit: each row is written one row late, so that a note
+  // struck again too soon can move into the row after it when that is free.
+  const long least = options.held ? 0 : least_rows_apart(options.profile, rows_per_beat);
+  long long last_strike[note_count];
+  std::fill(last_strike, last_strike + note_count, -1LL);
+  std::uint32_t waiting = 0;  // the notes of the row before, not yet written
+  std::string waiting_remark;
+  long repeats_moved = 0;
+  long dropped_repeats = 0;
+  const auto settle = [&](long long row, std::uint32_t* next) {
+    for (int k = 0; k < note_count; ++k) {
+      if (!(waiting & (1u << k))) continue;
+      if (last_strike[k] >= 0 && row - last_strike[k] < least) {
+        waiting &= ~(1u << k);
+        if (next && !(*next & (1u << k)) && row + 1 - last_strike[k] >= least) {
+          *next |= 1u << k;
+          ++repeats_moved;
+        } else {
+          ++dropped_repeats;
+        }
+        continue;
+      }
+      last_strike[k] = row;
+    }
+    char line[note_count * 3 + 1];
+    int length = 0;
+    for (int k = 0; k < note_count; ++k)
+      if (waiting & (1u << k))
+        for (int i = 0; i < 3; ++i) line[length++] = note_table[k][i];
+    line[length] = '\0';
+    if (!waiting_remark.empty())
+      std::fprintf(out, "%s\t%s\n", line, waiting_remark.c_str());
+    else
+      std::fprintf(out, "%s\n", line);
+  };
   chosen_notes notes = notes_of(song, options, rows_per_beat);
   const midi_note* pending = nullptr;  // the next chosen note, read ahead
   std::uint64_t pending_start = 0;
@@ -424,15 +474,12 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
         if (k >= 0) strikes_next[k] = true;
       }
     }
-    char line[note_count * 3 + 1];
-    int length = 0;
+    std::uint32_t sounding = 0;
     for (int k = 0; k < note_count; ++k) {
       if (strikes[k]) held_to[k] = options.held ? std::max(row, reaches[k]) : row;
       const bool sounds = strikes[k] || (held_to[k] >= row && !strikes_next[k]);
-      if (sounds)
-        for (int i = 0; i < 3; ++i) line[length++] = note_table[k][i];
+      if (sounds) sounding |= 1u << k;
     }
-    line[length] = '\0';
     std::string remark;
     const long bar = bar_on_row(&bars, row);
     if (bar > 0) remark = "bar " + std::to_string(bar);
@@ -444,14 +491,16 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
     }
     if (tempo_changed)
       remark += (remark.empty() ? "tempo " : ", tempo ") + bpm_text(tempo) + " bpm";
-    if (!remark.empty())
-      std::fprintf(out, "%s\t%s\n", line, remark.c_str());
-    else
-      std::fprintf(out, "%s\n", line);
+    if (row > 0) settle(row - 1, &sounding);
+    waiting = sounding;
+    waiting_remark = remark;
   }
+  if (rows > 0) settle(rows - 1, nullptr);
   std::fputs("END\n", out);
   *summary =
       import_summary{count, shift, folded, dropped, rows_per_beat, rows, fit, shift % 12 == 0};
+  summary->repeats_moved = repeats_moved;
+  summary->repeats_dropped = dropped_repeats;
   return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "strip_profile.h"
+
 #include "diagnostics.h"
 
 struct import_options {
@@ -26,6 +28,7 @@ struct import_options {
   bool fold = true;              // move notes outside the range by octaves, else drop them
   bool held = false;             // a note marks every row it sounds, not its onset alone
   long long max_rows = 1000000;  // the most rows a score may have
+  strip_profile profile;         // whose comb's limit a repeat keeps (repeat 0: none)
 };
 
 struct midi_song;
@@ -62,7 +65,16 @@ struct import_summary {
   long long rows;  // written
   grid_fit fit;
   bool octaves;  // the shift is a whole number of octaves
+  // Notes struck again sooner than the usual strip's comb allows (not with
+  // --held): moved a row later where that row is free, else dropped.
+  long repeats_moved = 0;
+  long repeats_dropped = 0;
 };
+
+// The summary's words for the repeats an import moved and dropped ("2 notes
+// struck again too soon were moved a row later, 1 was dropped: the comb
+// needs 4 mm"), or empty when there were none.
+std::string repeat_summary(const import_summary& s, const strip_profile& profile);
 
 // What an import did, in words: "N notes read, shift +S, F folded, D
 // dropped, R rows per beat, X rows".

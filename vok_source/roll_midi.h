@@ -13,7 +13,7 @@ struct timing;
 struct export_options {
   std::string output;     // the MIDI file; NAME.mid beside the roll when empty
   int bpm = 0;            // beats per minute; 0: the score's, else 100
-  int rows_per_beat = 0;  // 0: the score's, else 4
+  int rows_per_beat = 0;  // 0: the score's, else 1
   int program = 1;        // General MIDI instrument, 1 to 128
   bool held = false;      // a note on consecutive rows sounds once, for all of them
   bool force = false;     // replace an existing file

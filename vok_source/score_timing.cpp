@@ -20,6 +20,18 @@ double number_after(const std::string& text, const char* word) {
 
 bool good_bpm(double bpm) { return bpm >= 4 && bpm <= 1000; }
 
+// The rows a beat that the header's remark |remark| gives, else |rows|.
+int header_rows_per_beat(const std::string& remark, int rows) {
+  const double given = number_after(remark, "bpm, ");
+  return given >= 1 && given <= 64 ? static_cast<int>(given) : rows;
+}
+
+// The remark of |line|: what follows its first tab.
+std::string remark_of(const std::string& line) {
+  const std::size_t tab = line.find('\t');
+  return tab == std::string::npos ? "" : line.substr(tab + 1);
+}
+
 }  // namespace
 
 timing timing_of_score(std::FILE* score) {
@@ -35,16 +47,14 @@ timing timing_of_score(std::FILE* score) {
     while ((c = std::getc(score)) != EOF && c != '\n') line += static_cast<char>(c);
     more = c != EOF;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t tab = line.find('\t');
-    const std::string remark = tab == std::string::npos ? "" : line.substr(tab + 1);
+    const std::string remark = remark_of(line);
     const double bpm = number_after(remark, "tempo ");
     if (number++ == 0) {
-      const double rows = number_after(remark, "bpm, ");
       if (good_bpm(bpm)) {
         t.tempos[0].bpm = bpm;
         t.stated = true;
       }
-      if (rows >= 1 && rows <= 64) t.rows_per_beat = static_cast<int>(rows);
+      t.rows_per_beat = header_rows_per_beat(remark, t.rows_per_beat);
       continue;
     }
     if (line == "END") break;
@@ -62,4 +72,13 @@ timing timing_of_score(std::FILE* score) {
   }
   std::rewind(score);
   return t;
+}
+
+int rows_per_beat_of_score(std::FILE* score) {
+  std::string line;
+  int c;
+  while ((c = std::getc(score)) != EOF && c != '\n') line += static_cast<char>(c);
+  std::rewind(score);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return header_rows_per_beat(remark_of(line), timing().rows_per_beat);
 }

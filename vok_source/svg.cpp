@@ -25,8 +25,8 @@ namespace {
 
 bool is_black_key(int k) { return note_table[k][1] == '#'; }
 
-// |text| for XML: the five special characters escaped, control characters and
-// bytes that are not UTF-8 replaced, so that the picture is always valid.
+}  // namespace
+
 std::string xml_text(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -71,6 +71,8 @@ std::string xml_text(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 void draw_note_names(std::FILE* out, int y) {
   for (int k = 0; k < note_count; ++k) {

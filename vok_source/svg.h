@@ -20,6 +20,10 @@ extern const picture_geometry geometry;
 
 struct roll_summary;
 
+// |text| for XML: the five special characters escaped, control characters and
+// bytes that are not UTF-8 replaced, so that a drawing is always valid.
+std::string xml_text(const std::string& text);
+
 // What the page marks on a picture, from the score beside it.
 struct picture_marks {
   std::vector<long> faulty;  // rows at fault (from 1, in order)

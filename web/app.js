@@ -409,10 +409,10 @@ function setScore(text, bytes = false) {
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
   // A score that states its tempo (as vok import writes it) plays at it.
   const timing = vok.timing(scoreBytes(text));
-  if (timing.stated) {
-    $("bpm").value = String(Math.round(timing.tempos[0].bpm * 1000) / 1000);
-    $("rows-per-beat").value = String(timing.rowsPerBeat);
-  }
+  // A row is a beat divided by the rows a beat the score gives, one when it
+  // gives none: the module's rule, as vok midi has it.
+  if (timing.stated) $("bpm").value = String(Math.round(timing.tempos[0].bpm * 1000) / 1000);
+  $("rows-per-beat").value = String(timing.rowsPerBeat);
 }
 
 function download(name, bytes, type) {
@@ -833,13 +833,13 @@ async function start() {
     const made = stripsPdf();
     if (made) download(`${baseName()}.pdf`, made.pdf, "application/pdf");
   });
-  // The cutter's SVG, where the module makes one (vok cut).
-  $("download-cut").hidden = !vok.canCut();
+  // The strip for a laser or vinyl cutter, as vok cut draws it, on the
+  // strip the figures above give.
   $("download-cut").addEventListener("click", () => {
-    if (!vok.canCut() || !current.converted) return;
+    if (!current.converted) return;
     const made = vok.cut(current.roll, scoreBytes(view.state.doc.toString()), { profile: stripProfile() });
     if (made.error) $("status").textContent = made.error;
-    else download(`${baseName()}-cut.svg`, made.svg, "image/svg+xml");
+    else download(`${baseName()}.cut.svg`, made.svg, "image/svg+xml");
   });
   $("reimport").addEventListener("click", () => {
     if (!openedSong) return;

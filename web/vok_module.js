@@ -239,8 +239,20 @@ export async function loadVok(source) {
       if (!ok) return failure(told());
       return { pdf: new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice() };
     },
-    // Whether the module draws for a cutter (vok cut's SVG).
-    canCut() { return typeof e.vok_cut === "function"; },
+    // The drawing of a roll for a laser or vinyl cutter, as vok cut makes it
+    // (the strip of |profile|, as for print; the score's rows a beat), in
+    // pieces of at most |bed| mm, for a beam of |kerf| mm: { svg } (its
+    // bytes) or a failure.
+    cut(roll, score, { profile = null, bed = 0, kerf = 0 } = {}) {
+      const r = put(roll);
+      const s = put(bytesOf(score));
+      const text = encoder.encode(profile ? JSON.stringify(profile) : "");
+      const p = put(text);
+      const ok = e.vok_cut(r, roll.length, s, bytesOf(score).length, p, text.length, bed, kerf);
+      for (const b of [r, s, p]) e.vok_free(b);
+      if (!ok) return failure(told());
+      return { svg: new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice() };
+    },
     // The time a score's remarks give: { rowsPerBeat, stated, tempos: [{ row, bpm }] }.
     timing(score) {
       const [head, ...changes] = decoder.decode(call("vok_timing", bytesOf(score)).output)

@@ -25,6 +25,7 @@
 #include "score_timing.h"
 #include "strip_print.h"
 #include "strip_profile.h"
+#include "strip_cut.h"
 #include "svg.h"
 
 namespace {
@@ -112,7 +113,10 @@ EXPORT(vok_check) int vok_check(const char* score, int size) {
   problems_not_recorded = 0;
   std::FILE* in = reading(score, size);
   problem_records records{out, 0, 0};
-  const check_result checked = check_score(in, "score", problem_sink{put_problem, &records});
+  // The comb's limit on the usual strip, as the language server has it.
+  static const strip_profile usual_strip;
+  const check_result checked =
+      check_score(in, "score", problem_sink{put_problem, &records}, true, &usual_strip);
   std::fclose(in);
   std::fclose(out);
   problems_not_recorded = records.more;
@@ -273,6 +277,8 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
   std::fclose(out);
   if (!written) return tell_problem(why);
   told = summary_words(summary);
+  const std::string repeats = repeat_summary(summary, strip_profile());
+  if (!repeats.empty()) told += "; " + repeats;
   return 1;
 }
 
@@ -413,8 +419,45 @@ int vok_print(const char* roll_bytes, int size, const char* score, int score_siz
   return why.message.empty() ? 1 : tell_problem(why);
 }
 
-// The cutter's SVG (vok cut) comes from its own pair; the page calls
-// vok_cut when the module has it.
+// The drawing of a roll for a cutter, as vok cut makes it: the strip of
+// |profile| (a JSON profile, as vok cut --profile reads; empty: the usual
+// strip), at the rows per beat of the score's remarks, on a bed of |bed| mm
+// (300 when 0) and for a kerf of |kerf| mm. Returns 1, or 0 with the
+// problem in vok_told().
+EXPORT(vok_cut)
+int vok_cut(const char* roll_bytes, int size, const char* score, int score_size,
+            const char* profile_text, int profile_size, double bed, double kerf) {
+  cut_options options;
+  if (profile_size > 0) {
+    problem bad;
+    const std::string text(profile_text, static_cast<std::size_t>(profile_size));
+    std::istringstream profile_in(text);
+    if (!read_profile(profile_in, &options.profile, &bad.message)) return tell_problem(bad);
+  }
+  std::FILE* in = reading(score, score_size);
+  const timing time = timing_of_score(in);
+  std::fclose(in);
+  options.rows_per_beat = time.rows_per_beat;
+  if (bed > 0) options.bed = bed;
+  options.kerf = kerf;
+  std::FILE* roll = reading(roll_bytes, size);
+  const roll_summary summary = summarize_roll(roll, "roll", count_only);
+  problem why;
+  cut_plan plan;
+  if (summary.errors > 0) {
+    why.message = "the roll is damaged: no drawing made";
+  } else if (!cut_options_fit(options, &why.message)) {
+  } else if (!plan_cut(roll, "roll", options, &plan)) {
+    why.message = "the piece from row " + std::to_string(plan.stuck_row) +
+                  " has no place to end within the bed where the cut misses every hole";
+  } else {
+    std::FILE* out = writing();
+    draw_cut(roll, "roll", summary.header, options, plan, out);
+    std::fclose(out);
+  }
+  std::fclose(roll);
+  return why.message.empty() ? 1 : tell_problem(why);
+}
 
 // The time a score gives in its remarks: "ROWS STATED" on the first line
 // (rows per beat, and 1 when the header states the tempo), then "ROW BPM" for
