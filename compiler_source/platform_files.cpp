@@ -16,6 +16,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -185,6 +186,33 @@ name_kind kind_of_name(const char* name, bool* other_links) {
 
 std::string followed_links(const char* name) { return name; }
 
+std::string file_key(const char* name) {
+  const bool standard_input = std::strcmp(name, "-") == 0;
+  const HANDLE handle =
+      standard_input ? GetStdHandle(STD_INPUT_HANDLE)
+                     : CreateFileW(wide(name).c_str(), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) {
+    if (standard_input) return std::string();
+    std::wstring path = full_path(name);
+    CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+    return "name " + utf8(path.c_str());
+  }
+  std::string key;
+  FILE_ID_INFO identity;
+  if (file_identity(handle, &identity)) {
+    key = "file " + std::string(reinterpret_cast<const char*>(&identity), sizeof identity);
+  } else {
+    std::wstring path = final_path(handle);
+    if (path.empty()) path = full_path(name);
+    CharUpperBuffW(&path[0], static_cast<DWORD>(path.size()));
+    key = "path " + utf8(path.c_str());
+  }
+  if (!standard_input) CloseHandle(handle);
+  return key;
+}
+
 std::FILE* create_temporary_beside(const char* target, bool binary, char* name, std::size_t size) {
   const char* base = target;
   for (const char* p = target; *p; ++p)
@@ -203,20 +231,99 @@ std::FILE* create_temporary_beside(const char* target, bool binary, char* name, 
   return nullptr;
 }
 
-std::FILE* open_scratch_file() {
+std::FILE* open_scratch_file(bool binary) {
   wchar_t folder[MAX_PATH + 1];
   wchar_t path[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
   if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"vok", 0, path) == 0)
     return nullptr;
-  const int fd = _wopen(path, _O_RDWR | _O_BINARY | _O_TEMPORARY | _O_SHORT_LIVED);
+  const int fd =
+      _wopen(path, _O_RDWR | (binary ? _O_BINARY : _O_TEXT) | _O_TEMPORARY | _O_SHORT_LIVED);
   if (fd < 0) {
     _wremove(path);
     return nullptr;
   }
-  std::FILE* file = _fdopen(fd, "w+b");
+  std::FILE* file = _fdopen(fd, binary ? "w+b" : "w+t");
   if (!file) _close(fd);
   return file;
+}
+
+namespace {
+
+// Whether the signals are held, and the Ctrl-C or Ctrl-Break that came meanwhile.
+volatile LONG holding = 0;
+volatile LONG held_event = -1;
+
+BOOL WINAPI hold_console_events(DWORD event) {
+  if (InterlockedCompareExchange(&holding, 0, 0) == 0) return FALSE;
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    InterlockedExchange(&held_event, static_cast<LONG>(event));
+    return TRUE;
+  }
+  // The console closes, or the user logs off: the system waits a few seconds for this.
+  while (InterlockedCompareExchange(&holding, 0, 0) != 0) Sleep(10);
+  return FALSE;
+}
+
+// The descriptors of a rewrite in place.
+int open_for_rewrite(const char* name) { return _wopen(wide(name).c_str(), _O_RDWR | _O_BINARY); }
+
+void lock_whole(int fd) {
+  OVERLAPPED from_start = {};
+  LockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD,
+             MAXDWORD, &from_start);
+}
+
+long long read_some(int fd, char* to, std::size_t size) {
+  return _read(fd, to, static_cast<unsigned>(size));
+}
+
+bool write_all(int fd, const char* from, std::size_t size) {
+  while (size > 0) {
+    const int n = _write(fd, from, static_cast<unsigned>(size));
+    if (n <= 0) return false;
+    from += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool seek_start(int fd) { return _lseeki64(fd, 0, SEEK_SET) == 0; }
+bool cut_at(int fd, long long size) { return _chsize_s(fd, size) == 0; }
+bool sync_descriptor(int fd) { return _commit(fd) == 0; }
+void close_descriptor(int fd) { _close(fd); }
+
+int create_backup(std::string* name) {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"vok", 0, path) == 0) return -1;
+  const int fd = _wopen(path, _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    _wremove(path);
+    return -1;
+  }
+  *name = utf8(path);
+  return fd;
+}
+
+}  // namespace
+
+void hold_signals(bool hold) {
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    SetConsoleCtrlHandler(hold_console_events, TRUE);
+  }
+  InterlockedExchange(&holding, hold ? 1 : 0);
+  if (hold) return;
+  const LONG event = InterlockedExchange(&held_event, -1);
+  if (event == CTRL_C_EVENT) std::raise(SIGINT);
+  if (event == CTRL_BREAK_EVENT) std::raise(SIGBREAK);
+}
+
+bool flush_to_disk(std::FILE* file) {
+  return std::fflush(file) == 0 && !std::ferror(file) && _commit(_fileno(file)) == 0;
 }
 
 bool is_terminal(std::FILE* file) { return _isatty(_fileno(file)) != 0; }
@@ -230,6 +337,11 @@ bool is_regular(std::FILE* file) {
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#ifndef __wasi__
+#include <csignal>
+#endif
 
 void use_utf8_console() {}
 
@@ -294,7 +406,19 @@ std::string followed_links(const char* name) {
     else
       path.replace(slash + 1, std::string::npos, next);
   }
+  // A link that the system resolves itself, such as /dev/stdout to a pipe,
+  // names no path: the name stands.
+  struct stat info;
+  if (path != name && lstat(path.c_str(), &info) != 0 && stat(name, &info) == 0) return name;
   return path;
+}
+
+std::string file_key(const char* name) {
+  const bool standard_input = std::strcmp(name, "-") == 0;
+  struct stat info;
+  if (standard_input ? fstat(0, &info) != 0 : stat(name, &info) != 0)
+    return standard_input ? std::string() : "name " + followed_links(name);
+  return "file " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
 }
 
 #ifdef __wasi__
@@ -305,7 +429,18 @@ std::FILE* create_temporary_beside(const char* /*target*/, bool /*binary*/, char
   return nullptr;
 }
 
-std::FILE* open_scratch_file() { return nullptr; }
+std::FILE* open_scratch_file(bool /*binary*/) { return nullptr; }
+
+void hold_signals(bool /*hold: the module has no signals*/) {}
+
+bool flush_to_disk(std::FILE* file) { return std::fflush(file) == 0 && !std::ferror(file); }
+
+rewrite_outcome rewrite_in_place(const char* /*name*/, std::FILE* /*content*/,
+                                 std::string* backup) {
+  backup->clear();
+  errno = ENOTSUP;
+  return rewrite_outcome::unchanged;
+}
 #else
 std::FILE* create_temporary_beside(const char* target, bool /*binary: the same on POSIX*/,
                                    char* name, std::size_t size) {
@@ -340,7 +475,78 @@ std::FILE* create_temporary_beside(const char* target, bool /*binary: the same o
   return file;
 }
 
-std::FILE* open_scratch_file() { return std::tmpfile(); }
+std::FILE* open_scratch_file(bool /*binary: the same on POSIX*/) { return std::tmpfile(); }
+
+namespace {
+
+sigset_t mask_before;
+
+// The descriptors of a rewrite in place.
+int open_for_rewrite(const char* name) { return open(name, O_RDWR | O_CLOEXEC); }
+
+void lock_whole(int fd) {
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  while (fcntl(fd, F_SETLKW, &whole) != 0 && errno == EINTR) {
+    // A signal that is not held: wait again. Where the system locks nothing, go on unlocked.
+  }
+}
+
+long long read_some(int fd, char* to, std::size_t size) {
+  for (;;) {
+    const ssize_t n = read(fd, to, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+bool write_all(int fd, const char* from, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, from, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    from += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool seek_start(int fd) { return lseek(fd, 0, SEEK_SET) == 0; }
+bool cut_at(int fd, long long size) { return ftruncate(fd, static_cast<off_t>(size)) == 0; }
+// A file system that cannot put a file on the disk on demand says so: it is
+// done as far as it can be.
+bool synced(int fd) { return fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; }
+
+bool sync_descriptor(int fd) { return synced(fd); }
+void close_descriptor(int fd) { close(fd); }
+
+int create_backup(std::string* name) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = folder && *folder ? folder : "/tmp";
+  pattern += "/vok-XXXXXX";
+  const int fd = mkstemp(&pattern[0]);
+  if (fd >= 0) *name = pattern;
+  return fd;
+}
+
+}  // namespace
+
+void hold_signals(bool hold) {
+  if (hold) {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigprocmask(SIG_BLOCK, &held, &mask_before);
+  } else {
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  }
+}
+
+bool flush_to_disk(std::FILE* file) {
+  return std::fflush(file) == 0 && !std::ferror(file) && synced(fileno(file));
+}
 #endif
 
 bool is_terminal(std::FILE* file) { return isatty(fileno(file)) != 0; }
@@ -350,4 +556,79 @@ bool is_regular(std::FILE* file) {
   return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+#endif
+
+#ifndef __wasi__
+rewrite_outcome rewrite_in_place(const char* name, std::FILE* content, std::string* backup) {
+  backup->clear();
+  const int fd = open_for_rewrite(name);
+  if (fd < 0) return rewrite_outcome::unchanged;
+  lock_whole(fd);
+  std::string saved_name;
+  const int saved = create_backup(&saved_name);
+  if (saved < 0) {
+    const int why = errno;
+    close_descriptor(fd);
+    errno = why;
+    return rewrite_outcome::unchanged;
+  }
+  char block[65536];
+  // The old bytes, on the disk before the first of them changes.
+  long long old_size = 0;
+  bool good = true;
+  for (;;) {
+    const long long n = read_some(fd, block, sizeof block);
+    if (n <= 0) {
+      good = n == 0;
+      break;
+    }
+    if (!write_all(saved, block, static_cast<std::size_t>(n))) {
+      good = false;
+      break;
+    }
+    old_size += n;
+  }
+  good = good && sync_descriptor(saved);
+  rewrite_outcome outcome = rewrite_outcome::unchanged;
+  int why = errno;
+  if (good) {
+    // The new bytes over the old, the file cut to their length.
+    long long new_size = 0;
+    bool written = seek_start(fd);
+    while (written) {
+      const std::size_t n = std::fread(block, 1, sizeof block, content);
+      if (n == 0) {
+        written = !std::ferror(content);
+        break;
+      }
+      written = write_all(fd, block, n);
+      new_size += static_cast<long long>(n);
+    }
+    written = written && cut_at(fd, new_size) && sync_descriptor(fd);
+    outcome = rewrite_outcome::written;
+    if (!written) {
+      why = errno;
+      // The old bytes put back: over the space they had, so a full disk takes them.
+      bool back = seek_start(fd) && seek_start(saved);
+      while (back) {
+        const long long n = read_some(saved, block, sizeof block);
+        if (n <= 0) {
+          back = n == 0;
+          break;
+        }
+        back = write_all(fd, block, static_cast<std::size_t>(n));
+      }
+      back = back && cut_at(fd, old_size) && sync_descriptor(fd);
+      outcome = back ? rewrite_outcome::unchanged : rewrite_outcome::damaged;
+    }
+  }
+  close_descriptor(saved);
+  close_descriptor(fd);
+  if (outcome == rewrite_outcome::damaged)
+    *backup = saved_name;
+  else
+    remove_file(saved_name.c_str());
+  errno = why;
+  return outcome;
+}
 #endif

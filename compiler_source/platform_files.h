@@ -61,8 +61,14 @@ name_kind kind_of_name(const char* name, bool* other_links);
 
 // The name that |name| stands for once every symbolic link on the way is
 // followed (|name| itself where there is none, or on Windows); a link that
-// points nowhere gives the name it points at.
+// points nowhere gives the name it points at, one that the system resolves
+// itself (/dev/stdout to a pipe) |name|.
 std::string followed_links(const char* name);
+
+// What tells files apart: the same text for every name of one file, links
+// followed, and for "-" the file standard input is; a name that names no
+// file yet gives its path, links followed. Empty when the system cannot tell.
+std::string file_key(const char* name);
 
 // Creates a new file with a short name of its own in the folder of |target|,
 // for writing (|binary| on Windows), with the permissions that |target| has,
@@ -71,9 +77,34 @@ std::string followed_links(const char* name);
 // Null with errno set when the folder takes no new file.
 std::FILE* create_temporary_beside(const char* target, bool binary, char* name, std::size_t size);
 
-// A file for the program's own use, for reading and writing in binary, which
-// goes when it is closed or the program ends. Null when none can be made.
-std::FILE* open_scratch_file();
+// A file for the program's own use, for reading and writing in binary (or,
+// not |binary|, writing text as a text file holds it: on Windows with CR LF),
+// which goes when it is closed or the program ends. Null when none can be
+// made.
+std::FILE* open_scratch_file(bool binary = true);
+
+// Holds SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and the
+// closing of the console) while |hold|, so that a step once begun runs to its
+// end; one that came meanwhile takes effect when they are let go.
+void hold_signals(bool hold);
+
+// Flushes |file| and has the system put its bytes on the disk; false when
+// either fails.
+bool flush_to_disk(std::FILE* file);
+
+// How a rewrite in place ended: the file holds the new bytes, or is as it
+// was, or neither (its old bytes are then in the backup file named).
+enum class rewrite_outcome { written, unchanged, damaged };
+
+// Rewrites the regular file |name| in place, so that every name of it keeps
+// it, with the bytes of |content| from where it stands to its end. The old
+// bytes are copied first into a backup file of the temporary folder ($TMPDIR,
+// else /tmp; on Windows the user's), put on the disk, and put back should any
+// write fail, a full disk say; the file is locked meanwhile against another
+// program that rewrites it so. The backup goes once the file is whole, old or
+// new, and its name is kept in |backup| when it is all that is left of the
+// old bytes. On failure errno tells why.
+rewrite_outcome rewrite_in_place(const char* name, std::FILE* content, std::string* backup);
 
 // True when the open |file| is a regular file, so that it can be read again
 // from its start.

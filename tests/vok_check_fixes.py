@@ -51,6 +51,25 @@ MESSAGES = [
                                               "examples", "ode_to_joy.txt"), "rb").read(), ""),
 ]
 
+def lone_cr_with_remarks():
+    """A score saved with lone CR line ends, whose remarks hold blanks and
+    small letters where the 998-character pieces of the one long line that
+    vok_compiler reads begin, and one note line with a mistake: what was
+    written, and what was meant (its lines with LF, only the mistake
+    mended)."""
+    for pad in range(40):  # the header's length puts a blank where the second piece starts
+        lines = [b"Long tune" + b"!" * pad]
+        for bar in range(1, 61):
+            lines.append(b"C-2E-2\tbar %d:  c-2 e-2  then  g-2" % bar)
+        lines[30] = b"c-2E-2\tthe one mistake"
+        lines.append(b"END")
+        written = b"\r".join(lines) + b"\r"
+        if written[998:999] == b" ":
+            break
+    meant = b"\n".join(lines).replace(b"c-2E-2\tthe", b"C-2E-2\tthe") + b"\n"
+    return written, meant
+
+
 # What a beginner wrote, and what was meant.
 FIXES = [
     ("a lower-case note", score("T", "c-2E-2", "END"), score("T", "C-2E-2", "END")),
@@ -66,6 +85,9 @@ FIXES = [
     ("no END line, nor a last line end", b"T\nC-2", score("T", "C-2", "END")),
     ("a byte order mark", b"\xef\xbb\xbfT\nC-2\nEND\n", score("T", "C-2", "END")),
     ("lone CR line ends", b"T\rC-2\rEND\r", score("T", "C-2", "END")),
+    ("lone CR line ends after a header with a remark", b"T\tby me\rc-2\rEND\r",
+     score("T\tby me", "C-2", "END")),
+    ("lone CR line ends: only the line with a mistake changes",) + lone_cr_with_remarks(),
     ("CR LF kept, END added", b"T\r\nc-2\r\n", b"T\r\nC-2\r\nEND\r\n"),
     ("several on one score, other lines untouched",
      score("My tune", "C-2\tby me", "c-2 e-2", "G-2", "END"),
@@ -136,6 +158,40 @@ def fix_cases(vok, compiler, tally):
                b"s.txt:3:1: error: 'H-2' is not a note: the pitch letters run from A to G\n")
         expect(problems, "the score", f.read("s.txt"), score("T", "C-2", "H-2", "END"))
         tally.record("fix: what no fix mends is reported after the fixes", problems)
+
+
+def long_line_cases(vok, tally):
+    """The part of a line past its first 998 characters is read as a line of
+    its own, which the writer did not write: the check offers no fix for it,
+    and --fix leaves it as it is."""
+    head = b"C-2\t" + b"x" * 994  # 998 characters: the next piece starts at column 999
+    for what, rest in [("blanks", b"  y z"), ("a small letter", b"c-2 and more"),
+                       ("naturals without '-'", b"C2E2")]:
+        data = b"T\n" + head + rest + b"\nEND\n"
+        with Folder() as f:
+            f.put("s.txt", data)
+            out, _, _ = f.run([vok, "check", "--format", "json", "s.txt"])
+            _, err, status = f.run([vok, "check", "--fix", "s.txt"])
+            problems = []
+            records = [json.loads(line) for line in out.decode().splitlines()]
+            expect(problems, "the places", [(r["line"], r["column"], r["severity"])
+                                            for r in records],
+                   [(2, 999, "warning"), (2, 999, "error")])
+            expect(problems, "the fixes", [r["fixes"] for r in records], [[], []])
+            expect(problems, "status", status, 1)
+            if b"fix" in err.split(b"\n")[0]:
+                problems.append(f"stderr {err!r}")
+            expect(problems, "the score", f.read("s.txt"), data)
+            tally.record(f"fix: none past character 998 of a line, for {what}", problems)
+    # A fix as far into its line as a line is read, in a long line, is still made.
+    data = b"T\n" + b"C-2" * 41 + b"C2\t" + b"x" * 870 + b"\nEND\n"
+    with Folder() as f:
+        f.put("s.txt", data)
+        _, err, status = f.run([vok, "check", "--fix", "s.txt"])
+        problems = []
+        expect(problems, "status", status, 0)
+        expect(problems, "the score", f.read("s.txt"), data.replace(b"C2\t", b"C-2\t"))
+        tally.record("fix: at column 125 of a line of 995 characters", problems)
 
 
 def json_cases(vok, tally):
@@ -228,6 +284,7 @@ def main():
     compiler = os.path.abspath(options.program)
     message_cases(vok, tally)
     fix_cases(vok, compiler, tally)
+    long_line_cases(vok, tally)
     json_cases(vok, tally)
     terminal_cases(vok, tally)
     tally.finish()

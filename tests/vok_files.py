@@ -17,12 +17,14 @@ byte for byte (and by kind, permissions and links) before and after.
 
 import hashlib
 import os
+import random
 import signal
 import stat
 import struct
 import subprocess
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import runner  # noqa: E402
@@ -252,6 +254,52 @@ def case_special_outputs(vok, tally):
         tally.record(f"{command}: a FIFO or a device as output is written into", problems)
 
 
+def case_dev_stdout(vok, tally):
+    """/dev/stdout named as output, with standard output a pipe: the file
+    comes through the pipe."""
+    for command, source, data, _, expected in WRITERS:
+        force = [] if command in ("compile", "svg") else ["--force"]
+        f = Folder(vok)
+        f.put(source, data)
+        out, err, status = f.run([command, source, "-o", "/dev/stdout", "-q"] + force)
+        problems = []
+        expect(problems, "status", status, 0)
+        if expected is not None:
+            expect(problems, "stdout", out, expected)
+        elif not out:
+            problems.append("nothing came through the pipe")
+        expect(problems, "files", sorted(os.listdir(f.path)), [source])
+        tally.record(f"{command}: -o /dev/stdout into a pipe", problems)
+
+
+def case_failing_into_fifo(vok, tally):
+    """A command that fails writes nothing into a FIFO it was given, not even
+    the part it had made."""
+    for what, args, files in [
+            ("compile: a score with an error on its third line",
+             ["compile", "s.txt", "-o", "out.fifo"], {"s.txt": b"T\nC-2\nE-2\nH-2\nEND\n"})]:
+        f = Folder(vok)
+        for name, data in files.items():
+            f.put(name, data)
+        fifo = os.path.join(f.path, "out.fifo")
+        os.mkfifo(fifo)
+        received = []
+        reader = threading.Thread(target=lambda: received.append(open(fifo, "rb").read()),
+                                  daemon=True)
+        reader.start()
+        _, err, status = f.run(args)
+        reader.join(10)
+        if reader.is_alive():
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+            reader.join(10)
+        problems = []
+        expect(problems, "status", status, 1)
+        expect(problems, "what came through the FIFO", received, [b""])
+        if not err:
+            problems.append("nothing said")
+        tally.record(f"{what}: nothing into a FIFO", problems)
+
+
 def case_read_only_folder(vok, tally):
     """A folder that takes no new file, with the output itself writable."""
     for command, source, data, output, expected in WRITERS:
@@ -319,6 +367,200 @@ def case_signals(vok, tally):
             expect(problems, "the old roll", f.read("big.vok"), b"the old roll\n")
         expect(problems, "files", sorted(os.listdir(f.path)), ["big.txt", "big.vok"])
         tally.record(f"compile: {signal.Signals(sig).name} in the middle of a write", problems)
+
+
+def case_fix_in_place(vok, tally):
+    """check --fix on a score with a second hard link, or in a folder that
+    takes no new file: the score is mended in place, every name sees it, and
+    nothing is left beside it or in the temporary folder."""
+    wrong = b"Tune\nc-2 e-2\nC2\n"
+    meant = b"Tune\nC-2E-2\nC-2\nEND\n"
+    for how in ("a second hard link", "a folder that takes no new file"):
+        f = Folder(vok)
+        scratch = Folder(vok)
+        os.chmod(scratch.path, 0o1777)
+        f.put("s.txt", wrong, mode=0o666 if how.startswith("a folder") else 0o640)
+        user = None
+        if how == "a second hard link":
+            os.link(os.path.join(f.path, "s.txt"), os.path.join(f.path, "other"))
+        else:
+            os.chmod(f.path, 0o555)
+            user = 65534 if os.geteuid() == 0 else None
+        _, err, status = f.run(["check", "--fix", "s.txt"], user=user,
+                               env=dict(os.environ, TMPDIR=scratch.path))
+        os.chmod(f.path, 0o755)
+        problems = []
+        expect(problems, "status", status, 0)
+        expect(problems, "stderr", err, b"vok: s.txt: 5 fixes made\n")
+        expect(problems, "s.txt", f.read("s.txt"), meant)
+        if how == "a second hard link":
+            expect(problems, "the other name", f.read("other"), meant)
+            expect(problems, "links", os.stat(os.path.join(f.path, "s.txt")).st_nlink, 2)
+        expect(problems, "permissions", stat.S_IMODE(os.stat(os.path.join(f.path, "s.txt")).st_mode),
+               0o666 if how.startswith("a folder") else 0o640)
+        expect(problems, "files", sorted(os.listdir(f.path)),
+               ["other", "s.txt"] if how == "a second hard link" else ["s.txt"])
+        expect(problems, "the temporary folder", os.listdir(scratch.path), [])
+        tally.record(f"check --fix: a score with {how} is mended in place", problems)
+
+
+def case_signals_in_place(vok, tally):
+    """A signal at any moment of a --fix that rewrites a hard-linked score in
+    place: afterwards the score is the old one or the whole mended one, and
+    no file is left, beside it or in the temporary folder."""
+    old = b"Big\n" + b"C2E2G2\n" * 1_000_000 + b"END\n"
+    mended = b"Big\n" + b"C-2E-2G-2\n" * 1_000_000 + b"END\n"
+    f = Folder(vok)
+    scratch = Folder(vok)
+    env = dict(os.environ, TMPDIR=scratch.path)
+    score = os.path.join(f.path, "big.txt")
+
+    def lay_out():
+        for folder in (f.path, scratch.path):
+            for name in os.listdir(folder):
+                os.remove(os.path.join(folder, name))
+        f.put("big.txt", old)
+        os.link(score, os.path.join(f.path, "other"))
+
+    def start():
+        return subprocess.Popen([vok, "check", "--fix", "big.txt"], cwd=f.path, env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    lay_out()
+    began = time.monotonic()
+    start().wait()
+    whole_run = time.monotonic() - began
+    moments = [("SIGTERM at a random moment, after %.2f s" % d, d, None) for d in
+               sorted(random.uniform(0, whole_run) for _ in range(6))]
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        moments.append((f"{signal.Signals(sig).name} once the backup is made", None, "backup"))
+    moments.append(("SIGTERM once the score starts to change", None, "change"))
+    for what, delay, trigger in moments:
+        sig = signal.SIGHUP if "SIGHUP" in what else signal.SIGINT if "SIGINT" in what \
+            else signal.SIGTERM
+        lay_out()
+        first = os.stat(score)
+        process = start()
+        seen = trigger is None
+        if delay is not None:
+            time.sleep(delay)
+            process.send_signal(sig)
+        while trigger is not None and process.poll() is None:
+            if trigger == "backup" and os.listdir(scratch.path):
+                seen = True
+            elif trigger == "change":
+                now = os.stat(score)
+                seen = (now.st_size, now.st_mtime_ns) != (first.st_size, first.st_mtime_ns)
+            if seen:
+                process.send_signal(sig)
+                break
+        process.wait()
+        problems = []
+        if not seen:
+            problems.append("the moment was never seen")
+        got = f.read("big.txt")
+        if got not in (old, mended):
+            problems.append(f"the score is neither the old one nor the mended one: {len(got)} "
+                            f"bytes, {got[-20:]!r} at its end")
+        if process.returncode not in (0, -sig):
+            problems.append(f"status {process.returncode}")
+        if process.returncode == 0 and got != mended:
+            problems.append("a run that ended well left the score as it was")
+        expect(problems, "links", os.stat(score).st_nlink, 2)
+        expect(problems, "files", sorted(os.listdir(f.path)), ["big.txt", "other"])
+        expect(problems, "the temporary folder", os.listdir(scratch.path), [])
+        tally.record(f"check --fix in place: {what}", problems)
+
+
+def case_parallel_in_place(vok, tally):
+    """Two compiles at once onto one hard-linked roll, each of another score:
+    the roll is always one of the two whole, under both names."""
+    f = Folder(vok)
+    rows = 400_000
+    f.put("a.txt", b"A\n" + b"C-2\n" * rows + b"END\n")
+    f.put("b.txt", b"B\n" + b"E-2G-2\n" * rows + b"END\n")
+    wanted = []
+    for score in ("a", "b"):
+        f.run(["compile", "-q", f"{score}.txt", "-o", f"{score}.whole"])
+        wanted.append(f.read(f"{score}.whole"))
+    problems = []
+    for attempt in range(6):
+        f.put("roll.vok", b"old\n")
+        if os.path.exists(os.path.join(f.path, "other")):
+            os.remove(os.path.join(f.path, "other"))
+        os.link(os.path.join(f.path, "roll.vok"), os.path.join(f.path, "other"))
+        runs = [subprocess.Popen([vok, "compile", "-q", f"{score}.txt", "-o", "roll.vok"],
+                                 cwd=f.path) for score in ("a", "b")]
+        statuses = [run.wait() for run in runs]
+        expect(problems, f"run {attempt + 1}: statuses", statuses, [0, 0])
+        got = f.read("roll.vok")
+        if got not in wanted:
+            problems.append(f"run {attempt + 1}: the roll is neither whole roll ({len(got)} bytes)")
+        expect(problems, f"run {attempt + 1}: the other name", f.read("other"), got)
+    expect(problems, "files", sorted(os.listdir(f.path)),
+           ["a.txt", "a.whole", "b.txt", "b.whole", "other", "roll.vok"])
+    tally.record("compile: two at once onto one hard-linked roll leave one whole", problems)
+
+
+def case_outputs_onto_inputs(vok, tally):
+    """No roll file of a compile run is written onto any score the run reads:
+    the run is refused before it writes anything."""
+    score_a = b"A\nC-2\nEND\n"
+    score_b = b"B\nE-2\nEND\n"
+    onto = b"vok: %s: it is the roll file of %s, and also a score this run reads: it is never " \
+           b"written onto\n"
+    itself = b"vok: %s: it is the file being read, and is never written onto\n"
+    none = b"vok: compile: no roll file is written, of any score\n"
+    table = [
+        # what, files, command line, standard input, stderr
+        ("the second score is the first one's roll", {"song.txt": score_a, "song.vok": score_b},
+         ["song.txt", "song.vok"], b"",
+         onto % (b"song.vok", b"song.txt") + itself % b"song.vok" + none),
+        ("the first score is the second one's roll", {"song.vok": score_b, "song.txt": score_a},
+         ["song.vok", "song.txt"], b"",
+         itself % b"song.vok" + onto % (b"song.vok", b"song.txt") + none),
+        ("a score that is its own roll, among others", {"a.vok": score_a, "b.txt": score_b},
+         ["a.vok", "b.txt"], b"", itself % b"a.vok" + none),
+        ("a roll that is a score by a symbolic link",
+         {"a.txt": score_a, "b.txt": score_b, "a.vok": ("symlink", "b.txt")},
+         ["a.txt", "b.txt"], b"", onto % (b"a.vok", b"a.txt") + none),
+        ("a roll that is a score by a hard link",
+         {"a.txt": score_a, "b.txt": score_b, "a.vok": ("hardlink", "b.txt")},
+         ["a.txt", "b.txt"], b"", onto % (b"a.vok", b"a.txt") + none),
+        ("a score not there yet that a roll would make", {"a.txt": score_a},
+         ["a.txt", "a.vok"], b"", onto % (b"a.vok", b"a.txt") + itself % b"a.vok" + none),
+        ("a roll that is standard input", {"b.txt": score_b, "b.vok": score_a},
+         ["-", "b.txt"], "b.vok", onto % (b"b.vok", b"b.txt") + none),
+    ]
+    for what, files, args, stdin, wanted in table:
+        f = Folder(vok)
+        runner.lay_out(f.path, files)
+        before = f.listing()
+        if isinstance(stdin, str):  # standard input is that file itself
+            with open(os.path.join(f.path, stdin), "rb") as given:
+                done = subprocess.run([vok, "compile"] + args, cwd=f.path, stdin=given,
+                                      capture_output=True)
+            out, err, status = done.stdout, done.stderr, done.returncode
+        else:
+            out, err, status = f.run(["compile"] + args, stdin=stdin)
+        problems = []
+        expect(problems, "status", status, 1)
+        expect(problems, "stdout", out, b"")
+        expect(problems, "stderr", err, wanted)
+        unchanged_but(problems, before, f.listing())
+        tally.record(f"compile: {what}: nothing written", problems)
+    # Beside them, runs that write onto no score.
+    for what, files, args in [
+            ("two scores, two rolls", {"a.txt": score_a, "b.txt": score_b}, ["a.txt", "b.txt"]),
+            ("a score whose name starts with another's roll",
+             {"a.txt": score_a, "a.vok.txt": score_b}, ["a.txt", "a.vok.txt"])]:
+        f = Folder(vok)
+        runner.lay_out(f.path, files)
+        _, err, status = f.run(["compile", "-q"] + args)
+        problems = []
+        expect(problems, "status", status, 0)
+        expect(problems, "stderr", err, b"")
+        tally.record(f"compile: {what}: all written", problems)
 
 
 def case_pipes(vok, tally):
@@ -393,6 +635,19 @@ def case_exit_statuses(vok, tally):
         if wanted != 0 and not err:
             problems.append("nothing said")
         tally.record(f"exit status: {' '.join(args)}: {what}", problems)
+    # vok diff says trouble, 2, when it cannot write: neither the same nor different.
+    for args in (["diff", "a.vok", "b.vok"], ["diff", "--stat", "a.vok", "b.vok"],
+                 ["diff", "--stat", "a.vok", "a.vok"], ["diff", "b.vok", "s.txt"]):
+        f = Folder(vok)
+        f.put("a.vok", GOOD_ROLL)
+        f.put("b.vok", GOOD_ROLL.replace(b"AD@@@", b"AE@@@"))
+        f.put("s.txt", GOOD_SCORE)
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([vok] + args, cwd=f.path, stdout=full, stderr=subprocess.PIPE)
+        problems = []
+        expect(problems, "status", done.returncode, 2)
+        expect(problems, "stderr", done.stderr, b"vok: standard output cannot be written\n")
+        tally.record(f"exit status: {' '.join(args)} > /dev/full", problems)
     # Standard output that cannot be written fails every command that prints.
     for args, files in [(["show", "r.vok"], {"r.vok": GOOD_ROLL}),
                         (["score", "r.vok"], {"r.vok": GOOD_ROLL}),
@@ -523,8 +778,11 @@ def main():
     tally = runner.Tally("vok_files", options.verbose)
     vok = os.path.abspath(options.vok)
     for case in (case_never_onto_input, case_replace_rule, case_readme_recipe_twice,
-                 case_links_and_permissions, case_special_outputs, case_read_only_folder,
-                 case_long_names, case_signals, case_pipes, case_exit_statuses,
+                 case_links_and_permissions, case_special_outputs, case_dev_stdout,
+                 case_failing_into_fifo,
+                 case_read_only_folder,
+                 case_long_names, case_signals, case_fix_in_place, case_signals_in_place,
+                 case_parallel_in_place, case_outputs_onto_inputs, case_pipes, case_exit_statuses,
                  case_command_line, case_escapes):
         case(vok, tally)
     tally.finish()

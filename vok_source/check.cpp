@@ -1,5 +1,6 @@
 #include "check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,14 @@ struct checker {
 void say(checker* c, long line, long column, severity kind, const std::string& text, long width = 0,
          std::vector<edit> fix = {}, const std::string& hint = "") {
   if (kind == severity::error && c->tally.first_error_line == 0) c->tally.first_error_line = line;
+  // A piece of a line past its first 998 characters is read as a line of
+  // its own, but the writer wrote no such line: no correction of it is
+  // obvious, and one made would shift the pieces after it.
+  for (const edit& e : fix)
+    if (e.line != 0 && e.column > chunk_length) {
+      fix.clear();
+      break;
+    }
   problem p;
   p.file = c->name;
   p.line = line;
@@ -255,16 +264,36 @@ bool all_notes(const char* line) {
   return true;
 }
 
-void check_header(checker* c, const char* line) {
+// The column of the header's line end when it is a lone CR (the file's
+// lines end in CR alone), 0 otherwise; |peeked| holds the file's first
+// |length| bytes, or is null when they could not be looked at, and then only
+// what the reader kept of the header tells.
+long lone_cr_column(const char* peeked, std::size_t length, const line_info& info,
+                    const char* line) {
+  if (!peeked)
+    return info.stop == '\r' && info.after_length > 0
+               ? info.column + static_cast<long>(std::strlen(line))
+               : 0;
+  const std::size_t piece = std::min(length, static_cast<std::size_t>(chunk_length));
+  for (std::size_t i = 0; i < piece; ++i) {
+    if (peeked[i] == '\n') return 0;
+    if (peeked[i] == '\r')
+      return i + 1 < length && peeked[i + 1] != '\n' ? static_cast<long>(i) + 1 : 0;
+  }
+  return 0;
+}
+
+void check_header(checker* c, const char* line, const char* peeked, std::size_t length) {
   const line_info& info = c->work.reader.info;
   if (static_cast<unsigned char>(line[0]) == 0xEF && static_cast<unsigned char>(line[1]) == 0xBB &&
       static_cast<unsigned char>(line[2]) == 0xBF)
     say(c, 1, 1, severity::warning,
         "the file starts with a UTF-8 byte order mark, which is copied into the roll's header", 3,
         replace(1, 1, 4, ""));
-  if (info.stop == '\r' && info.after_length > 0) {
+  const long lone_cr = lone_cr_column(peeked, length, info, line);
+  if (lone_cr > 0) {
     c->lone_cr = true;
-    say(c, 1, info.column + static_cast<long>(std::strlen(line)), severity::warning,
+    say(c, 1, lone_cr, severity::warning,
         "the lines end in a lone CR, so the score reads as one long line and has no END line; "
         "save it with LF or CR LF line ends",
         1, replace(0, 0, 0, "lone CR"));
@@ -430,6 +459,23 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
   checker ck{*space, space->work, name, *tally, state->amount, state->lone_cr, sink, 0, 1, {}};
   checker* const c = &ck;
   source_reader* const reader = &c->work.reader;
+  // The header's line end is looked at in the bytes themselves: the reader
+  // keeps nothing of a line past a tab.
+  char peeked[chunk_length + 1];
+  std::size_t peeked_length = 0;
+  long start = -1;
+  if (phase == check_phase::header) {
+    start = std::ftell(stretch);
+    if (start >= 0) {
+      peeked_length = std::fread(peeked, 1, sizeof peeked, stretch);
+      if (std::fseek(stretch, start, SEEK_SET) != 0) {
+        tally->unreadable = true;
+        say(c, 0, 0, severity::error, "cannot be read");
+        state->phase = check_phase::done;
+        return;
+      }
+    }
+  }
   start_reading(reader, stretch);
   start_writing(&c->work.writer, nullptr);
   char line[line_size + 2] = {};
@@ -449,7 +495,7 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
       }
       c->source_line = 1;
       c->source = line;
-      check_header(c, line);
+      check_header(c, line, start >= 0 ? peeked : nullptr, peeked_length);
       phase = check_phase::notes;
       if (is_end_line(line)) after_end();
     }

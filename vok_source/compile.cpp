@@ -1,8 +1,10 @@
 #include "compile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "check.h"
 #include "conversion.h"
@@ -31,18 +33,55 @@ int explain(const input_file& source, const conversion_problem& problem,
   return exit_problem;
 }
 
+// The name of the roll file of |score|: -o, or the name vok_compiler gives
+// it ("-" for standard input); empty for a name too long to be a score's.
+std::string roll_name_of(const std::string& score, const compile_options& options) {
+  if (score.size() > static_cast<std::size_t>(max_name_length)) return std::string();
+  if (!options.output.empty()) return options.output;
+  if (score == "-") return score;
+  char derived[roll_name_size];
+  construct_output_filename(score.c_str(), derived);
+  return derived;
+}
+
+// False, having said why, when a roll file of the run would be written onto
+// one of the scores it reads, by its name or as the same file by another.
+bool rolls_onto_no_score(const std::vector<std::string>& scores, const compile_options& options) {
+  std::vector<std::pair<std::string, std::size_t>> read;  // each score's key and place
+  for (std::size_t i = 0; i < scores.size(); ++i) {
+    const std::string key = file_key(scores[i].c_str());
+    if (!key.empty()) read.emplace_back(key, i);
+  }
+  std::sort(read.begin(), read.end());
+  bool clear = true;
+  for (std::size_t j = 0; j < scores.size(); ++j) {
+    const std::string roll = roll_name_of(scores[j], options);
+    if (roll.empty() || roll == "-") continue;
+    const std::string key = file_key(roll.c_str());
+    const auto found =
+        std::lower_bound(read.begin(), read.end(), std::make_pair(key, std::size_t{0}));
+    if (key.empty() || found == read.end() || found->first != key) continue;
+    clear = false;
+    if (found->second == j)
+      std::fprintf(stderr, "vok: %s: it is the file being read, and is never written onto\n",
+                   shown(roll).c_str());
+    else
+      std::fprintf(stderr,
+                   "vok: %s: it is the roll file of %s, and also a score this run reads: it is "
+                   "never written onto\n",
+                   shown(roll).c_str(), shown(scores[j]).c_str());
+  }
+  if (!clear && scores.size() > 1)
+    std::fprintf(stderr, "vok: compile: no roll file is written, of any score\n");
+  return clear;
+}
+
 int compile_one(conversion* c, const std::string& score, const compile_options& options) {
-  if (score.size() > static_cast<std::size_t>(max_name_length)) {
+  const std::string roll_name = roll_name_of(score, options);
+  if (roll_name.empty()) {
     std::fprintf(stderr, "vok: %s: a score's name has at most %d bytes\n", shown(score).c_str(),
                  max_name_length);
     return exit_problem;
-  }
-  std::string roll_name = options.output;
-  if (roll_name.empty() && score == "-") roll_name = "-";
-  if (roll_name.empty()) {
-    char derived[roll_name_size];
-    construct_output_filename(score.c_str(), derived);
-    roll_name = derived;
   }
   input_file source;
   if (!open_input(&source, score, "r", "score")) return exit_problem;
@@ -78,6 +117,7 @@ int compile_one(conversion* c, const std::string& score, const compile_options& 
 }  // namespace
 
 int compile_scores(const std::vector<std::string>& scores, const compile_options& options) {
+  if (!rolls_onto_no_score(scores, options)) return exit_problem;
   const std::unique_ptr<conversion> c(new conversion);
   int status = exit_ok;
   for (const std::string& score : scores)

@@ -623,6 +623,7 @@ struct command {
   const char* name;
   const char* file;  // what it reads, for messages; null: no files
   bool several;      // it takes several files
+  int trouble;       // the status for a file that cannot be read or written
   const char* summary;
   const char* example;
   void (*define)(CLI::App* app, arguments* a);
@@ -630,31 +631,33 @@ struct command {
 };
 
 const command commands[] = {
-    {"check", "score", true, "report every problem of each score as FILE:LINE:COLUMN",
+    {"check", "score", true, exit_problem, "report every problem of each score as FILE:LINE:COLUMN",
      "Example: vok check song.txt (vok check --fix song.txt mends what it can)", define_check,
      run_check},
-    {"compile", "score", true, "convert scores into roll files, as vok_compiler does",
+    {"compile", "score", true, exit_problem, "convert scores into roll files, as vok_compiler does",
      "Example: vok compile song.txt (writes song.vok)", define_compile, run_compile},
-    {"show", "roll file", true, "print rolls in the terminal",
+    {"show", "roll file", true, exit_problem, "print rolls in the terminal",
      "Example: vok show --rows 1:16 song.vok", define_show, run_show},
-    {"svg", "roll file", false, "draw a roll as an SVG picture of the strip",
+    {"svg", "roll file", false, exit_problem, "draw a roll as an SVG picture of the strip",
      "Example: vok svg song.vok (writes song.svg)", define_svg, run_svg},
-    {"cut", "roll file or score", false,
+    {"cut", "roll file or score", false, exit_problem,
      "draw the strip in millimetres for a laser or vinyl cutter, in pieces that fit its bed",
      "Example: vok cut song.vok --bed 300 --kerf 0.2 (writes song.cut.svg)", define_cut, run_cut},
-    {"score", "roll file", false, "write a score that converts into the same roll",
+    {"score", "roll file", false, exit_problem, "write a score that converts into the same roll",
      "Example: vok score song.vok -o copy.txt", define_score, run_score},
-    {"import", "MIDI file or MusicXML", false,
+    {"import", "MIDI file or MusicXML", false, exit_problem,
      "turn a MIDI file or a MusicXML score into a score that fits the instrument",
      "Example: vok import song.mid --track 2 (writes song.txt)", define_import, run_import},
-    {"diff", "roll files or scores", true, "compare two rolls (or scores) row by row",
+    {"diff", "roll files or scores", true, exit_usage, "compare two rolls (or scores) row by row",
      "Example: vok diff old.vok new.vok (exit status 0 the same, 1 different, 2 trouble)",
      define_diff, run_diff},
-    {"lsp", nullptr, false, "serve editors as a language server on standard input and output",
+    {"lsp", nullptr, false, exit_problem,
+     "serve editors as a language server on standard input and output",
      "Example: vok lsp (started by the editor; see the README)", define_lsp, run_lsp},
-    {"midi", "roll file", false, "turn a roll into a MIDI file to listen to",
+    {"midi", "roll file", false, exit_problem, "turn a roll into a MIDI file to listen to",
      "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},
-    {"print", "roll file or score", false, "a PDF of the strip at real scale, to print and punch",
+    {"print", "roll file or score", false, exit_problem,
+     "write a PDF of the strip at real scale, to print and punch",
      "Example: vok print song.txt --paper letter (writes song.pdf)", define_print, run_print},
 };
 
@@ -713,6 +716,23 @@ int unknown_command(const std::string& name) {
   return exit_usage;
 }
 
+// Runs |c|. What went wrong in it (memory, most likely: nothing half done is
+// kept), and output that did not all arrive, give its status for trouble: a
+// write that failed is never success, nor "they differ".
+int run_command(const command& c, arguments& a) {
+  int status;
+  try {
+    status = c.run(a);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vok: %s\n", e.what());
+    status = c.trouble;
+  }
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "vok: standard output cannot be written\n");
+  std::clearerr(stdout);
+  return worse(status, c.trouble);
+}
+
 // The parser of |c|'s command line, its options set into |a|.
 void set_up(CLI::App* app, const command& c, arguments* a) {
   a->command = c.name;
@@ -769,13 +789,13 @@ int run(int argc, char** argv) {
   }
   if (!c->file) {
     if (!a.files.empty()) return usage_error(a, "takes no files");
-    return c->run(a);
+    return run_command(*c, a);
   }
   if (a.files.empty()) return usage_error(a, std::string("name the ") + c->file + " to read");
   if (!c->several && a.files.size() > 1)
     return usage_error(
         a, std::string("reads one ") + c->file + ", not " + std::to_string(a.files.size()));
-  return c->run(a);
+  return run_command(*c, a);
 }
 
 }  // namespace

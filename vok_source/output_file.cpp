@@ -37,14 +37,31 @@ void forget_pending() {
   pending[0] = '\0';
 }
 
-// Copies the finished scratch file into |target| in place.
-bool copy_into(std::FILE* scratch, const output_file& out) {
-  std::rewind(scratch);
-  std::FILE* to = open_file(out.target.c_str(), out.binary ? "wb" : "w");
-  if (!to) return false;
-  const bool good = copy_stream(scratch, to);
-  const bool closed = std::fclose(to) == 0;
-  return good && closed;
+// Copies the finished scratch file |content| into the file itself, in place,
+// with the signals held: the file is left old or new, never a part.
+bool rewrite(std::FILE* content, const output_file& out, bool complete, std::string* why) {
+  rewrite_outcome outcome = rewrite_outcome::unchanged;
+  std::string backup;
+  int error = errno;
+  if (complete) {
+    hold_signals(true);
+    use_binary(content);
+    std::rewind(content);
+    outcome = rewrite_in_place(out.target.c_str(), content, &backup);
+    error = errno;
+    std::fclose(content);
+    hold_signals(false);
+  } else {
+    std::fclose(content);
+  }
+  if (outcome == rewrite_outcome::written) return true;
+  const std::string reason = complete ? std::strerror(error) : "no room for it in the scratch file";
+  if (outcome == rewrite_outcome::damaged)
+    *why = "the file cannot be written (" + reason +
+           "), nor put back as it was: its old content is in " + shown(backup);
+  else
+    *why = "the file cannot be written (" + reason + "), and is left as it was";
+  return false;
 }
 
 }  // namespace
@@ -71,9 +88,19 @@ bool open_output(output_file* out, const std::string& name, bool replace, const 
     return false;
   }
   if (kind == name_kind::special) {
-    out->file = open_file(out->target.c_str(), binary ? "wb" : "w");
+    // Opened now, written once the content is complete: a failing command writes nothing.
+    out->device = open_file(out->target.c_str(), "wb");
+    if (!out->device) {
+      *why = std::strerror(errno);
+      return false;
+    }
+    out->file = open_scratch_file(binary);
     out->way = output_way::in_place;
-    if (!out->file) *why = std::strerror(errno);
+    if (!out->file) {
+      std::fclose(out->device);
+      out->device = nullptr;
+      *why = "no scratch file can be made for it";
+    }
     return out->file != nullptr;
   }
   if (kind == name_kind::regular && !replace) {
@@ -94,7 +121,7 @@ bool open_output(output_file* out, const std::string& name, bool replace, const 
     }
   }
   // Written whole into a scratch file first, then copied into the file itself.
-  out->file = open_scratch_file();
+  out->file = open_scratch_file(binary);
   out->way = output_way::copied;
   if (!out->file) *why = "no scratch file can be made for it";
   return out->file != nullptr;
@@ -108,13 +135,20 @@ bool commit_output(output_file* out, std::string* why) {
     if (!written) *why = "standard output cannot be written";
     return written;
   }
-  bool written = std::fflush(file) == 0 && !std::ferror(file);
-  if (out->way == output_way::copied) {
-    written = written && copy_into(file, *out);
+  bool written = flush_to_disk(file);
+  if (out->way == output_way::in_place) {
+    std::FILE* const device = out->device;
+    out->device = nullptr;
+    use_binary(file);
+    std::rewind(file);
+    written = written && copy_stream(file, device);
+    written = std::fclose(device) == 0 && written;
+    const int error = errno;
     std::fclose(file);
-    if (!written) *why = "the file cannot be written";
+    if (!written) *why = std::string("it cannot be written (") + std::strerror(error) + ")";
     return written;
   }
+  if (out->way == output_way::copied) return rewrite(file, *out, written, why);
   written = std::fclose(file) == 0 && written;
   if (!written) {
     *why = "the file cannot be written (is the disk full?)";
@@ -134,6 +168,8 @@ bool commit_output(output_file* out, std::string* why) {
 
 void abandon_output(output_file* out) {
   if (out->file && out->way != output_way::standard_output) std::fclose(out->file);
+  if (out->device) std::fclose(out->device);
+  out->device = nullptr;
   if (out->way == output_way::renamed) forget_pending();
   out->file = nullptr;
 }

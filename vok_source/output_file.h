@@ -6,8 +6,13 @@
 //   under a short name of its own, with its permissions, and renamed into
 //   place once complete; a symbolic link is followed and the file it points
 //   at replaced; a file with other hard links, or in a folder that takes no
-//   new file, is rewritten in place once the new content is complete;
-// - a device, a FIFO or a terminal is written into, never replaced;
+//   new file, is rewritten in place once the new content is complete in a
+//   scratch file, its old content kept in a backup until the new is all on
+//   the disk and put back should a write fail (a full disk), with SIGINT,
+//   SIGTERM and SIGHUP held meanwhile: it is always the old file or the new,
+//   never a part;
+// - a device, a FIFO or a terminal is written into, never replaced, and only
+//   once the content is complete;
 // - the temporary file goes when the run fails or is ended by SIGINT,
 //   SIGTERM or SIGHUP.
 #ifndef VOK_OUTPUT_FILE_H
@@ -21,9 +26,10 @@ struct input_file;
 enum class output_way { standard_output, renamed, copied, in_place };
 
 struct output_file {
-  std::FILE* file = nullptr;  // where the command writes
-  std::string name;           // as given, for messages
-  std::string target;         // the file written: |name| with its links followed
+  std::FILE* file = nullptr;    // where the command writes
+  std::FILE* device = nullptr;  // in_place: the device, FIFO or terminal, written at the end
+  std::string name;             // as given, for messages
+  std::string target;           // the file written: |name| with its links followed
   output_way way = output_way::standard_output;
   bool binary = false;
 };
@@ -35,7 +41,7 @@ bool open_output(output_file* out, const std::string& name, bool replace, const 
 
 // Finishes the file and puts it in its place. Returns false, with the reason
 // in |why|, when any write failed; the file that was there stays as it was
-// (written in place: as far as the write went).
+// (a device: as far as the write went).
 bool commit_output(output_file* out, std::string* why);
 
 // Closes the file and removes the temporary one; the target stays as it was.
