@@ -7,9 +7,11 @@ compares the time with `wc -l` reading the same file, in the same run.
 It writes the score (default 4 million lines, about 40 MB: notes over the
 whole range, flats, "xxx", a TRANSPOSE line every thousand lines, remarks
 after tabs, an END line) into a temporary folder, runs each command several
-times and prints the best time of each, the tool's throughput and the ratio
-of the two times, the same for the score with CR LF line ends, and the peak
-memory of one conversion of the full score and of one ten times smaller.
+times and prints the best time of each (with the tool's user and system
+time), the tool's throughput and the ratio of the two times, the same into a
+roll file that does not exist yet, the same for the score with CR LF line
+ends, and the peak memory of one conversion of the full score and of one ten
+times smaller.
 With --vok it also times `vok check` and `vok compile` on the score beside
 vok_compiler, and `vok show`, `vok score` and `vok svg` on its roll and on the
 roll ten times smaller, whose times must grow with the rows alone; and `vok
@@ -389,6 +391,27 @@ def best(command, cwd, runs):
     return min(timed(command, cwd) for _ in range(runs))
 
 
+def timed_times(command, cwd, before=None):
+    """Runs |command| once as timed() does, after |before| (untimed); returns
+    the seconds on the clock, of user time and of system time."""
+    if before:
+        before()
+    start = time.perf_counter()
+    child = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        sys.exit(f"{command[0]} failed with status {child.returncode}")
+    return seconds, usage.ru_utime, usage.ru_stime
+
+
+def best_times(command, cwd, runs, before=None):
+    """The run of |command| with the best time on the clock, as timed_times()."""
+    return min(timed_times(command, cwd, before) for _ in range(runs))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True)
@@ -410,11 +433,21 @@ def main():
         print(f"score: {line_count} lines, {size / 1e6:.1f} MB")
 
         wc = best(["wc", "-l", "score.txt"], folder, options.runs)
-        tool = best([program, "score.txt"], folder, options.runs)
+        tool, tool_user, tool_system = best_times([program, "score.txt"], folder, options.runs)
         print(f"wc -l:        best of {options.runs}: {wc * 1000:8.1f} ms")
         print(f"vok_compiler: best of {options.runs}: {tool * 1000:8.1f} ms, "
-              f"{size / 1e6 / tool:.0f} MB/s")
+              f"{size / 1e6 / tool:.0f} MB/s (user {tool_user * 1000:.1f} ms, "
+              f"system {tool_system * 1000:.1f} ms)")
         print(f"ratio vok_compiler / wc -l: {tool / wc:.1f}")
+        # The same conversion into a roll file that does not exist yet: the
+        # difference is the system emptying the roll of the run before.
+        roll = os.path.join(folder, "score.vok")
+        fresh, fresh_user, fresh_system = best_times(
+            [program, "score.txt"], folder, options.runs,
+            before=lambda: os.path.exists(roll) and os.remove(roll))
+        print(f"vok_compiler into a new roll file: {fresh * 1000:.1f} ms (user "
+              f"{fresh_user * 1000:.1f} ms, system {fresh_system * 1000:.1f} ms), "
+              f"ratio {fresh / wc:.1f}")
 
         crlf_size = os.path.getsize(os.path.join(folder, "crlf.txt"))
         wc_crlf = best(["wc", "-l", "crlf.txt"], folder, options.runs)

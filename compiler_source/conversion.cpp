@@ -1,6 +1,7 @@
 #include "conversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "roll_output.h"
@@ -72,6 +73,49 @@ std::size_t first_mark(unsigned marks) {
 }
 
 }  // namespace
+
+std::uint64_t window_controls(const char* at) {
+#ifdef VOK_SSE2
+  // As signed bytes, those from 0x80 are below NUL: the ones that stay
+  // below 0 once CR + 1 is taken away (the subtraction saturating at -128)
+  // are both kinds.
+  const __m128i above_cr = _mm_set1_epi8(last_control + 1);
+  std::uint64_t marks = 0;
+  for (std::size_t part = 0; part < 4; ++part) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    const unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_subs_epi8(chars, above_cr)));
+    marks |= static_cast<std::uint64_t>(found) << (16 * part);
+  }
+  return marks;
+#else
+  // Eight characters a word: a byte is marked when its high bit is set, or
+  // when its low seven bits plus 0x7F - CR stay below 0x80; no sum carries
+  // into the next byte.
+  constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  constexpr std::uint64_t above = 0x0101010101010101ULL * (0x7F - last_control);
+  std::uint64_t marks = 0;
+  for (int word = 0; word < 8; ++word) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, at + 8 * word, sizeof bytes);
+    std::uint64_t chars = 0;
+    for (int i = 7; i >= 0; --i) chars = chars << 8 | bytes[i];  // byte i at bits 8i
+    const std::uint64_t low = (~((chars & lows) + above) | chars) & highs;
+    for (int i = 0; i < 8; ++i) marks |= ((low >> (8 * i + 7)) & 1U) << (8 * word + i);
+  }
+  return marks;
+#endif
+}
+
+std::size_t lowest_mark(std::uint64_t marks) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(marks));
+#else
+  std::size_t n = 0;
+  while ((marks >> n & 1U) == 0) ++n;
+  return n;
+#endif
+}
 
 std::size_t plain_bytes(const char* at) {
   const unsigned marks = control_marks(at);
@@ -317,6 +361,240 @@ void see_rows(const char* from, const char* to, char* seen) {
 
 }  // namespace
 
+namespace {
+
+#if defined(__GNUC__)
+#define VOK_INLINE inline __attribute__((always_inline))
+#else
+#define VOK_INLINE inline
+#endif
+
+// The characters past a window that a line served from it may read: the line
+// feed of a CR LF at its last place, the token cut short there, and the three
+// characters after a tab that a check looks at.
+constexpr std::size_t window_reach = window_size + 3;
+
+// How a run of lines served from windows stopped: at a line that ends the
+// other way (LF or CR LF, which the other loop serves), at a line too near
+// the end of the block, at a line for the plain path, after the END line, or
+// when the roll could not be written.
+enum class window_stop { lf_line, crlf_line, near_end, plain, ended, no_room };
+
+// What the fast path works at, shared by the loops that serve lines from
+// windows and by the loop that serves them one at a time.
+struct fast_run {
+  const char* line;        // the next line
+  const char* base;        // the window: window_size characters from here
+  std::uint64_t controls;  // its control characters not yet passed
+  const char* end;         // of the source block
+  char* out;               // the next row in the roll's block
+  char* run_start;         // the first row not yet counted
+  char* last_row;          // a row fits while |out| is at most here
+  long lines;              // lines taken besides the rows counted
+  roll_writer* roll;
+  note_lookup* lookup;
+  int* amount;
+  char* seen;
+};
+
+// The first two characters at |at| as one number, as a CR LF gives it.
+std::uint16_t two_characters(const char* at) {
+  std::uint16_t pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair;
+}
+
+// Counts the rows stored since |run_start| and hands the roll's block over;
+// false when that failed.
+bool hand_rows_over(fast_run& r) {
+  r.lines +=
+      static_cast<long>((r.out - r.run_start) / static_cast<std::ptrdiff_t>(row_line_length));
+  if (r.seen) see_rows(r.run_start, r.out, r.seen);
+  r.roll->used = static_cast<std::size_t>(r.out - r.roll->pending);
+  const bool made = make_row_room(r.roll);
+  r.out = r.run_start = r.roll->pending + r.roll->used;
+  return made;
+}
+
+// Serves the lines of |r| from one window after another while they end in
+// LF (|crlf| false) or CR LF (true), with the text of whole known tokens,
+// "xxx" among them, or a remark after a tab, or are the usual TRANSPOSE line;
+// the rows are stored with no room made between, at most row_run_rows of them
+// for each window. Every line is one that the loop of convert_usual_lines()
+// below would take, with the same row.
+template <bool crlf>
+VOK_INLINE window_stop window_lines(fast_run& r) {
+  const char* line = r.line;
+  const char* base = r.base;
+  std::uint64_t controls = r.controls;
+  char* out = r.out;
+  const note_lookup* const lookup = r.lookup;
+  const std::uint16_t cr_lf = two_characters("\r\n");
+  window_stop stopped;
+  for (;;) {
+    if (controls == 0) {
+      // The next window: the line goes on into it, or starts in it.
+      base += window_size;
+      if (line > base) base = line;
+      if (static_cast<std::size_t>(r.end - base) < window_reach) {
+        stopped = window_stop::near_end;
+        goto done;
+      }
+      if (out > r.last_row) {
+        r.out = out;
+        if (!hand_rows_over(r)) {
+          stopped = window_stop::no_room;
+          goto done;
+        }
+        out = r.out;
+      }
+      controls = window_controls(base);
+      if (controls == 0) continue;
+    }
+    {
+      const char* const stop = base + lowest_mark(controls);
+      const char* next;
+      if (crlf ? two_characters(stop) == cr_lf : *stop == '\n') {
+        next = stop + (crlf ? 2 : 1);
+        controls &= controls - 1;
+        if (crlf) controls &= controls - 1;  // the line feed
+      } else if (*stop == '\n') {
+        stopped = window_stop::lf_line;
+        goto done;
+      } else if (two_characters(stop) == cr_lf) {
+        stopped = window_stop::crlf_line;
+        goto done;
+      } else if (*stop == '\t' && (stop > line || r.amount || note_index(stop + 1) < 0)) {
+        // A remark, to the next line feed, in this window or past it; for a
+        // check, on a line of its own only one that it would not take for a
+        // note meant to be played.
+        next = nullptr;
+        for (controls &= controls - 1; controls != 0;) {
+          const char* const control = base + lowest_mark(controls);
+          controls &= controls - 1;
+          if (*control == '\n') {
+            next = control + 1;
+            break;
+          }
+          if (two_characters(control) == cr_lf) {
+            next = control + 2;
+            controls &= controls - 1;  // the line feed
+            break;
+          }
+        }
+        if (!next) {
+          const std::size_t span = std::min(static_cast<std::size_t>(r.end - line),
+                                            static_cast<std::size_t>(chunk_length));
+          next = line_feed(stop, line + span);
+          if (!next) {
+            stopped = window_stop::plain;
+            goto done;
+          }
+          ++next;
+        }
+        if (stop == line) {  // a rest
+          store_row_line(out, empty_row_word);
+          out += row_line_length;
+          line = next;
+          continue;
+        }
+      } else {
+        stopped = window_stop::plain;  // a lone CR, a NUL, another control character
+        goto done;
+      }
+      const std::size_t length = static_cast<std::size_t>(stop - line);
+      // Whole tokens, each read once; each word holds the empty row too. The
+      // usual lengths first.
+      row_word notes;
+      if (length == 6) {
+        notes = lookup_word(lookup, line) | lookup_word(lookup, line + 3);
+      } else if (length == 9) {
+        notes = lookup_word(lookup, line) | lookup_word(lookup, line + 3) |
+                lookup_word(lookup, line + 6);
+      } else if (length == 3) {
+        notes = lookup_word(lookup, line);
+      } else if (length == 12) {
+        notes = lookup_word(lookup, line) | lookup_word(lookup, line + 3) |
+                lookup_word(lookup, line + 6) | lookup_word(lookup, line + 9);
+      } else {
+        notes = empty_row_word;
+        switch (length) {  // from the last token
+          case 36:
+            notes |= lookup_word(lookup, line + 33);
+            [[fallthrough]];
+          case 33:
+            notes |= lookup_word(lookup, line + 30);
+            [[fallthrough]];
+          case 30:
+            notes |= lookup_word(lookup, line + 27);
+            [[fallthrough]];
+          case 27:
+            notes |= lookup_word(lookup, line + 24);
+            [[fallthrough]];
+          case 24:
+            notes |= lookup_word(lookup, line + 21);
+            [[fallthrough]];
+          case 21:
+            notes |= lookup_word(lookup, line + 18);
+            [[fallthrough]];
+          case 18:
+            notes |= lookup_word(lookup, line + 15);
+            [[fallthrough]];
+          case 15:
+            notes |= lookup_word(lookup, line + 12) | lookup_word(lookup, line + 9) |
+                     lookup_word(lookup, line + 6) | lookup_word(lookup, line + 3) |
+                     lookup_word(lookup, line);
+            [[fallthrough]];
+          case 0:
+            break;
+          default:
+            if (length >= static_cast<std::size_t>(line_size)) {
+              stopped = window_stop::plain;  // the plain path keeps 127 characters of it
+              goto done;
+            }
+            // A TRANSPOSE line names no note: not looked up.
+            notes = line[0] == 'T' ? unknown_token_word : line_notes(lookup, line, length);
+        }
+      }
+      if ((notes & unknown_token_word) != 0) {
+        int shift;
+        if (line[0] == 'T') {
+          if (!r.amount || !read_plain_transpose(line, length, &shift)) {
+            stopped = window_stop::plain;
+            goto done;
+          }
+          *r.amount = shift;
+          set_lookup_amount(r.lookup, shift);
+          ++r.lines;
+          line = next;
+          continue;
+        }
+        if (!line_notes_and_xxx(lookup, line, length, &notes)) {
+          if (length == 3 && line[0] == 'E' && line[1] == 'N' && line[2] == 'D') {
+            line = next;
+            ++r.lines;
+            stopped = window_stop::ended;
+          } else {
+            stopped = window_stop::plain;
+          }
+          goto done;
+        }
+      }
+      store_row_line(out, notes);
+      out += row_line_length;
+      line = next;
+    }
+  }
+done:
+  r.line = line;
+  r.base = base;
+  r.controls = controls;
+  r.out = out;
+  return stopped;
+}
+
+}  // namespace
+
 // Kept out of line, so that the loop has the registers to itself.
 #if defined(__GNUC__)
 __attribute__((noinline))
@@ -330,76 +608,107 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
   // The places in the block and in the roll's block are kept here and written
   // back once, at the end of the run, with the lines taken: a row for each,
   // and the END line.
-  const char* at = source->buffer + source->next;
   const char* const end = source->buffer + source->end;
   const char* const last_line = end - reach;  // where a line may start
-  char* out = roll->pending + roll->used;
-  char* run_start = out;
-  // A row fits while |out| is at most here.
-  char* const last_row = roll->pending + (io_block_size - row_line_length);
-  long lines = 0;
+  fast_run r{};
+  r.line = source->buffer + source->next;
+  r.end = end;
+  r.out = r.run_start = roll->pending + roll->used;
+  r.last_row = roll->pending + (io_block_size - row_line_length);
+  r.roll = roll;
+  r.lookup = lookup;
+  r.amount = amount;
+  r.seen = seen;
   bool ended = false;
-  do {
-    const unsigned marks = control_marks(at);
-    std::size_t length;
-    if (marks != 0) {
-      length = first_mark(marks);
-    } else {
-      length = long_text_length(at, end - 1);  // the character after it too
-      if (length == static_cast<std::size_t>(line_size)) break;
+  if (static_cast<std::size_t>(end - r.line) >= window_reach) {
+    // Windows, while the lines keep within them: the first one at the line.
+    bool made = true;
+    if (r.out > r.last_row) made = hand_rows_over(r);
+    window_stop stopped = made ? window_stop::lf_line : window_stop::no_room;
+    r.base = r.line;
+    if (made) r.controls = window_controls(r.base);
+    for (;;) {
+      if (stopped == window_stop::lf_line)
+        stopped = window_lines<false>(r);
+      else if (stopped == window_stop::crlf_line)
+        stopped = window_lines<true>(r);
+      else
+        break;
     }
-    const char* next = at + length + 1;  // the next line
-    if (at[length] != '\n') {
-      if (at[length] == '\r' && *next == '\n') {
-        ++next;  // CR LF
-      } else if (at[length] == '\t' && (length > 0 || amount || note_index(at + 1) < 0)) {
-        // A remark; for a check, on a line of its own only one that it
-        // would not take for a note meant to be played.
-        const std::size_t span =
-            std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
-        next = line_feed(at + length, at + span);
-        if (!next) break;
-        ++next;
+    if (stopped != window_stop::near_end) {
+      ended = stopped == window_stop::ended;
+      r.controls = 0;
+    }
+    if (stopped != window_stop::near_end) goto finish;
+  }
+  {
+    // One line at a time, near the end of the block.
+    const char* at = r.line;
+    char* out = r.out;
+    while (at <= last_line) {
+      const unsigned marks = control_marks(at);
+      std::size_t length;
+      if (marks != 0) {
+        length = first_mark(marks);
       } else {
-        break;  // a lone CR, a NUL, another control character
+        length = long_text_length(at, end - 1);  // the character after it too
+        if (length == static_cast<std::size_t>(line_size)) break;
       }
-    }
-    row_word notes = line_notes(lookup, at, length);
-    int shift;
-    if ((notes & unknown_token_word) != 0 &&
-        (at[0] == 'T' || !line_notes_and_xxx(lookup, at, length, &notes))) {
-      if (amount && read_plain_transpose(at, length, &shift)) {
-        *amount = shift;
-        set_lookup_amount(lookup, shift);
-        ++lines;
-        at = next;
-        continue;
+      const char* next = at + length + 1;  // the next line
+      if (at[length] != '\n') {
+        if (at[length] == '\r' && *next == '\n') {
+          ++next;  // CR LF
+        } else if (at[length] == '\t' && (length > 0 || amount || note_index(at + 1) < 0)) {
+          // A remark; for a check, on a line of its own only one that it
+          // would not take for a note meant to be played.
+          const std::size_t span =
+              std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
+          next = line_feed(at + length, at + span);
+          if (!next) break;
+          ++next;
+        } else {
+          break;  // a lone CR, a NUL, another control character
+        }
       }
-      if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
-        at = next;
-        ++lines;
-        ended = true;
+      row_word notes = line_notes(lookup, at, length);
+      int shift;
+      if ((notes & unknown_token_word) != 0 &&
+          (at[0] == 'T' || !line_notes_and_xxx(lookup, at, length, &notes))) {
+        if (amount && read_plain_transpose(at, length, &shift)) {
+          *amount = shift;
+          set_lookup_amount(lookup, shift);
+          ++r.lines;
+          at = next;
+          continue;
+        }
+        if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
+          at = next;
+          ++r.lines;
+          ended = true;
+        }
+        break;
       }
-      break;
+      if (out > r.last_row) {
+        r.out = out;
+        const bool made = hand_rows_over(r);
+        out = r.out;
+        if (!made) break;  // write_row() then tells
+      }
+      store_row_line(out, notes);
+      out += row_line_length;
+      at = next;
     }
-    if (out > last_row) {
-      lines += static_cast<long>((out - run_start) / static_cast<std::ptrdiff_t>(row_line_length));
-      if (seen) see_rows(run_start, out, seen);
-      roll->used = static_cast<std::size_t>(out - roll->pending);
-      const bool made = make_row_room(roll);
-      out = run_start = roll->pending + roll->used;
-      if (!made) break;  // write_row() then tells
-    }
-    store_row_line(out, notes);
-    out += row_line_length;
-    at = next;
-  } while (at <= last_line);
-  lines += static_cast<long>((out - run_start) / static_cast<std::ptrdiff_t>(row_line_length));
-  if (seen) see_rows(run_start, out, seen);
-  source->next = static_cast<std::size_t>(at - source->buffer);
-  roll->used = static_cast<std::size_t>(out - roll->pending);
-  if (lines > 0) {
-    source->line_number += lines;
+    r.line = at;
+    r.out = out;
+  }
+finish:
+  r.lines +=
+      static_cast<long>((r.out - r.run_start) / static_cast<std::ptrdiff_t>(row_line_length));
+  if (seen) see_rows(r.run_start, r.out, seen);
+  source->next = static_cast<std::size_t>(r.line - source->buffer);
+  roll->used = static_cast<std::size_t>(r.out - roll->pending);
+  if (r.lines > 0) {
+    source->line_number += r.lines;
     source->column = 1;
   }
   return ended;

@@ -6,6 +6,7 @@
 #define VOK_CONVERSION_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "roll_output.h"
@@ -89,6 +90,17 @@ bool ends_text(char c);
 // four for which ends_text() is true are among them.
 extern const std::size_t scan_block_size;
 std::size_t plain_bytes(const char* at);
+
+// The fast path reads a window of window_size characters at a time: tells
+// which of the window_size characters at |at| are control characters from
+// NUL to CR, as plain_bytes() finds them, or bytes from 0x80 (bit i set for
+// at[i]); the fast path leaves the lines that have the latter in their text
+// to the plain path.
+constexpr std::size_t window_size = 64;
+std::uint64_t window_controls(const char* at);
+
+// The place of the lowest bit set in |marks|, which is not 0.
+std::size_t lowest_mark(std::uint64_t marks);
 
 // The fast path, for the run of usual lines ahead in |source|: text of whole
 // tokens, each a note or "xxx" (none, for a rest), ended by a line feed, a

@@ -99,15 +99,17 @@ inline void clear_below_g3(char row[row_length]) {
 // A roll file being written: its lines are gathered in |pending| and handed to
 // |stream| in large blocks. |failed| records that the stream refused a block.
 // A writer whose stream is null keeps nothing (for a check that only reads).
-// The block has room for row_word_slack bytes past its end, for the last row
-// stored as a word.
+// The block has room past its end for row_run_rows more rows, so that a run
+// of rows can be stored once room for one is made, and for row_word_slack
+// bytes more, for the last row stored as a word.
 constexpr std::size_t row_line_length = row_length + 1;
+constexpr std::size_t row_run_rows = 64;
 constexpr std::size_t row_word_slack = 2;
 struct roll_writer {
   std::FILE* stream;
   std::size_t used;
   bool failed;
-  char pending[io_block_size + row_word_slack];
+  char pending[io_block_size + row_run_rows * row_line_length + row_word_slack];
 };
 
 void start_writing(roll_writer* roll, std::FILE* stream);
@@ -153,8 +155,11 @@ inline void store_row_line(char* at, row_word line) { std::memcpy(at, &line, siz
 
 // Rows stored by store_row_line() at roll->pending + roll->used, while
 // roll->used + row_line_length <= io_block_size, are part of the file once
-// roll->used counts them. make_row_room() hands the full block over (a writer
-// of nothing forgets it) and returns false once a write has failed.
+// roll->used counts them; from such a place, up to row_run_rows rows may be
+// stored one after the other before room is made again (the block handed
+// over is then longer by what they hold). make_row_room() hands the full
+// block over (a writer of nothing forgets it) and returns false once a write
+// has failed.
 bool make_row_room(roll_writer* roll);
 
 // Hands every pending line to the stream and flushes it. Returns false when

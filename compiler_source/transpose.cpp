@@ -180,15 +180,17 @@ void build_note_lookup(note_lookup* lookup, int amount) {
   const int shift = note_place_shift(c3);
   for (int place = 0; place <= static_cast<int>(2 * note_lookup::no_part); ++place) {
     const int k = place - shift;
-    lookup->word[place] = k >= 0 && k < note_count ? note_words.word[k] : unknown_token_word;
+    lookup->word[place] =
+        k >= 0 && k < note_count ? empty_row_word | note_words.word[k] : unknown_token_word;
   }
+  lookup->c3_place = c3 + shift;
   set_lookup_amount(lookup, amount);
 }
 
 void set_lookup_amount(note_lookup* lookup, int amount) {
   if (amount < -max_transpose || amount > max_transpose) amount = 0;  // as doTranspose() takes it
-  const int c3 = note_index("C-3");
-  const int shift = note_place_shift(c3);
+  // The places of the octave parts, from C-3's place as the table has it.
   for (int c = first_octave_character; c <= last_octave_character; ++c)
-    lookup->octave[c] = static_cast<unsigned>(octave_note(c3, c, amount) + shift);
+    lookup->octave[c] =
+        static_cast<unsigned>(octave_note(static_cast<int>(lookup->c3_place), c, amount));
 }

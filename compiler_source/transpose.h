@@ -49,8 +49,9 @@ void doTranspose(char* token, int amount);
 // usual line: built from doTranspose() and note_index(), and rebuilt only
 // when a TRANSPOSE line changes the amount (a few octave entries alone). A
 // token's word is word[pitch[pair_index(its first two characters)] +
-// octave[its third]]: the word of its note (note_words), or
-// unknown_token_word when it names none.
+// octave[its third]]: the row line of its note alone (its word in
+// note_words, or-ed with empty_row_word), or unknown_token_word when it names
+// none.
 struct note_lookup {
   // The first two characters of a token, as one number below 65536, read in
   // one step; the table is built through it, whatever the byte order.
@@ -65,6 +66,7 @@ struct note_lookup {
   unsigned char pitch[1 << 16];  // the semitone above C, flats read
   unsigned octave[256];          // by the octave character, shifted by the amount
   row_word word[2 * no_part + 1];
+  std::int64_t c3_place;  // the place of C-3 in |word| at no amount; as wide as a word
 };
 
 // A word that no row line has, in a byte past the line: a token's word when
@@ -79,10 +81,10 @@ void build_note_lookup(note_lookup* lookup, int amount);
 // takes it): only the octave part changes, a few entries of it.
 void set_lookup_amount(note_lookup* lookup, int amount);
 
-// The word (as note_words has it) of the note that the three characters at
-// |token| name once transposed by the amount |lookup| was built for, exactly
-// as doTranspose() then note_index() would find it; unknown_token_word for
-// every other token, "xxx" included.
+// The row line of the note alone (empty_row_word and its word in note_words)
+// that the three characters at |token| name once transposed by the amount |lookup| was built for,
+// exactly as doTranspose() then note_index() would find it; unknown_token_word for every other
+// token, "xxx" included.
 inline row_word lookup_word(const note_lookup* lookup, const char* token) {
   return lookup->word[lookup->pitch[note_lookup::pair_index(token)] +
                       lookup->octave[static_cast<unsigned char>(token[2])]];

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,6 +198,41 @@ TEST(PlainBytes, StopsAtEveryControlCharacterUpToCrAtEveryPlace) {
         << value;
 }
 
+TEST(WindowControls, MarksEveryControlUpToCrAndEveryHighByteAtEveryPlace) {
+  for (int value = 0; value < 256; ++value) {
+    const bool marked = value <= '\r' || value >= 0x80;
+    for (std::size_t place = 0; place < window_size; ++place) {
+      // Read from an odd place too, and with characters past the window that
+      // must not count.
+      std::string bytes(window_size + 3, '\n');
+      std::fill(bytes.begin() + 1, bytes.begin() + 1 + window_size, 'C');
+      bytes[1 + place] = static_cast<char>(value);
+      const std::uint64_t expected = marked ? std::uint64_t{1} << place : 0;
+      ASSERT_EQ(window_controls(bytes.data() + 1), expected) << "byte " << value << " at " << place;
+    }
+  }
+  // Many at once: each byte of a window of every value in turn.
+  std::string bytes(window_size, ' ');
+  for (int start = 0; start < 256; start += 7) {
+    std::uint64_t expected = 0;
+    for (std::size_t i = 0; i < window_size; ++i) {
+      const int value = (start + static_cast<int>(i) * 5) % 256;
+      bytes[i] = static_cast<char>(value);
+      if (value <= '\r' || value >= 0x80) expected |= std::uint64_t{1} << i;
+    }
+    EXPECT_EQ(window_controls(bytes.data()), expected) << start;
+  }
+}
+
+TEST(WindowControls, LowestMarkOfEveryPlace) {
+  for (std::size_t place = 0; place < window_size; ++place) {
+    const std::uint64_t bit = std::uint64_t{1} << place;
+    EXPECT_EQ(lowest_mark(bit), place);
+    EXPECT_EQ(lowest_mark(bit | std::uint64_t{1} << 63), place);
+    EXPECT_EQ(lowest_mark(~std::uint64_t{0} << place), place);
+  }
+}
+
 TEST(Getline, LinesAcrossEveryPlaceOfARefill) {
   // Each line of the sample starts a few characters before the end of the
   // first block, at every offset, so that a refill falls at every place of
@@ -287,6 +324,86 @@ TEST(Convert, AgreesWithThePlainConverter) {
     EXPECT_EQ(got.roll, expected.roll) << score;
     EXPECT_EQ(got.message, expected.message) << score;
   }
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+  std::string all;
+  for (std::size_t i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+// Converts |score| and the plain converter converts it too: the outcome, the
+// roll and the message must agree.
+void expect_plain_conversion(const std::string& score, const std::string& what) {
+  SourceFile source(score);
+  const Converted got = convert_stream(source.file);
+  const reference_result expected = reference_convert(score, "song.txt");
+  ASSERT_EQ(got.status, expected.converted ? status_success : status_failure) << what;
+  ASSERT_EQ(got.roll, expected.roll) << what;
+  ASSERT_EQ(got.message, expected.message) << what;
+}
+
+TEST(Convert, LinesThatEndAtEveryPlaceOfAWindow) {
+  // Each kind of line is placed after a first line of every length, so that
+  // its end, and the CR of a CR LF, fall at every place of the window the
+  // fast path reads, and past it; the lines after it follow on.
+  const std::string many = "C-2\nE-2G-2\nF#3B-1C-4\n\nxxxC-2\nTRANSPOSE,2\nA-1\tr\n";
+  const std::string kinds[] = {
+      "C-2E-2\n" + many,
+      "C-2E-2\r\n" + many,
+      "C-2\r\nE-2\r\n" + many,
+      "C-2\tremark\r\n" + many,
+      "C-2\t" + std::string(90, 'r') + "\n" + many,  // past the window
+      "C-2E-2G-2C-3E-3G-3C-2E-2G-2C-3E-3G-3C-2E-2G-2C-3E-3G-3C-2E-2G-2\n" + many,  // 24 tokens
+      std::string(130, 'k') + "\n" + many,  // past 127 characters
+      repeated("E-2", 42) + "\n" + many,    // 126 characters
+      repeated("E-2", 43) + "\n" + many,    // 129: cut at 127
+      repeated("C-2", 42) + "C\n",          // 127 characters, the last token cut short
+      std::string("C-2\0E-2\n", 8) + many,
+      std::string("C-2\tr\0r\rr\n", 10) + many,
+      "C-2\xc3\xa9\n" + many,
+      "C-2\t\xc3\xa9t\xc3\xa9\n" + many,
+      "\x80\n" + many,
+      "C-2\rE-2\n" + many,
+      "\tonly a remark\n" + many,
+      "C\tone character before the remark\n" + many,
+      "\t\n\t\r\n" + many,
+      "TRANSPOSE,-20\nG-3\n" + many,
+      "TRANSPOSE,0\n" + many,
+      "C-2Cb2\n" + many,
+  };
+  for (const std::string& kind : kinds) {
+    for (std::size_t first = 0; first < 2 * window_size + 4; ++first) {
+      const std::string head = "Tune\n" + std::string(first / 3 * 3, 'x') + "\n";
+      std::string score = head;
+      score.append(first % 3, '\n');
+      score += kind;
+      score += many;
+      expect_plain_conversion(score + "END\n", kind + " after " + std::to_string(first));
+      // The last line without a line end, and no END.
+      expect_plain_conversion(score + "C-2", kind + " unended after " + std::to_string(first));
+    }
+  }
+}
+
+TEST(Convert, LinesAcrossManyWindowsAndBlocks) {
+  // Lines of every length from none to 40 characters, LF and CR LF, over
+  // several blocks, so that windows meet lines at every offset and meet the
+  // block's end.
+  std::string lf = "Tune\n";
+  std::string crlf = "Tune\r\n";
+  const char* const tokens[] = {"C-2", "Eb3", "G#1", "xxx", "C-4", "Bb1", "F-3"};
+  for (std::size_t i = 0; lf.size() < 3 * io_block_size + 500; ++i) {
+    std::string line;
+    for (std::size_t t = 0; t < i % 14; ++t) line += tokens[(i + t) % 7];
+    if (i % 11 == 0) line += "\tremark";
+    if (i % 97 == 0) line = "TRANSPOSE," + std::to_string(static_cast<int>(i % 9) - 4);
+    if (i % 97 == 0 && i % 9 == 4) line = "TRANSPOSE,3";
+    lf += line + "\n";
+    crlf += line + (i % 13 == 0 ? "\n" : "\r\n");
+  }
+  expect_plain_conversion(lf + "END\n", "LF");
+  expect_plain_conversion(crlf + "END\r\n", "CR LF, with some LF");
 }
 
 }  // namespace
