@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <bitset>
 #include <cstring>
 
 #include "roll_output.h"
@@ -422,6 +423,12 @@ bool hand_rows_over(fast_run& r) {
 // the rows are stored with no room made between, at most row_run_rows of them
 // for each window. Every line is one that the loop of convert_usual_lines()
 // below would take, with the same row.
+// Whether the row |notes| of a line of |length| characters has fewer notes
+// than the line has tokens: a note named twice, or "xxx".
+bool repeats_a_note(row_word notes, std::size_t length) {
+  return std::bitset<64>(notes & ~empty_row_word).count() * token_length != length;
+}
+
 template <bool crlf>
 VOK_INLINE window_stop window_lines(fast_run& r) {
   const char* line = r.line;
@@ -580,6 +587,12 @@ VOK_INLINE window_stop window_lines(fast_run& r) {
           goto done;
         }
       }
+      // A check reads the plain way a line that names a note twice, which it
+      // warns of, and one with "xxx": each note one bit, and a bit for each token.
+      if (!r.amount && repeats_a_note(notes, length)) {
+        stopped = window_stop::plain;
+        goto done;
+      }
       store_row_line(out, notes);
       out += row_line_length;
       line = next;
@@ -688,6 +701,7 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
         }
         break;
       }
+      if (!amount && repeats_a_note(notes, length)) break;  // as above
       if (out > r.last_row) {
         r.out = out;
         const bool made = hand_rows_over(r);

@@ -219,17 +219,19 @@ def check_song(vok, compiler, path, info, options=()):
     problems = []
     # The fit, and the notes that join a chord struck before them.
     if off == 0:
-        fit = f"{expected_rpb} rows per beat: every onset within {furthest:.2f} of a row\n"
+        fit = (f"{expected_rpb} row{'' if expected_rpb == 1 else 's'} per beat: every onset within "
+               f"{furthest:.2f} of a row\n")
     else:
-        fit = (f"warning: at {expected_rpb} rows per beat, {off} of {count} onsets "
-               f"lie more than a tenth of a row off the grid, the furthest by {furthest:.2f} of a "
+        fit = (f"warning: at {expected_rpb} row{'' if expected_rpb == 1 else 's'} per beat, {off} of "
+               f"{count} onset{'' if count == 1 else 's'} lie{'s' if off == 1 else ''} more than a tenth of a row off the grid, the furthest by {furthest:.2f} of a "
                "row; --rows-per-beat sets another\n")
     if gathered:
-        fit += (f"vok: song.mid: {gathered} notes struck with a chord, up to {spread:.2f} of a row "
-                "after its first, are put on its row\n")
+        fit += (f"vok: song.mid: {gathered} note{'' if gathered == 1 else 's'} struck with a chord, "
+                f"up to {spread:.2f} of a row after its first, {'is' if gathered == 1 else 'are'} put on "
+                "its row\n")
     if vok.console("vok: song.mid: " + fit) not in err:
         problems.append(f"the fit is told as {err!r:.600}, not {fit!r}")
-    summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows per beat", err)
+    summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows? per beat", err)
     if not summary or (int(summary.group(1)), int(summary.group(2))) != (expected_shift, expected_rpb):
         problems.append(f"summary {err!r:.300}, expected shift {expected_shift:+d} and "
                         f"{expected_rpb} rows per beat")
@@ -265,8 +267,9 @@ def round_trip(vok, compiler, header, rows, held, rows_per_beat=4):
                                           import_args + (["--held"] if held else []))
     if status != 0:
         return [f"vok import exits {status}: {err!r:.200}"]
-    fit = vok.console(f"vok: song.mid: {rows_per_beat} rows per beat: every onset within 0.00 "
-                      "of a row\n")
+    rows_word = "row" if rows_per_beat == 1 else "rows"
+    fit = vok.console(f"vok: song.mid: {rows_per_beat} {rows_word} per beat: every onset within "
+                      "0.00 of a row\n")
     if any(r != "@@@@@" for r in rows) and fit not in err or b"put on its row" in err:
         return [f"the import says {err!r:.400}, not {fit!r} alone"]
     _, err, status, _, converted = runner.run(compiler, {"back.txt": files["back.txt"]},

@@ -133,7 +133,7 @@ def tempo_cases(vok, tally):
     score = f.read("song.txt")
     problems = []
     lines = score.decode().split("\n")
-    expect(problems, "header", lines[0], "Tempo song\ttempo 200 bpm, 1 rows per beat")
+    expect(problems, "header", lines[0], "Tempo song\ttempo 200 bpm, 1 row per beat")
     expect(problems, "row 5", lines[5], "E-3\tbar 2, tempo 100 bpm")
     out, err, status = f.run(["midi", "song.txt", "-o", "back.mid"])
     expect(problems, "midi status", status, 0)
@@ -188,15 +188,17 @@ def size_cases(vok, tally):
     tiny = midi([[(0x0FFFFFFF, bytes([0x90, 48, 90])), (0x0FFFFFFF + 1, bytes([0x80, 48, 0]))]],
                 division=1)
     held = midi([sum((note(0, 31 + k, 10_000_000) for k in range(30)), [])], division=1)
-    for what, data, options in [("one long delta time", tiny, []),
-                                ("30 keys held for ten million beats", held, ["--held"])]:
+    for what, data, options, most in [
+            ("one long delta time", tiny, [], b"1000000 rows"),
+            ("30 keys held for ten million beats", held, ["--held"], b"1000000 rows"),
+            ("a long rest at --max-rows 1", tiny, ["--max-rows", "1"], b"1 row")]:
         f = Folder(vok)
         f.put("song.mid", data)
         _, err, status = f.run(["import", "song.mid"] + options)
         problems = []
         expect(problems, "status", status, 1)
         expect(problems, "message", err,
-               b"vok: song.mid: the score would have more than 1000000 rows (--max-rows raises "
+               b"vok: song.mid: the score would have more than " + most + b" (--max-rows raises "
                b"the limit)\n")
         expect(problems, "files", sorted(os.listdir(f.path)), ["song.mid"])
         tally.record(f"size: {what} ({len(data)} bytes) is refused before anything is written",

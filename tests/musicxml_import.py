@@ -126,7 +126,8 @@ def timewise(*parts, title=None):
 
 
 def header(title, rows_per_beat, tempo=120, composer=None):
-    return f"{title}\ttempo {tempo} bpm, {rows_per_beat} rows per beat" + \
+    rows = "row" if rows_per_beat == 1 else "rows"
+    return f"{title}\ttempo {tempo} bpm, {rows_per_beat} {rows} per beat" + \
         (f", by {composer}" if composer else "")
 
 
@@ -554,7 +555,7 @@ def held_against_midi(vok, musicxml_name, data, midi_data, options=()):
     _, err, status, _, files = runner.run(vok, {musicxml_name: data}, args)
     if status != 0:
         return [f"MusicXML import exits {status}: {err!r:.300}"]
-    summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows per beat", err)
+    summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows? per beat", err)
     args = ["import", "song.mid", "-o", "song.txt", "--shift", summary.group(1).decode(),
             "--rows-per-beat", summary.group(2).decode()]
     _, err2, status, _, midi_files = runner.run(vok, {"song.mid": midi_data}, args)
@@ -649,13 +650,13 @@ def main():
 
     # The summary: what was left out and what the repeats played.
     _, err, status, _, _ = runner.run(vok, {"g.musicxml": GRACE}, ["import", "g.musicxml"])
-    expected = ("vok: g.musicxml: 1 notes read, shift +0, 0 folded, 0 dropped, 1 rows per beat, "
+    expected = ("vok: g.musicxml: 1 note read, shift +0, 0 folded, 0 dropped, 1 row per beat, "
                 "2 rows written to g.txt\n"
-                "vok: g.musicxml: 1 rows per beat: every onset within 0.00 of a row\n"
+                "vok: g.musicxml: 1 row per beat: every onset within 0.00 of a row\n"
                 "vok: g.musicxml: shift +0: whole octaves, so the key is kept, with the most "
                 "notes in range\n"
-                "vok: g.musicxml: 1 grace notes left out: they take no time, so have no row\n"
-                "vok: g.musicxml: 1 cue notes left out: they are shown, not played\n")
+                "vok: g.musicxml: 1 grace note left out: it takes no time, so has no row\n"
+                "vok: g.musicxml: 1 cue note left out: it is shown, not played\n")
     tally.record("summary of what was left out",
                  runner.console_problems(vok, (b"", err, status), "", expected, 0))
     _, err, status, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml", "-q"])
@@ -705,6 +706,15 @@ def main():
                  [] if status == 0 and b"12 rows per beat" in files.get("s.txt", b"") and
                  b"warning: at 12 rows per beat, 6 of 14 onsets lie more than a tenth of a row off"
                  in err else [f"exit {status}: {err!r:.400}"])
+    # A seventh of a beat on a grid of 12 lands 12k/7 rows in: 3/7 of a row off at worst.
+    _, err, status, _, files = runner.run(vok, {"s.musicxml": septuplets},
+                                          ["import", "s.musicxml", "-q"])
+    tally.record("--quiet says the warning all the same, and it alone",
+                 runner.console_problems(vok, (b"", err, status), "", (
+                     "vok: s.musicxml: warning: at 12 rows per beat, 6 of 14 onsets lie more than "
+                     "a tenth of a row off the grid, the furthest by 0.43 of a row; "
+                     "--rows-per-beat sets another\n"), 0) +
+                 ([] if b"12 rows per beat" in files.get("s.txt", b"") else ["no score written"]))
 
     # Limits: a song longer than --max-rows allows is refused before anything
     # is written, by the reader when its quarter notes alone are too many, and
@@ -739,10 +749,10 @@ def main():
     got = runner.run(vok, {"l.musicxml": two_voices}, ["import", "--list", "l.musicxml"])
     tally.record("--list", runner.console_problems(vok, got[:3], (
         'part 1: "Piano" (P1), 3 notes\n'
-        "  voice 1: 1 notes, lowest C-3, highest C-3\n"
+        "  voice 1: 1 note, lowest C-3, highest C-3\n"
         "  voice 2: 2 notes, lowest G-2, highest A-2\n"
-        'part 2: "Bass & more" (P2), 1 notes\n'
-        "  voice 1: 1 notes, lowest C-2, highest C-2\n"), "", 0) +
+        'part 2: "Bass & more" (P2), 1 note\n'
+        "  voice 1: 1 note, lowest C-2, highest C-2\n"), "", 0) +
         ([] if list(got[4]) == ["l.musicxml"] else [f"files {sorted(got[4])}"]))
 
     # Names and ids of parts escaped in the list.
@@ -750,8 +760,8 @@ def main():
         b'"P1"', f'"P{ESCAPE}"'.encode())
     got = runner.run(vok, {"e.musicxml": escaped}, ["import", "--list", "e.musicxml"])
     tally.record("--list: escapes in a part's name and id", runner.console_problems(
-        vok, got[:3], f'part 1: "N{SHOWN}" (P{SHOWN}), 1 notes\n'
-                      "  voice 1: 1 notes, lowest C-3, highest C-3\n", "", 0))
+        vok, got[:3], f'part 1: "N{SHOWN}" (P{SHOWN}), 1 note\n'
+                      "  voice 1: 1 note, lowest C-3, highest C-3\n", "", 0))
     check_bounds(vok, tally)
 
     # Choices that do not apply, or that the file does not have: usage errors.

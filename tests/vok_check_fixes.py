@@ -40,6 +40,8 @@ MESSAGES = [
      "the comma and the amount, as in 'TRANSPOSE,5'\n"),
     ("a line of 150 characters", score("T", "C-2" * 50, "END"),
      "s.txt:2:128: warning: the text goes on past character 127, and the rest is not read\n"
+     "s.txt:2:4: warning: 'C-2' is written 42 times on the line, but a line is one beat and "
+     "sounds each note once: keep one, or give each a line of its own\n"
      "s.txt:2:127: error: 'C' is cut short by the end of the line: a line holds 127 characters "
      "(42 notes), and the rest is not read; put the rest on a line of its own\n"),
     ("notes out of range both ways", score("T", "C-1", "C-5", "END"),
@@ -47,6 +49,34 @@ MESSAGES = [
      "s.txt:3:1: error: 'C-5' is above C-4, the highest note; the notes run from G-1 to C-4\n"
      "s.txt:2: note: the notes run from C-1 to C-5, more than the 30 notes from G-1 to C-4: "
      "no single TRANSPOSE brings them all in\n"),
+    ("notes twice on a line, xxx between, and under TRANSPOSE",
+     score("T", "G-3G-3", "C-2E-2C-2C-2", "Ab2G#2", "F#3xxxF#3", "G-3xxxG-3", "TRANSPOSE,12",
+           "C-1C-1", "END"),
+     "s.txt:2:4: warning: 'G-3' is written twice on the line, but a line is one beat and sounds "
+     "each note once: remove the second, or give it a line of its own\n"
+     "s.txt:3:7: warning: 'C-2' is written 3 times on the line, but a line is one beat and sounds "
+     "each note once: keep one, or give each a line of its own\n"
+     "s.txt:4:4: warning: 'G#2' is the note of 'Ab2' before it on the line, but a line is one "
+     "beat and sounds each note once: remove the second, or give it a line of its own\n"
+     "s.txt:6:7: warning: 'G-3' is written twice on the line, but a line is one beat and sounds "
+     "each note once: remove the second, or give it a line of its own\n"
+     "s.txt:8:4: warning: 'C-1' is written twice on the line, but a line is one beat and sounds "
+     "each note once: remove the second, or give it a line of its own\n"),
+    *[(f"{written} for {meant}", score("T", written, "END"),
+       f"s.txt:2:1: error: '{written}' is {meant}: the note names have no E#, B#, Fb or Cb; "
+       f"write '{meant}'\n")
+      for written, meant in [("E#2", "F-2"), ("B#2", "C-3"), ("Fb2", "E-2"), ("Cb3", "B-2"),
+                             ("B#1", "C-2"), ("Cb2", "B-1"), ("E#1", "F-1"), ("Fb4", "E-4"),
+                             ("B#8", "C-9"), ("Cb1", "B-0")]],
+    ("B# of the last octave digit, and Cb of the first", score("T", "B#9", "Cb0", "END"),
+     "s.txt:2:1: error: 'B#9' is not a note\ns.txt:3:1: error: 'Cb0' is not a note\n"),
+    *[(f"{written!r}, meant as END", score("T", "C-2", written),
+       f"s.txt:3:1: error: '{written}' is read as notes: only END alone in capitals ends the "
+       f"score; write 'END'\n"
+       "s.txt:3: error: no END line: the score must end with a line that reads END\n")
+      for written in ["end", "End", "END.", " END", "END ", "  end.", "e n d", "END.."]],
+    ("ENDE and END, are not END", score("T", "ENDE", "END,", "END"),
+     "s.txt:2:1: error: 'END' is not a note\ns.txt:3:1: error: 'END' is not a note\n"),
     ("the shipped example", open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                               "examples", "ode_to_joy.txt"), "rb").read(), ""),
 ]
@@ -89,6 +119,14 @@ FIXES = [
      score("T\tby me", "C-2", "END")),
     ("lone CR line ends: only the line with a mistake changes",) + lone_cr_with_remarks(),
     ("CR LF kept, END added", b"T\r\nc-2\r\n", b"T\r\nC-2\r\nEND\r\n"),
+    ("a note twice on a line", score("T", "G-3G-3", "END"), score("T", "G-3", "END")),
+    ("a note three times, and a sharp after its flat",
+     score("T", "C-2E-2C-2C-2", "Ab2G#2G#2", "END"), score("T", "C-2E-2", "Ab2", "END")),
+    ("E#, B#, Fb and Cb", score("T", "E#2B#2", "Fb2", "Cb3", "END"),
+     score("T", "F-2C-3", "E-2", "B-2", "END")),
+    *[(f"{written!r} for END, and no second END", score("T", "C-2", written),
+       score("T", "C-2", "END")) for written in ["end", "End", "END.", " END", "END ", "e n d"]],
+    ("'end' before the line end of CR LF", b"T\r\nC-2\r\nend\r\n", b"T\r\nC-2\r\nEND\r\n"),
     ("several on one score, other lines untouched",
      score("My tune", "C-2\tby me", "c-2 e-2", "G-2", "END"),
      score("My tune", "C-2\tby me", "C-2E-2", "G-2", "END")),
@@ -184,7 +222,7 @@ def long_line_cases(vok, tally):
             expect(problems, "the score", f.read("s.txt"), data)
             tally.record(f"fix: none past character 998 of a line, for {what}", problems)
     # A fix as far into its line as a line is read, in a long line, is still made.
-    data = b"T\n" + b"C-2" * 41 + b"C2\t" + b"x" * 870 + b"\nEND\n"
+    data = b"T\n" + b"xxx" * 41 + b"C2\t" + b"x" * 870 + b"\nEND\n"
     with Folder() as f:
         f.put("s.txt", data)
         _, err, status = f.run([vok, "check", "--fix", "s.txt"])
@@ -192,6 +230,60 @@ def long_line_cases(vok, tally):
         expect(problems, "status", status, 0)
         expect(problems, "the score", f.read("s.txt"), data.replace(b"C2\t", b"C-2\t"))
         tally.record("fix: at column 125 of a line of 995 characters", problems)
+
+
+# Fixes that would put a note twice on a line are not made: what --fix
+# leaves, and whether the check then passes.
+NEVER_TWICE = [
+    ("a blank between a note and itself", score("T", "F-3 F-3", "END"), None, 1),
+    ("a natural without '-' before itself", score("T", "C2C-2", "END"), None, 1),
+    ("a small letter before the same note", score("T", "c-2C-2", "END"), None, 1),
+    ("E# before F", score("T", "E#2F-2", "END"), None, 1),
+    ("blanks, the second join would repeat", score("T", "F-3 G-3 F-3", "END"),
+     score("T", "F-3G-3 F-3", "END"), 1),
+    ("xxx keeps G-3, so joining repeats it", score("T", "G-3xxx G-3", "END"), None, 1),
+    ("xxx clears F#3, so joining is a fix", score("T", "F#3xxx F#3", "END"),
+     score("T", "F#3xxxF#3", "END"), 0),
+]
+
+
+# A line meant as END is mended only when it is the last: with lines after
+# it, making it END would lose them.
+END_NOT_LAST = [
+    ("'end' before notes and END", score("T", "C-2", "end", "D-2", "END"), None),
+    ("'End' before notes, no END", score("T", "C-2", "End", "D-2"),
+     score("T", "C-2", "End", "D-2", "END")),
+]
+
+
+def end_not_last_cases(vok, tally):
+    for what, wrong, after in END_NOT_LAST:
+        with Folder() as f:
+            f.put("s.txt", wrong)
+            _, err, status = f.run([vok, "check", "--fix", "s.txt"])
+            problems = []
+            expect(problems, "status", status, 1)
+            expect(problems, "the score", f.read("s.txt"), after or wrong)
+            if not err.endswith(b"s.txt:3:1: error: '" + wrong.split(b"\n")[2] + b"' is read as "
+                                b"notes: only END alone in capitals ends the score; write 'END'\n"):
+                problems.append(f"stderr {err!r}")
+            tally.record(f"fix: a line meant as END, not the last, is left: {what}", problems)
+
+
+def never_twice_cases(vok, tally):
+    for what, wrong, after, status_after in NEVER_TWICE:
+        with Folder() as f:
+            f.put("s.txt", wrong)
+            _, err, status = f.run([vok, "check", "--fix", "s.txt"])
+            problems = []
+            expect(problems, "status", status, status_after)
+            expect(problems, "the score", f.read("s.txt"), after or wrong)
+            _, again, _ = f.run([vok, "check", "s.txt"])
+            if re.search(rb"warning: '...' is (written|the note of)", again):
+                problems.append(f"a note twice after --fix: {again!r}")
+            if after is None and b"mended so, the line would name a note twice" not in err:
+                problems.append(f"stderr {err!r}")
+            tally.record(f"fix, never a note twice: {what}", problems)
 
 
 def json_cases(vok, tally):
@@ -285,6 +377,8 @@ def main():
     message_cases(vok, tally)
     fix_cases(vok, compiler, tally)
     long_line_cases(vok, tally)
+    never_twice_cases(vok, tally)
+    end_not_last_cases(vok, tally)
     json_cases(vok, tally)
     terminal_cases(vok, tally)
     tally.finish()

@@ -42,12 +42,19 @@ def diff_cases(vok, compiler, tally):
          b"3 notes added, 1 removed\n"),
         ("--stat, the same", ["--stat", "a.vok", "a.txt"], 0, b"a.vok and a.txt: the same 4 rows\n"),
         ("another header", ["a.vok", "c.vok"], 1, b"header: 'Tune' -> 'Other'\n"),
+        ("--stat, one row and one note", ["--stat", "a.txt", "d.txt"], 1,
+         b"a.txt and d.txt: 1 row differs (1 changed, 0 only in a.txt, 0 only in d.txt), "
+         b"1 note added, 0 removed\n"),
+        ("--stat, the same single row", ["--stat", "e.txt", "e.txt"], 0,
+         b"e.txt and e.txt: the same 1 row\n"),
     ]
     for what, args, status_wanted, out_wanted in cases:
         with Folder() as f:
             f.put("a.txt", A)
             f.put("b.txt", B)
             f.put("c.txt", A.replace(b"Tune", b"Other"))
+            f.put("d.txt", A.replace(b"C-3\n", b"C-3D-3\n"))
+            f.put("e.txt", b"One\nC-2\nEND\n")
             for name in ("a.txt", "b.txt", "c.txt"):
                 f.run([compiler, name])
             out, err, status = f.run([vok, "diff"] + args)

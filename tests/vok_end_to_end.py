@@ -42,11 +42,10 @@ song.txt:6:4: error: 'mel' is not a note (a remark starts with a tab)
 song.txt:7:1: error: TRANSPOSE without a number keeps the amount, but none is set yet: write the comma, as in 'TRANSPOSE,5'
 song.txt:9:1: error: 'C-4' at TRANSPOSE +1 is 'C#4', above C-4, the highest note; the notes run from G-1 to C-4
 song.txt:10:1: error: 'Eb4' ('D#4') at TRANSPOSE +1 is 'E-4', above C-4, the highest note; the notes run from G-1 to C-4
-song.txt:11:1: error: 'Cb2' is read as 'B#2', which is no note: write 'B-1'
-song.txt:12:1: error: 'E#2' is no note: E# and B# are written F- and C- of the octave above
+song.txt:11:1: error: 'Cb2' is B-1: the note names have no E#, B#, Fb or Cb; write 'B-1'
+song.txt:12:1: error: 'E#2' is F-2: the note names have no E#, B#, Fb or Cb; write 'F-2'
 song.txt:13:1: error: 'C-' is cut short: a note has three characters, such as C-2
-song.txt:14:1: warning: this line looks like the end, but only END alone in capitals ends the score
-song.txt:14:1: error: 'end' is not a note
+song.txt:14:1: error: 'end' is read as notes: only END alone in capitals ends the score; write 'END'
 song.txt:15:1: warning: the line starts with a tab, so it is a rest and 'C-2' is part of a remark
 song.txt:16:1: error: invalid transpose amount 30: it must be from -20 to 20, and not 0
 song.txt:18:1: warning: text after END is not read
@@ -83,6 +82,8 @@ CHECK = [
          {"song.txt": score("T", "C-2" * 43, "END")}, status=1,
          stderr="song.txt:2:128: warning: the text goes on past character 127, and the rest is "
                 "not read\n"
+                "song.txt:2:4: warning: 'C-2' is written 42 times on the line, but a line is one "
+                "beat and sounds each note once: keep one, or give each a line of its own\n"
                 "song.txt:2:127: error: 'C' is cut short by the end of the line: a line holds 127 "
                 "characters (42 notes), and the rest is not read; put the rest on a line of its "
                 "own\n"),
@@ -168,7 +169,7 @@ SHOW = [
          ["show", "r.vok"], {"r.vok": "\n".join(roll("Half", "A@@@@", end=False)) + "\n"},
          status=1, stderr="r.vok:4: error: no END line: unfinished, the conversion that wrote it "
                           "failed\n",
-         stdout='"Half": 1 rows, 1 holes, lowest C-2, highest C-2, unfinished\n' + HEADING +
+         stdout='"Half": 1 row, 1 hole, lowest C-2, highest C-2, unfinished\n' + HEADING +
                 "     1  . . .|o . .. . . .|. . .. . . .|.\n"),
 ]
 
@@ -261,6 +262,29 @@ USAGE = [
     case("usage: no command", [], status=2, stderr=None),
     case("usage: an unknown option", ["check", "--frob", "song.txt"], {"song.txt": GOOD},
          status=2, stderr=None),
+    *[case(f"usage: {' '.join(given)} points to {near or 'no option'}", [command, *given, "r.vok"],
+           {"r.vok": "\n".join(GOOD_ROLL) + "\n"}, status=2,
+           stderr=f"vok: {command}: The following argument was not expected: {given[0]}\n" +
+           (f"did you mean {near}?\n" if near else "") + f"Run 'vok help {command}' for its options.\n")
+      for command, given, near in [
+          ("check", ["--fixx"], "--fix"),
+          ("check", ["--fixxx"], "--fix"),  # two edits away: still near
+          ("check", ["--fixxxx"], None),  # three: not
+          ("check", ["--werr"], "--werror"),
+          ("check", ["--frob"], None),
+          ("midi", ["--tempo", "120"], "--bpm"),  # the same thing by another word
+          ("midi", ["--tempo=120"], "--bpm"),
+          ("midi", ["--instrument", "3"], "--program"),
+          ("import", ["--rows-per-bet", "2"], "--rows-per-beat"),
+          ("import", ["--rows-per", "2"], "--rows-per-beat"),  # far, but the start of one
+          ("import", ["--out-of", "drop"], "--out-of-range"),
+          ("import", ["--ro", "2"], "--rows-per-beat"),
+          ("import", ["--r", "2"], None),  # too short to tell
+          ("import", ["--ou", "drop"], None),  # the start of --output and --out-of-range
+          ("show", ["--row", "1:2"], "--rows"),
+          ("svg", ["--colour", "never"], None),  # svg has no --color to point to
+          ("compile", ["-x"], None),
+      ]],
     case("usage: a bad --rows", ["show", "--rows", "5:2", "r.vok"],
          {"r.vok": "\n".join(GOOD_ROLL) + "\n"}, status=2,
          stderr="vok: show: --rows takes A:B, rows counted from 1 (A: and :B too), not '5:2'\n"),

@@ -90,7 +90,6 @@ def fix_cases(vok, tally):
         ("not where it would come too close to the next", ["C-3", "C-3", "", "C-3"], None),
         ("not onto a TRANSPOSE line's other side", ["C-3", "C-3", "TRANSPOSE,2", "D-2"], None),
         ("not past the last row", ["C-3", "C-3"], None),
-        ("not when the note is named twice on its line", ["C-3", "C-3C-3", ""], None),
     ]
     for what, lines, fixed in cases:
         f = Folder(vok)
@@ -112,6 +111,25 @@ def fix_cases(vok, tally):
         if not err.startswith(said) or (fixed is not None and b"sounds again" in err):
             problems.append(f"--fix says {err!r}")
         tally.record(f"fix: {what}", problems)
+
+    # A note named twice on its line: the comb's fix is not offered for it;
+    # --fix takes the second name away (a fix of its own), and then moves the
+    # note a row later.
+    f = Folder(vok)
+    f.put("s.txt", score(four, ["C-3", "C-3C-3", ""]))
+    out, _, _ = f.run(["check", "s.txt", "--format", "json"])
+    records = [json.loads(line) for line in out.decode().splitlines()]
+    problems = []
+    repeats = [r for r in records if "sounds again" in r["message"]]
+    if len(repeats) != 1 or repeats[0]["fixes"]:
+        problems.append(f"the comb's warnings {repeats}")
+    _, err, status = f.run(["check", "--fix", "s.txt"])
+    if f.read("s.txt") != score(four, ["C-3", "", "C-3"]) or status != 0:
+        problems.append(f"--fix leaves {f.read('s.txt')!r}, status {status}")
+    if not err.startswith(b"vok: s.txt: 2 fixes made\n"):
+        problems.append(f"--fix says {err!r}")
+    tally.record("fix: not when the note is named twice on its line, until it is named once",
+                 problems)
 
     # Three strikes in a row: the second cannot move (the third is on the
     # next row), the third can; then the second would come too close to the

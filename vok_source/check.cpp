@@ -29,6 +29,12 @@ struct checker {
   long source_line = 0;
   long source_column = 1;
   std::string source;
+  // A line meant as END ("end", "END."), said once the next line shows
+  // whether it is the last: only then is it mended to END.
+  bool end_pending = false;
+  long end_line = 0;
+  long end_column = 0;
+  std::string end_text{};
 };
 
 void say(checker* c, long line, long column, severity kind, const std::string& text, long width = 0,
@@ -90,11 +96,71 @@ bool is_lower_case_transpose(const char* line) {
   return (line[9] == ',' || line[9] == ' ') && std::strncmp(line, word, 9) != 0;
 }
 
+// "end", "End", " END", "END." or "E N D": a line plainly meant as END, which
+// no line of notes can be (a note's second character is -, # or b).
 bool looks_like_end(const char* line) {
   std::string word;
   for (const char* p = line; *p; ++p)
     if (*p != ' ') word += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  while (!word.empty() && word.back() == '.') word.pop_back();
   return word == "END" && std::strcmp(line, "END") != 0;
+}
+
+// A token that names a note the line holds already, from the token at |first|.
+struct repeat {
+  std::size_t at;
+  std::size_t first;
+};
+
+// The tokens of |line| that name, at |amount|, a note that a token before
+// them set and no "xxx" between cleared: the row has it already, so it
+// sounds once. Read up to the first token that is neither a note nor "xxx".
+std::vector<repeat> repeated_notes(const char* line, int amount) {
+  std::vector<repeat> found;
+  long set_at[note_count];
+  for (long& at : set_at) at = -1;
+  const std::size_t length = std::strlen(line);
+  for (std::size_t i = 0; i + token_length <= length; i += token_length) {
+    char token[token_length + 1] = {line[i], line[i + 1], line[i + 2], '\0'};
+    doTranspose(token, amount);
+    if (std::strcmp(token, "xxx") == 0) {
+      for (int k = 0; k < note_count; ++k)
+        if (note_character[k] < row_length - 1) set_at[k] = -1;
+      continue;
+    }
+    const int k = note_index(token);
+    if (k < 0) break;
+    if (set_at[k] >= 0)
+      found.push_back(repeat{i, static_cast<std::size_t>(set_at[k])});
+    else
+      set_at[k] = static_cast<long>(i);
+  }
+  return found;
+}
+
+// "E#2" is F-2, "B#2" C-3, "Fb2" E-2 and "Cb3" B-2: the note a name outside
+// the table means, the octave digit changing at C; empty when there is none.
+std::string respelled(const char* written) {
+  const char letter = written[0];
+  const char mark = written[1];
+  if (!is_digit(written[2])) return "";
+  std::string note;
+  int octave = written[2] - '0';
+  if (mark == '#' && letter == 'E') {
+    note = "F-";
+  } else if (mark == '#' && letter == 'B') {
+    note = "C-";
+    ++octave;
+  } else if (mark == 'b' && letter == 'F') {
+    note = "E-";
+  } else if (mark == 'b' && letter == 'C') {
+    note = "B-";
+    --octave;
+  } else {
+    return "";
+  }
+  if (octave < 0 || octave > 9) return "";
+  return note + static_cast<char>('0' + octave);
 }
 
 // What the check says of a token that is not known, and the fix it offers.
@@ -168,17 +234,12 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
     v.text = text + "; the notes run from G-1 to C-4";
     return v;
   }
-  if (flat && (written[0] == 'C' || written[0] == 'F') && is_digit(written[2])) {
-    // Cb and Fb read as B# and E#, which the names do not have.
-    char instead[token_length + 1] = {written[0] == 'C' ? 'B' : 'E', '-', written[2], '\0'};
-    if (written[0] == 'C') instead[2] = static_cast<char>(written[2] - 1);
-    v.hint = "write " + quoted(instead, token_length);
-    v.text = as_written + " is read as " + spelled(sharp) + ", which is no note: " + v.hint;
-    return v;
-  }
-  if ((written[0] == 'E' || written[0] == 'B') && written[1] == '#') {
-    v.hint = "E# and B# are written F- and C- of the octave above";
-    v.text = as_written + " is no note: " + v.hint;
+  const std::string instead = respelled(written);
+  if (!instead.empty()) {
+    // E#, B#, Fb and Cb, which the names do not have: the note they mean.
+    v.hint = "write " + quoted(instead.c_str(), instead.size());
+    v.text = as_written + " is " + instead + ": the note names have no E#, B#, Fb or Cb; " + v.hint;
+    v.fix = replace(line_number, column, column + token_length, instead);
     return v;
   }
   // Only a shift names the token anew; a flat read as a sharp is no transposition.
@@ -350,16 +411,66 @@ void check_transpose(checker* c, const char* line) {
   c->space.lookup_amount = amount;
 }
 
+// Names each note that tokens of |line| name again, once, at the first
+// token that does, with the fix that removes every one of them: it sounds once.
+void check_repeats(checker* c, const char* line) {
+  const line_info& info = c->work.reader.info;
+  const std::vector<repeat> found = repeated_notes(line, c->amount);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    bool named = false;  // by a repeat before it, of the same token
+    for (std::size_t j = 0; j < i; ++j) named = named || found[j].first == found[i].first;
+    if (named) continue;
+    std::vector<edit> fix;
+    for (const repeat& r : found)
+      if (r.first == found[i].first) {
+        const long column = info.column + static_cast<long>(r.at);
+        fix.push_back(edit{info.line, column, column + token_length, ""});
+      }
+    const std::string again = quoted(line + found[i].at, token_length);
+    const std::string first = quoted(line + found[i].first, token_length);
+    const std::string times = fix.size() == 1 ? "twice" : std::to_string(fix.size() + 1) + " times";
+    const std::string hint = fix.size() == 1 ? "remove the second, or give it a line of its own"
+                                             : "keep one, or give each a line of its own";
+    std::string text = again;
+    if (again == first)
+      text += " is written " + times + " on the line";
+    else
+      text += " is the note of " + first + " before it on the line";
+    text += ", but a line is one beat and sounds each note once: ";
+    text += hint;
+    say(c, info.line, info.column + static_cast<long>(found[i].at), severity::warning, text,
+        token_length, std::move(fix), hint);
+  }
+}
+
+// A fix of |line| (at |column| of its line) that would name a note twice,
+// which a check never offers.
+bool makes_repeat(const std::vector<edit>& fix, const char* line, long line_number, long column,
+                  int amount) {
+  if (fix.size() != 1 || fix[0].line != line_number) return false;
+  std::string mended = line;
+  if (fix[0].column < column || fix[0].end_column < fix[0].column) return false;
+  const auto from = static_cast<std::size_t>(fix[0].column - column);
+  if (from > mended.size()) return false;
+  mended.replace(from, static_cast<std::size_t>(fix[0].end_column - fix[0].column), fix[0].text);
+  return !repeated_notes(mended.c_str(), amount).empty();
+}
+
 void check_note_line(checker* c, const char* line) {
   const line_info& info = c->work.reader.info;
-  if (looks_like_end(line))
-    say(c, info.line, info.column, severity::warning,
-        "this line looks like the end, but only END alone in capitals ends the score");
+  if (looks_like_end(line)) {
+    c->end_pending = true;
+    c->end_line = info.line;
+    c->end_column = info.column;
+    c->end_text = line;
+    return;
+  }
   char copy[line_size + 2] = {};
   std::strcpy(copy, line);
   char row[row_length];
   char written[token_length + 1];
   const int bad = apply_note_line(copy, c->amount, row, written);
+  check_repeats(c, line);
   for (std::size_t i = 0; i + token_length <= std::strlen(line); i += token_length)
     note_range(c, line + i);
   if (bad < 0) {
@@ -379,8 +490,27 @@ void check_note_line(checker* c, const char* line) {
   }
   verdict v = unknown_token(written, copy + bad, c->amount, line, line + bad, info.line,
                             info.column + bad, info.text_dropped);
+  if (makes_repeat(v.fix, line, info.line, info.column, c->amount)) {
+    v.fix.clear();
+    v.text += "; mended so, the line would name a note twice, which sounds once";
+  }
   if (v.range_only) ++c->tally.range_errors;
   say(c, info.line, info.column + bad, severity::error, v.text, v.width, std::move(v.fix), v.hint);
+}
+
+// A line meant as END, read as notes, so that the conversion stops there.
+// When it is the score's last line, |mend| it to END (and no END is then
+// added after it); with more after it, it may not be the end that was meant.
+void say_end_like(checker* c, bool mend) {
+  c->end_pending = false;
+  const auto width = static_cast<long>(c->end_text.size());
+  say(c, c->end_line, c->end_column, severity::error,
+      quoted(c->end_text.c_str(), c->end_text.size()) +
+          " is read as notes: only END alone in capitals ends the score; write 'END'",
+      width,
+      mend ? replace(c->end_line, c->end_column, c->end_column + width, "END")
+           : std::vector<edit>(),
+      "write 'END'");
 }
 
 // After END: anything more is a warning, once. False when the stretch ended
@@ -510,12 +640,14 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
       }
     }
     while (phase == check_phase::notes) {
-      if (fast &&
+      if (fast && !c->end_pending &&
           convert_usual_lines(reader, &c->work.writer, &c->work.lookup, nullptr, tally->seen)) {
         after_end();
         break;
       }
       const bool read = getline(reader, line);
+      const bool end_mended = !read && last && !reader->failed && c->end_pending;
+      if (c->end_pending) say_end_like(c, end_mended);
       if (reader->failed) {
         tally->unreadable = true;
         say(c, reader->info.line, 0, severity::error, "cannot be read from here on");
@@ -528,7 +660,7 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
           say(c, last_line(reader), 0, severity::error,
               c->lone_cr ? "no END line (the lone CR line ends hide it)"
                          : "no END line: the score must end with a line that reads END",
-              0, c->lone_cr ? std::vector<edit>() : replace(0, 0, 0, "END"));
+              0, c->lone_cr || end_mended ? std::vector<edit>() : replace(0, 0, 0, "END"));
           phase = check_phase::done;
         }
         break;

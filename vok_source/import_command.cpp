@@ -58,14 +58,15 @@ bool read_song(input_file* in, const import_options& options, midi_song* song,
   return read_musicxml(text, reading, song, facts, why);
 }
 
-// What was left out of a notated song, and what the repeats did.
-void tell_facts(const char* name, const musicxml_facts& f) {
-  if (f.bars != f.written_bars)
+// What was left out of a notated song, and what the repeats did; with
+// |quiet| only the warning.
+void tell_facts(const char* name, const musicxml_facts& f, bool quiet) {
+  if (!quiet && f.bars != f.written_bars)
     std::fprintf(stderr,
-                 "vok: %s: the repeats and endings play %ld bars of the %ld written "
+                 "vok: %s: the repeats and endings play %ld bar%s of the %ld written "
                  "(--no-repeats keeps the written order)\n",
-                 name, f.bars, f.written_bars);
-  if (f.capped_repeats > 0) {
+                 name, f.bars, f.bars == 1 ? "" : "s", f.written_bars);
+  if (!quiet && f.capped_repeats > 0) {
     std::fprintf(stderr, "vok: %s: the repeat of bar %ld is played %d times of the %ld written",
                  name, f.capped_bar, most_repeat_plays, f.capped_times);
     if (f.capped_repeats > 1)
@@ -73,18 +74,20 @@ void tell_facts(const char* name, const musicxml_facts& f) {
                    f.capped_repeats > 2 ? "s" : "", most_repeat_plays);
     std::fprintf(stderr, " (%d is the most vok plays)\n", most_repeat_plays);
   }
-  if (f.grace > 0)
-    std::fprintf(stderr, "vok: %s: %ld grace notes left out: they take no time, so have no row\n",
-                 name, f.grace);
-  if (f.cue > 0)
-    std::fprintf(stderr, "vok: %s: %ld cue notes left out: they are shown, not played\n", name,
-                 f.cue);
-  if (f.unpitched > 0)
-    std::fprintf(stderr, "vok: %s: %ld percussion notes left out: they have no pitch\n", name,
-                 f.unpitched);
-  if (f.beyond > 0)
-    std::fprintf(stderr, "vok: %s: %ld notes left out: they are beyond MIDI's 128 keys\n", name,
-                 f.beyond);
+  if (!quiet && f.grace > 0)
+    std::fprintf(stderr, "vok: %s: %ld grace note%s left out: %s no time, so %s no row\n", name,
+                 f.grace, f.grace == 1 ? "" : "s", f.grace == 1 ? "it takes" : "they take",
+                 f.grace == 1 ? "has" : "have");
+  if (!quiet && f.cue > 0)
+    std::fprintf(stderr, "vok: %s: %ld cue note%s left out: %s shown, not played\n", name, f.cue,
+                 f.cue == 1 ? "" : "s", f.cue == 1 ? "it is" : "they are");
+  if (!quiet && f.unpitched > 0)
+    std::fprintf(stderr, "vok: %s: %ld percussion note%s left out: %s no pitch\n", name,
+                 f.unpitched, f.unpitched == 1 ? "" : "s",
+                 f.unpitched == 1 ? "it has" : "they have");
+  if (!quiet && f.beyond > 0)
+    std::fprintf(stderr, "vok: %s: %ld note%s left out: %s beyond MIDI's 128 keys\n", name,
+                 f.beyond, f.beyond == 1 ? "" : "s", f.beyond == 1 ? "it is" : "they are");
   if (f.jumps)
     std::fprintf(stderr,
                  "vok: %s: warning: a dal segno or to coda has no segno or coda to go to, and is "
@@ -146,29 +149,39 @@ int import_song(const std::string& name, const import_options& options) {
     return exit_problem;
   }
   const int status = finish_output(&out, true);
-  if (status != exit_ok || options.quiet) return status;
-  std::fprintf(stderr, "vok: %s: %s written to %s\n", in.shown.c_str(), summary_words(s).c_str(),
-               shown(target).c_str());
-  if (s.fit.off == 0)
-    std::fprintf(stderr, "vok: %s: %d rows per beat: every onset within %.2f of a row\n",
-                 in.shown.c_str(), s.rows_per_beat, s.fit.furthest);
-  else
+  if (status != exit_ok) return status;
+  // -q leaves out what was written and how; a warning is said all the same.
+  const char* rows = s.rows_per_beat == 1 ? "row" : "rows";
+  if (!options.quiet) {
+    std::fprintf(stderr, "vok: %s: %s written to %s\n", in.shown.c_str(), summary_words(s).c_str(),
+                 shown(target).c_str());
+    if (s.fit.off == 0)
+      std::fprintf(stderr, "vok: %s: %d %s per beat: every onset within %.2f of a row\n",
+                   in.shown.c_str(), s.rows_per_beat, rows, s.fit.furthest);
+  }
+  if (s.fit.off != 0)
     std::fprintf(stderr,
-                 "vok: %s: warning: at %d rows per beat, %ld of %zu onsets lie more than a tenth "
+                 "vok: %s: warning: at %d %s per beat, %ld of %zu onset%s lie%s more than a tenth "
                  "of a row off the grid, the furthest by %.2f of a row; --rows-per-beat sets "
                  "another\n",
-                 in.shown.c_str(), s.rows_per_beat, s.fit.off, s.notes, s.fit.furthest);
+                 in.shown.c_str(), s.rows_per_beat, rows, s.fit.off, s.notes,
+                 s.notes == 1 ? "" : "s", s.fit.off == 1 ? "s" : "", s.fit.furthest);
+  if (options.quiet) {
+    if (song.notated) tell_facts(in.shown.c_str(), facts, true);
+    return exit_ok;
+  }
   if (s.fit.gathered > 0)
     std::fprintf(stderr,
-                 "vok: %s: %ld notes struck with a chord, up to %.2f of a row after its first, are "
+                 "vok: %s: %ld note%s struck with a chord, up to %.2f of a row after its first, %s "
                  "put on its row\n",
-                 in.shown.c_str(), s.fit.gathered, s.fit.spread);
+                 in.shown.c_str(), s.fit.gathered, s.fit.gathered == 1 ? "" : "s", s.fit.spread,
+                 s.fit.gathered == 1 ? "is" : "are");
   const std::string repeats = repeat_summary(s, options.profile);
   if (!repeats.empty()) std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), repeats.c_str());
   if (options.shift_auto && s.notes > 0)
     std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
                  s.octaves ? "whole octaves, so the key is kept, with the most notes in range"
                            : "the most notes in range, more than any shift by whole octaves");
-  if (song.notated) tell_facts(in.shown.c_str(), facts);
+  if (song.notated) tell_facts(in.shown.c_str(), facts, false);
   return exit_ok;
 }

@@ -3,6 +3,7 @@
 // and out. The commands are one table: each with its name, its summary, its
 // options and the function that runs it.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,7 +174,7 @@ void define_check(CLI::App* app, arguments* a) {
   add_profile_options(app, &a->profile);
 }
 
-// The fixes that problems carry, and how many problems carry one.
+// The fixes that problems carry: their edits, and how many problems have one.
 struct gathered_fixes {
   std::vector<edit> edits;
   long count = 0;
@@ -580,13 +581,16 @@ int run_diff(arguments& a) {
     std::printf("header: '%s' -> '%s'\n", shown(d.header_a).c_str(), shown(d.header_b).c_str());
   if (a.list) {
     if (d.same())
-      std::printf("%s and %s: the same %ld rows\n", printing.a, printing.b, d.rows_a);
+      std::printf("%s and %s: the same %ld row%s\n", printing.a, printing.b, d.rows_a,
+                  d.rows_a == 1 ? "" : "s");
     else
       std::printf(
-          "%s and %s: %ld rows differ (%ld changed, %ld only in %s, %ld only in %s), "
-          "%ld notes added, %ld removed%s\n",
-          printing.a, printing.b, d.changed + d.only_a + d.only_b, d.changed, d.only_a, printing.a,
-          d.only_b, printing.b, d.notes_added, d.notes_removed,
+          "%s and %s: %ld row%s differ%s (%ld changed, %ld only in %s, %ld only in %s), "
+          "%ld note%s added, %ld removed%s\n",
+          printing.a, printing.b, d.changed + d.only_a + d.only_b,
+          d.changed + d.only_a + d.only_b == 1 ? "" : "s",
+          d.changed + d.only_a + d.only_b == 1 ? "s" : "", d.changed, d.only_a, printing.a,
+          d.only_b, printing.b, d.notes_added, d.notes_added == 1 ? "" : "s", d.notes_removed,
           d.header_a != d.header_b ? ", the header changed" : "");
   }
   return d.same() ? exit_ok : exit_problem;
@@ -681,6 +685,48 @@ std::size_t edit_distance(const std::string& a, const std::string& b) {
     }
   }
   return row[b.size()];
+}
+
+// The option of |app| that the unknown option |given| ("--fixx", "--tempo=90")
+// most likely meant: the one it names by another word, else the nearest one
+// spelt within two edits, or the only one it begins; empty when none is near.
+std::string nearest_option(const CLI::App& app, const std::string& given) {
+  const std::string name = given.substr(0, given.find('='));
+  if (name.size() < 2 || name[0] != '-') return "";
+  static const char* const other_words[][2] = {
+      {"--tempo", "--bpm"},         {"--speed", "--bpm"},    {"--instrument", "--program"},
+      {"--transpose", "--shift"},   {"--out", "--output"},   {"--colour", "--color"},
+      {"--rpb", "--rows-per-beat"}, {"--tracks", "--track"}, {"--channels", "--channel"},
+      {"--parts", "--part"},        {"--voices", "--voice"}, {"--row", "--rows"},
+      {"--overwrite", "--force"},   {"--silent", "--quiet"}, {"--strict", "--werror"},
+  };
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& l : option->get_lnames()) names.push_back("--" + l);
+    for (const std::string& s : option->get_snames()) names.push_back("-" + s);
+  }
+  const auto known = [&](const std::string& n) {
+    return std::find(names.begin(), names.end(), n) != names.end();
+  };
+  for (const auto& words : other_words)
+    if (name == words[0] && known(words[1])) return words[1];
+  std::string best;
+  std::size_t best_distance = 3;
+  for (const std::string& n : names) {
+    if (n.size() < 3) continue;  // a single letter is near everything
+    const std::size_t d = edit_distance(name, n);
+    if (d < best_distance) {
+      best = n;
+      best_distance = d;
+    }
+  }
+  if (!best.empty() || name.size() < 4) return best;
+  for (const std::string& n : names)
+    if (n.compare(0, name.size(), name) == 0) {
+      if (!best.empty()) return "";  // the start of two
+      best = n;
+    }
+  return best;
 }
 
 void print_overview(std::FILE* to) {
@@ -783,8 +829,15 @@ int run(int argc, char** argv) {
     std::fputs(app.help().c_str(), stdout);
     return exit_ok;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "vok: %s: %s\nRun 'vok help %s' for its options.\n", c->name,
-                 shown(e.what()).c_str(), c->name);
+    std::fprintf(stderr, "vok: %s: %s\n", c->name, shown(e.what()).c_str());
+    for (const std::string& extra : app.remaining()) {
+      const std::string near = nearest_option(app, extra);
+      if (!near.empty()) {
+        std::fprintf(stderr, "did you mean %s?\n", near.c_str());
+        break;
+      }
+    }
+    std::fprintf(stderr, "Run 'vok help %s' for its options.\n", c->name);
     return exit_usage;
   }
   if (!c->file) {

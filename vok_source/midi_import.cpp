@@ -347,9 +347,11 @@ std::string repeat_summary(const import_summary& s, const strip_profile& profile
 
 std::string summary_words(const import_summary& s) {
   char words[200];
-  std::snprintf(words, sizeof words,
-                "%zu notes read, shift %+d, %ld folded, %ld dropped, %d rows per beat, %lld rows",
-                s.notes, s.shift, s.folded, s.dropped, s.rows_per_beat, s.rows);
+  std::snprintf(
+      words, sizeof words,
+      "%zu note%s read, shift %+d, %ld folded, %ld dropped, %d row%s per beat, %lld row%s", s.notes,
+      s.notes == 1 ? "" : "s", s.shift, s.folded, s.dropped, s.rows_per_beat,
+      s.rows_per_beat == 1 ? "" : "s", s.rows, s.rows == 1 ? "" : "s");
   return words;
 }
 
@@ -383,7 +385,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
                        row_of(n->end(), rows_per_beat, division)});
       if (rows > options.max_rows) {
         why->message = "the score would have more than " + std::to_string(options.max_rows) +
-                       " rows (--max-rows raises the limit)";
+                       (options.max_rows == 1 ? " row" : " rows") +
+                       " (--max-rows raises the limit)";
         return false;
       }
     }
@@ -396,8 +399,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   while (next_tempo < song.tempos.size() &&
          row_of(song.tempos[next_tempo].tick, rows_per_beat, division) == 0)
     tempo = song.tempos[next_tempo++].microseconds;
-  std::fprintf(out, "%s\ttempo %s bpm, %d rows per beat", header.c_str(), bpm_text(tempo).c_str(),
-               rows_per_beat);
+  std::fprintf(out, "%s\ttempo %s bpm, %d row%s per beat", header.c_str(), bpm_text(tempo).c_str(),
+               rows_per_beat, rows_per_beat == 1 ? "" : "s");
   if (!song.composer.empty())
     std::fprintf(out, ", by %s", one_line(song.composer, composer_size).c_str());
   std::fputc('\n', out);
@@ -527,18 +530,20 @@ std::string song_list(const midi_song& song, const musicxml_facts* facts) {
       // Each part with its voices, their notes and ranges.
       list += "part " + std::to_string(i + 1) + ": \"" + shown(t.name) + "\" (" +
               shown(facts ? facts->parts[i].id : std::string()) + "), " + std::to_string(t.notes) +
-              " notes\n";
+              (t.notes == 1 ? " note\n" : " notes\n");
       for (int voice = 1; voice <= 16; ++voice) {
         if ((t.channels & (1u << (voice - 1))) == 0) continue;
         const voice_notes& v = voices[i * 16 + static_cast<std::size_t>(voice - 1)];
         list += "  voice " + std::to_string(voice) + ": " + std::to_string(v.count) +
-                " notes, lowest " + key_name(v.lowest) + ", highest " + key_name(v.highest) + "\n";
+                (v.count == 1 ? " note" : " notes") + ", lowest " + key_name(v.lowest) +
+                ", highest " + key_name(v.highest) + "\n";
       }
       continue;
     }
     const std::string channels = numbers_of(t.channels);
     list += "track " + std::to_string(i + 1) + ": \"" + shown(as_utf8(t.name)) + "\", channels " +
-            (channels.empty() ? "none" : channels) + ", " + std::to_string(t.notes) + " notes";
+            (channels.empty() ? "none" : channels) + ", " + std::to_string(t.notes) +
+            (t.notes == 1 ? " note" : " notes");
     if (t.notes > 0) list += ", lowest " + key_name(t.lowest) + ", highest " + key_name(t.highest);
     list += "\n";
   }

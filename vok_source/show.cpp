@@ -37,10 +37,10 @@ int show_roll(const std::string& name, const row_range& range) {
   input_file in;
   if (!open_input(&in, name, "r", "roll file")) return exit_problem;
   const roll_summary summary = summarize_roll(in.file, in.shown.c_str(), plain_sink());
-  std::printf("\"%s\": %ld rows, %ld holes, lowest %s, highest %s, %s\n",
-              shown(summary.header).c_str(), summary.rows, summary.holes,
-              note_or_none(summary.lowest).c_str(), note_or_none(summary.highest).c_str(),
-              summary.complete ? "complete" : "unfinished");
+  std::printf("\"%s\": %ld row%s, %ld hole%s, lowest %s, highest %s, %s\n",
+              shown(summary.header).c_str(), summary.rows, summary.rows == 1 ? "" : "s",
+              summary.holes, summary.holes == 1 ? "" : "s", note_or_none(summary.lowest).c_str(),
+              note_or_none(summary.highest).c_str(), summary.complete ? "complete" : "unfinished");
   std::printf("%s\n%s\n", lane_line(octave_mark).c_str(), lane_line(name_mark).c_str());
   roll_reader roll;
   start_roll(&roll, in.file, in.shown.c_str(), count_only);

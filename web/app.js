@@ -53,6 +53,11 @@ let dirty = false;
 // shown as a mark, so CR LF and lone CR reach the module as they were.
 let oneCharacterAByte = false;
 
+// "1 row", "2 rows": a number and its word, the plural for all but one.
+function counted(n, word) {
+  return `${n} ${word}${n === 1 ? "" : "s"}`;
+}
+
 function scoreBytes(text) {
   if (!oneCharacterAByte) return encoder.encode(text);
   const bytes = [];
@@ -227,7 +232,7 @@ function listProblems(problems) {
   const all = problems.length + (problems.more || 0);
   if (all > LISTED) {
     const more = document.createElement("li");
-    more.textContent = `and ${all - LISTED} more problems: mend these first`;
+    more.textContent = `and ${counted(all - LISTED, "more problem")}: mend these first`;
     list.append(more);
   }
   if (problems.length === 0) list.innerHTML = "<li>None: vok_compiler converts this score.</li>";
@@ -239,10 +244,10 @@ function redraw(bytes, found) {
   const result = found.compiled;
   current = result;
   const figures = found.figures;
-  $("figures").textContent = `${figures.rows} rows, ${figures.holes} holes, ` +
+  $("figures").textContent = `${counted(figures.rows, "row")}, ${counted(figures.holes, "hole")}, ` +
     (figures.holes ? `lowest ${figures.lowest}, highest ${figures.highest}, ` : "") +
     (result.converted ? "complete" : "unfinished: the score has errors");
-  $("roll-image").alt = `Picture of the roll: ${figures.rows} rows, ${figures.holes} holes`;
+  $("roll-image").alt = `Picture of the roll: ${counted(figures.rows, "row")}, ${counted(figures.holes, "hole")}`;
   // A score with errors is drawn as far as its rows go, so that the picture
   // does not jump at each half-typed note; its rows at fault are marked.
   drawnBytes = bytes;
@@ -665,7 +670,7 @@ function play() {
     }
     playing.frame = requestAnimationFrame(step);
   };
-  $("status").textContent = `Playing ${rows.length} rows.`;
+  $("status").textContent = `Playing ${counted(rows.length, "row")}.`;
   step();
 }
 
