@@ -1,8 +1,8 @@
 #include "conversion.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 
 #include "roll_output.h"

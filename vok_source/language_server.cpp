@@ -25,8 +25,8 @@ using json = nlohmann::json;
 namespace {
 
 constexpr std::uint64_t largest_position = 2147483647;  // a line or character: 2^31 - 1
-constexpr std::size_t most_diagnostics = 1000;  // problems published of a document
-const strip_profile usual_strip;                 // whose comb's limit is checked
+constexpr std::size_t most_diagnostics = 1000;          // problems published of a document
+const strip_profile usual_strip;                        // whose comb's limit is checked
 
 struct server {
   std::FILE* in = nullptr;
@@ -275,8 +275,7 @@ struct span {
 };
 
 // The characters, as the client counts them, from |from| up to |to| of |text|.
-std::size_t characters(const server& s, const std::string& text, std::size_t from,
-                       std::size_t to) {
+std::size_t characters(const server& s, const std::string& text, std::size_t from, std::size_t to) {
   if (s.utf8) return to - from;
   std::size_t units = 0;
   for (std::size_t i = from; i < to; ++i) {
@@ -651,9 +650,8 @@ bool handle(server* s, const json& m) {
       } else {
         const std::string& text = found->second.text;
         const line_starts starts = starts_of(text);
-        reply_with(s, id, [s, &text, &starts](result_writer* w) {
-          write_symbols(*s, text, starts, w);
-        });
+        reply_with(s, id,
+                   [s, &text, &starts](result_writer* w) { write_symbols(*s, text, starts, w); });
       }
     } else if (request) {
       fail(s, id, -32601, "vok lsp does not know the method " + method);

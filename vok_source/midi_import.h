@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "strip_profile.h"
-
 #include "diagnostics.h"
+#include "strip_profile.h"
 
 struct import_options {
   std::string output;         // the score's file; "-" for standard output

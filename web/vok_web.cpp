@@ -23,9 +23,9 @@
 #include "roll_midi.h"
 #include "roll_reader.h"
 #include "score_timing.h"
+#include "strip_cut.h"
 #include "strip_print.h"
 #include "strip_profile.h"
-#include "strip_cut.h"
 #include "svg.h"
 
 namespace {
