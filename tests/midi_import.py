@@ -236,7 +236,7 @@ def check_song(vok, compiler, path, info, options=()):
         problems.append(f"summary {err!r:.300}, expected shift {expected_shift:+d} and "
                         f"{expected_rpb} rows per beat")
     got = score_rows(files.get("song.txt", b""))
-    written = files.get("song.txt", b"").split(b"\n")
+    written = files.get("song.txt", b"").replace(b"\r\n", b"\n").split(b"\n")  # CR LF on Windows
     row_count = written.index(b"END") - 1 if b"END" in written else 0
     expected, moved, dropped = comb_rule(expected, expected_rpb, row_count)
     told = re.search(rb"struck again too soon: (?:(\d+) moved a row later)?(?:, )?(?:(\d+) dropped)?", err)
