@@ -26,6 +26,8 @@ int cut_roll(const std::string& name, const cut_command_options& options) {
   cut_plan plan;
   const std::string target =
       options.output.empty() ? name_beside(name, ".cut.svg") : options.output;
+  // The drawing is written as bytes (LF line ends), the same from every
+  // system, as the page makes it too.
   output_file out;
   if (summary.errors > 0) {
     std::fprintf(stderr, "vok: %s: damaged, not cut\n", shown_name);
@@ -39,7 +41,7 @@ int cut_roll(const std::string& name, const cut_command_options& options) {
                  "cut misses every hole; a longer --bed may have one\n",
                  shown_name, plan.stuck_row);
     status = exit_problem;
-  } else if (!open_output(&out, target, options.force, &in, &why)) {
+  } else if (!open_output(&out, target, options.force, &in, &why, true)) {
     status = refuse_output(target, why);
   }
   if (status != exit_ok) {
