@@ -1,16 +1,19 @@
 // Fuzz target: arbitrary bytes as a MIDI file, read by vok's reader. It must
 // end in a song or a message, never a crash, a hang or a huge allocation;
 // what it reads must hold together: notes by onset, each ending at or after
-// it, keys, channels and tracks in range.
+// it, keys, channels and tracks in range; and the score imported from it
+// (the grid tried, the tempo of each row) comes out or is refused with words.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "fuzz_files.h"
 #include "midi_file.h"
+#include "midi_import.h"
 
 namespace {
 const std::string song_name = fuzz_file("song.mid");
+const std::string score_name = fuzz_file("song.txt");
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,5 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     if (i > 0 && song.notes[i - 1].onset > n.onset) std::abort();
   }
+  std::FILE* out = std::fopen(score_name.c_str(), "wb");
+  if (!out) std::abort();
+  import_options options;
+  options.max_rows = 20000;  // the work stays bounded by the rows
+  import_summary summary;
+  problem unwritten;
+  if (!write_imported_score(song, "song.mid", options, out, &summary, &unwritten) &&
+      unwritten.message.empty())
+    std::abort();
+  std::fclose(out);
   return 0;
 }

@@ -74,15 +74,38 @@ TEST(MidiReader, EachTrackEndsItsOwnNotes) {
   }
 }
 
-TEST(MidiReader, RunningStatusEndsAtAMetaEvent) {
-  // After a meta event a data byte cannot lean on the note-on before it.
-  std::FILE* file = stream_of(midi(std::string("\0\x90\x30\x40\0\xff\x01\0\0\x32\x40", 11)));
+TEST(MidiReader, RunningStatusOutlivesMetaAndSystemEvents) {
+  // A data byte right after a meta or system exclusive event is read with the
+  // running status before it, as players read it, and counted; at the start
+  // of a track, with no status before it, it is damage.
+  const struct {
+    const char* what;
+    std::string events;
+    long counted;
+    std::uint64_t first;
+    std::size_t notes;
+  } cases[] = {
+      {"after a meta event", std::string("\0\x90\x30\x40\0\xff\x01\0\0\x32\x40", 11), 1, 31, 2},
+      {"after a system exclusive event",
+       std::string("\0\x90\x30\x40\0\xf0\x01\xf7\0\x32\x40\0\xff\x01\0\0\x34\x40", 18), 2, 31,
+       3},
+      {"after a channel event, as always", std::string("\0\x90\x30\x40\0\x32\x40", 7), 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const midi_song song = read(midi(c.events));
+    EXPECT_EQ(song.notes.size(), c.notes);
+    EXPECT_EQ(song.running_after_system, c.counted);
+    EXPECT_EQ(song.first_running_after_system, c.first);
+    ASSERT_GT(song.notes.size(), 1u);
+    EXPECT_EQ(song.notes[1].key, 0x32);
+  }
+  std::FILE* file = stream_of(midi(std::string("\0\xff\x01\0\0\x32\x40", 7)));
   midi_song song;
   problem why;
   EXPECT_FALSE(read_midi(file, &song, &why));
-  EXPECT_EQ(why.byte, 31);
-  EXPECT_EQ(why.message, "a data byte where an event must start");
-  EXPECT_EQ(reading_words(why), "damaged at byte 31: a data byte where an event must start");
+  EXPECT_EQ(why.byte, 27);
+  EXPECT_EQ(reading_words(why), "damaged at byte 27: a data byte where an event must start");
   std::fclose(file);
 }
 

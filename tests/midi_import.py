@@ -33,7 +33,7 @@ import vok_properties  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEBIAN_PYTHON = "/usr/bin/python3"
-CANDIDATES = [1, 2, 3, 4, 6, 8, 12, 16, 24]
+CANDIDATES = [1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 20, 24, 28]
 
 TUNES = {
     "scale.abc": """X:1
@@ -113,58 +113,88 @@ m.save(folder + "/mido_ties.mid")
 '''
 
 
-def quantised(info, rows_per_beat=None, shift="auto", drop=False):
-    """rows per beat, shift and {row: set of note names} by hand from mido's notes."""
+def grid_lead(division, rows_per_beat, phase):
+    """Row r of the grid from tick |phase| is at tick (2 r d + d - lead) / (2 rows)."""
+    offset = phase % division * rows_per_beat % division
+    return 3 * division - 2 * offset if 2 * offset > division else division - 2 * offset
+
+
+def quantised(info, rows_per_beat, phase, shift="auto", drop=False):
+    """shift, {row: set of note names}, and the notes gathered into chords and
+    how far, by hand from mido's notes, on the grid vok names."""
     notes = sorted((n for n in info["notes"] if n[2] != 10), key=lambda n: n[0])
     division = info["division"]
-    # Chords: an onset within a 32nd of a beat of the one before it starts with
-    # it, while the chord spans at most an eighth of a beat and at most half a
-    # row of the grid.
-    def starts_at(r):
-        starts, chord, previous = [], None, None
-        half_row = division // (2 * r)
-        for tick, _, _, _ in notes:
-            if chord is None or tick - previous > division // 32 or \
-                    tick - chord > min(division // 8, half_row):
-                chord = tick
-            previous = tick
-            starts.append(chord)
-        return starts
+    # Chords: an onset within a sixteenth note and half a row of the chord's
+    # first starts with it.
+    span = min(division // 4, division // (2 * rows_per_beat))
+    starts, chord = [], None
+    for tick, _, _, _ in notes:
+        if chord is None or tick - chord > span:
+            chord = tick
+        starts.append(chord)
+    lead = grid_lead(division, rows_per_beat, phase)
 
-    def row_at(tick, r):
-        return (tick * r * 2 + division) // (2 * division)
+    def row_at(tick):
+        return (2 * tick * rows_per_beat + lead) // (2 * division)
 
-    def distances(r):
-        return [min(t * r % division, division - t * r % division) for t in starts_at(r)]
-
-    if rows_per_beat is None:
-        def off(r):
-            return sum(d * 10 > division for d in distances(r))
-        rows_per_beat = min(CANDIDATES, key=lambda r: (off(r), r))
-    starts = starts_at(rows_per_beat)
-    # The fit, a chord counted at its first onset, and the notes that join a
-    # chord struck before them.
     spreads = [n[0] - t for n, t in zip(notes, starts) if n[0] != t]
-    fit = (sum(d * 10 > division for d in distances(rows_per_beat)), len(notes),
-           max(distances(rows_per_beat), default=0) / division, len(spreads),
-           max(spreads, default=0) * rows_per_beat / division)
+    gathering = (len(spreads), max(spreads, default=0) * rows_per_beat / division)
     if shift == "auto":
         def score(s):
             return (sum(31 <= key + s <= 60 for _, key, _, _ in notes), s % 12 == 0, -abs(s), s > 0)
         shift = max(range(-127, 128), key=score)
-    rows = {}
+    rows, holes = {}, []
     for (_, key, _, _), tick in zip(notes, starts):
         k = key + shift
         if not 31 <= k <= 60:
             if drop:
+                holes.append(None)
                 continue
             while k < 31:
                 k += 12
             while k > 60:
                 k -= 12
-        row = row_at(tick, rows_per_beat)
+        row = row_at(tick)
+        holes.append((row, k, tick))
         rows.setdefault(row, set()).add(score_model.NOTES[k - 31])
-    return rows_per_beat, shift, rows, fit
+    return shift, rows, gathering, holes
+
+
+def seconds_at(info, tick):
+    """The seconds of a tick (a fraction, or before 0) by the file's tempo map."""
+    tempos = [t for t in info["tempos"] if t[0] > 0]
+    first = [t[1] for t in info["tempos"] if t[0] == 0]
+    tempo, here, seconds = (first[-1] if first else 500000), 0, 0.0
+    for at, microseconds in tempos:
+        if at >= tick:
+            break
+        seconds += (at - here) * tempo / info["division"] / 1e6
+        here, tempo = at, microseconds
+    return seconds + (tick - here) * tempo / info["division"] / 1e6
+
+
+def measured(info, rows_per_beat, phase, shift):
+    """Measured here from mido's times: the notes within 30 ms of their row,
+    the furthest in ms, and the notes merged into a hole a chord struck at
+    another tick holds on the same row."""
+    _, _, _, holes = quantised(info, rows_per_beat, phase, shift)
+    division = info["division"]
+    lead = grid_lead(division, rows_per_beat, phase)
+    times = sorted(n[3] for n in info["times"] if n[2] != 10)
+    within, furthest, merged, struck = 0, 0.0, 0, {}
+    notes = sorted((n for n in info["notes"] if n[2] != 10), key=lambda n: n[0])
+    for note, hole, played in zip(notes, holes, times):
+        if hole is None:
+            continue
+        row, k, start = hole
+        grid_tick = (2 * row * division + division - lead) / (2 * rows_per_beat)
+        ms = abs(played - seconds_at(info, grid_tick)) * 1000
+        within += ms <= 30 + 1e-6
+        furthest = max(furthest, ms)
+        if (row, k) in struck and struck[(row, k)] != start:
+            merged += 1
+        struck[(row, k)] = start
+    return within, furthest, merged
 
 
 def comb_rule(rows, rows_per_beat, row_count):
@@ -207,38 +237,57 @@ def score_rows(score):
     return rows
 
 
-def check_song(vok, compiler, path, info, options=()):
+SUMMARY = re.compile(
+    rb"vok: song.mid: (\d+) rows? per beat from tick (\d+): (\d+) of (\d+) notes? \(([\d.]+)%\) within "
+    rb"30 ms of their row, the furthest ([\d.]+) ms off; (\d+) merged into a hole struck on their row\n")
+
+
+def keeps(within, merged, notes):
+    return within >= 0.9 * notes and merged <= 0.02 * notes
+
+
+def check_song(vok, compiler, path, info, options=(), report=None):
+    """vok import of a file held against mido's reading of it: the rows, the
+    summary's words against what was measured here, the coarsest grid that
+    keeps the music, and the round trip through vok midi."""
     with open(path, "rb") as f:
         data = f.read()
     args = ["import", "song.mid", "-o", "song.txt"] + list(options)
     _, err, status, _, files = runner.run(vok, {"song.mid": data}, args)
     if status != 0:
         return [f"vok import exits {status}: {err!r:.300}"]
-    rows_per_beat = int(options[options.index("--rows-per-beat") + 1]) if "--rows-per-beat" in options else None
-    expected_rpb, expected_shift, expected, (off, count, furthest, gathered, spread) = quantised(info, rows_per_beat)
     problems = []
-    # The fit, and the notes that join a chord struck before them.
-    if off == 0:
-        fit = (f"{expected_rpb} row{'' if expected_rpb == 1 else 's'} per beat: every onset within "
-               f"{furthest:.2f} of a row\n")
-    else:
-        fit = (f"warning: at {expected_rpb} row{'' if expected_rpb == 1 else 's'} per beat, {off} of "
-               f"{count} onset{'' if count == 1 else 's'} lie{'s' if off == 1 else ''} more than a tenth of a row off the grid, the furthest by {furthest:.2f} of a "
-               "row; --rows-per-beat sets another\n")
+    fit = SUMMARY.search(err)
+    if not fit:
+        return [f"no grid in the summary {err!r:.600}"]
+    rows_per_beat, phase, within, count, _, furthest, merged = (
+        float(g) if b"." in g else int(g) for g in fit.groups())
+    if "--rows-per-beat" in options and rows_per_beat != int(options[options.index("--rows-per-beat") + 1]):
+        problems.append(f"{rows_per_beat} rows per beat, not as asked")
+    if rows_per_beat not in CANDIDATES and "--rows-per-beat" not in options:
+        problems.append(f"{rows_per_beat} rows per beat is no grid vok offers")
+    score = files.get("song.txt", b"")
+    header = score.replace(b"\r\n", b"\n").split(b"\n")[0]  # CR LF on Windows
+    said = b"" if phase == 0 else b", from tick %d" % phase
+    rows_words = b"row" if rows_per_beat == 1 else b"rows"
+    if not re.search(rb"\ttempo [\d.]+ bpm, %d %s per beat%s($|, by )" % (rows_per_beat, rows_words, said),
+                     header):
+        problems.append(f"the header {header!r} does not name the grid")
+    shift, expected, (gathered, spread), _ = quantised(info, rows_per_beat, phase)
     if gathered:
-        fit += (f"vok: song.mid: {gathered} note{'' if gathered == 1 else 's'} struck with a chord, "
-                f"up to {spread:.2f} of a row after its first, {'is' if gathered == 1 else 'are'} put on "
-                "its row\n")
-    if vok.console("vok: song.mid: " + fit) not in err:
-        problems.append(f"the fit is told as {err!r:.600}, not {fit!r}")
-    summary = re.search(rb"shift ([+-]\d+), .* (\d+) rows? per beat", err)
-    if not summary or (int(summary.group(1)), int(summary.group(2))) != (expected_shift, expected_rpb):
-        problems.append(f"summary {err!r:.300}, expected shift {expected_shift:+d} and "
-                        f"{expected_rpb} rows per beat")
-    got = score_rows(files.get("song.txt", b""))
-    written = files.get("song.txt", b"").replace(b"\r\n", b"\n").split(b"\n")  # CR LF on Windows
+        words = (f"vok: song.mid: {gathered} note{'' if gathered == 1 else 's'} struck with a chord, "
+                 f"up to {spread:.2f} of a row after its first, {'is' if gathered == 1 else 'are'} put on "
+                 "its row\n")
+        if vok.console(words) not in err:
+            problems.append(f"the chords are told as {err!r:.600}, not {words!r}")
+    summary = re.search(rb"shift ([+-]\d+), ", err)
+    if not summary or int(summary.group(1)) != shift:
+        problems.append(f"summary {err!r:.300}, expected shift {shift:+d}")
+    got = score_rows(score)
+    # The comb's limit: a note struck again too soon is moved or dropped.
+    written = score.replace(b"\r\n", b"\n").split(b"\n")
     row_count = written.index(b"END") - 1 if b"END" in written else 0
-    expected, moved, dropped = comb_rule(expected, expected_rpb, row_count)
+    expected, moved, dropped = comb_rule(expected, rows_per_beat, row_count)
     told = re.search(rb"struck again too soon: (?:(\d+) moved a row later)?(?:, )?(?:(\d+) dropped)?", err)
     told = (int(told.group(1) or 0), int(told.group(2) or 0)) if told else (0, 0)
     if told != (moved, dropped):
@@ -247,11 +296,69 @@ def check_song(vok, compiler, path, info, options=()):
         differing = sorted(set(got) ^ set(expected) | {r for r in got if got[r] != expected.get(r)})
         problems.append(f"{len(got)} rows with notes, expected {len(expected)}; rows "
                         f"{differing[:8]} differ: {[(got.get(r), expected.get(r)) for r in differing[:3]]}")
-    _, err, status, _, _ = runner.run(compiler, {"song.txt": files.get("song.txt", b"")},
-                                      ["song.txt"])
+    # What the summary says, measured here from mido's times (a tempo change
+    # between an onset and its row may move one note across 30 ms).
+    mine = measured(info, rows_per_beat, phase, shift)
+    if abs(mine[0] - within) > max(1, count // 200) or mine[2] != merged or \
+            abs(mine[1] - furthest) > 0.1 + furthest / 100:
+        problems.append(f"the summary says {within} within 30 ms, {furthest} ms, {merged} merged; "
+                        f"measured {mine}")
+    warned = b"warning: no grid keeps the music" in err or \
+        b"warning: the grid asked for does not keep the music" in err
+    if warned == keeps(mine[0], mine[2], count):
+        problems.append(f"keeps the music: measured {mine} of {count}, warned {warned}")
+    if not options and keeps(mine[0], mine[2], count):
+        # No coarser grid keeps the music from tick 0 or the first onset.
+        first = min(n[0] for n in info["notes"] if n[2] != 10)
+        for coarser in (r for r in CANDIDATES if r < rows_per_beat):
+            for start in (0, first):
+                other = measured(info, coarser, start, shift)
+                if keeps(other[0], other[2], count):
+                    problems.append(f"{coarser} rows per beat from tick {start} keeps it too: {other}")
+    _, err, status, _, back = runner.run(compiler, {"song.txt": score}, ["song.txt"])
     if status != 0:
         problems.append(f"vok_compiler refuses the score: {err!r:.200}")
+    problems += timed_round_trip(vok, info, score, rows_per_beat, phase, report)
     return problems
+
+
+def timed_round_trip(vok, info, score, rows_per_beat, phase, report):
+    """vok midi of the score: each row with notes sounds within a millisecond
+    of its grid's time in the file's tempo map (from the grid's row 0)."""
+    _, err, status, _, files = runner.run(vok, {"song.txt": score}, ["midi", "song.txt", "-o", "back.mid"])
+    if status != 0:
+        return [f"vok midi exits {status}: {err!r:.200}"]
+    folder = tempfile.mkdtemp(prefix="vok_midi_back_")
+    try:
+        with open(os.path.join(folder, "back.mid"), "wb") as f:
+            f.write(files["back.mid"])
+        back = json.loads(subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "midi_onsets.py"),
+                                          os.path.join(folder, "back.mid")],
+                                         capture_output=True, check=True).stdout)[0]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    division = info["division"]
+    lead = grid_lead(division, rows_per_beat, phase)
+    zero = seconds_at(info, (division - lead) / (2 * rows_per_beat))
+    ticks_per_row = back["division"] // rows_per_beat
+    worst = 0.0
+    for tick, _, _, seconds in back["times"]:
+        row = tick // ticks_per_row
+        grid = seconds_at(info, (2 * row * division + division - lead) / (2 * rows_per_beat)) - zero
+        worst = max(worst, abs(seconds - grid) * 1000)
+    # The original onsets against the exported times of their rows.
+    _, _, _, holes = quantised(info, rows_per_beat, phase)
+    row_seconds = {tick // ticks_per_row: s for tick, _, _, s in back["times"]}
+    played = sorted(n[3] for n in info["times"] if n[2] != 10)
+    # A row whose only note the comb's limit moved or dropped is not exported:
+    # such notes are the comb's, not the grid's, and are not counted.
+    kept = [(h, t) for h, t in zip(holes, played) if h and h[0] in row_seconds]
+    near = sum(abs(row_seconds[h[0]] + zero - t) * 1000 <= 30 + 1e-6 for h, t in kept)
+    if report is not None:
+        report.append((rows_per_beat, phase, near, len(kept)))
+    if worst > 1:
+        return [f"after vok midi a row sounds {worst:.3f} ms from its grid's time"]
+    return []
 
 
 def round_trip(vok, compiler, header, rows, held, rows_per_beat=4):
@@ -267,10 +374,11 @@ def round_trip(vok, compiler, header, rows, held, rows_per_beat=4):
                                           import_args + (["--held"] if held else []))
     if status != 0:
         return [f"vok import exits {status}: {err!r:.200}"]
-    rows_word = "row" if rows_per_beat == 1 else "rows"
-    fit = vok.console(f"vok: song.mid: {rows_per_beat} {rows_word} per beat: every onset within "
-                      "0.00 of a row\n")
-    if any(r != "@@@@@" for r in rows) and fit not in err or b"put on its row" in err:
+    rows_word = b"row" if rows_per_beat == 1 else b"rows"
+    fit = re.search(rb"vok: song.mid: %d %s per beat from tick 0: (\d+) of \1 notes? \(100.0%%\) "
+                    rb"within 30 ms of their row, the furthest 0.0 ms off; 0 merged" % (rows_per_beat, rows_word),
+                    err)
+    if any(r != "@@@@@" for r in rows) and not fit or b"put on its row" in err or b"warning" in err:
         return [f"the import says {err!r:.400}, not {fit!r} alone"]
     _, err, status, _, converted = runner.run(compiler, {"back.txt": files["back.txt"]},
                                               ["back.txt"])
@@ -356,13 +464,25 @@ def main():
         subprocess.run([DEBIAN_PYTHON, "-c", MIDO_SONGS, folder], check=True)
         songs += [os.path.join(folder, name)
                   for name in ("mido_tracks.mid", "mido_format0.mid", "mido_ties.mid")]
-        songs += sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid"))[:4]
+        real = sorted(glob.glob("/usr/share/games/openttd/baseset/openmsx/*.mid"))
+        songs += real
         infos = json.loads(subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "midi_onsets.py")] + songs,
                                           capture_output=True, check=True).stdout)
+        report = []
         for path, info in zip(songs, infos):
             for choice in ((), ("--rows-per-beat", "4")):
+                figures = report if path in real and not choice else None
                 tally.record(f"{os.path.basename(path)} {' '.join(choice)}".strip(),
-                             check_song(vok, compiler, path, info, list(choice)))
+                             check_song(vok, compiler, path, info, list(choice), figures))
+        # The real songs after the round trip: each onset against the time
+        # vok midi gives its row.
+        kept = sum(near >= 0.9 * count for _, _, near, count in report)
+        if options.verbose or not real:
+            print(f"real songs: {kept} of {len(report)} with 90% of their onsets within 30 ms after "
+                  "the round trip")
+        tally.record("the real songs keep their onsets after the round trip",
+                     [] if kept == len(report) else
+                     [f"{len(report) - kept} of {len(report)} songs lose more than 10% of their onsets"])
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     tally.finish()

@@ -64,39 +64,42 @@ TEST(MidiImport, BarsAreNumberedOneByOne) {
       << text;
 }
 
-// Notes struck together are gathered into one row: each within a 32nd of a
-// beat of the one before, the chord at most an eighth of a beat and at most
-// half a row from its first note; the fit counts a chord at its first onset,
-// and tells how many notes joined a chord and how far after its first.
+// Notes struck together are gathered into one row: each within a sixteenth
+// note and half a row of the chord's first, a strum included; the fit tells
+// how many notes joined a chord and how far after its first.
 TEST(MidiImport, ChordsAreGatheredWithinHalfARow) {
   struct gathering {
     int rows_per_beat;
     std::vector<std::uint64_t> onsets;  // keys C-3, D-3, E-3, ...
     std::vector<std::string> rows;
-    long off;
-    double furthest;
     long gathered;
     double spread;
     std::uint64_t division = 96;
   };
   const gathering cases[] = {
-      {4, {0, 3, 6}, {"C-3D-3E-3"}, 0, 0.0, 2, 0.25},              // steps of a 32nd
-      {4, {0, 4}, {"C-3D-3"}, 1, 4.0 / 24, 0, 0.0},                // apart, on one row
-      {16, {0, 3}, {"C-3D-3"}, 0, 0.0, 1, 0.5},                    // a 32nd: gathered
-      {16, {0, 4}, {"C-3", "D-3"}, 1, 2.0 / 6, 0, 0.0},            // more: apart
-      {4, {0, 3, 6, 9, 12}, {"C-3D-3E-3F-3G-3"}, 0, 0.0, 4, 0.5},  // an eighth of a beat
-      {4, {0, 3, 6, 9, 12, 15}, {"C-3D-3E-3F-3G-3", "A-3"}, 1, 0.375, 4, 0.5},
-      {8, {0, 3, 6}, {"C-3D-3E-3"}, 0, 0.0, 2, 0.5},             // half a row
-      {8, {0, 3, 6, 9}, {"C-3D-3E-3", "F-3"}, 1, 0.25, 2, 0.5},  // more: the next row
-      {32, {0, 1}, {"C-3D-3"}, 0, 0.0, 1, 1.0 / 3},              // half a row at 32
-      {32, {0, 1, 2}, {"C-3D-3", "E-3"}, 1, 1.0 / 3, 1, 1.0 / 3},
-      {32, {0, 3, 6}, {"C-3", "D-3", "E-3"}, 0, 0.0, 0, 0.0},      // rows a row apart
-      {64, {0, 1, 3}, {"C-3", "D-3", "E-3"}, 1, 1.0 / 3, 0, 0.0},  // half a row under a tick
-      {1, {0, 12}, {"C-3D-3"}, 0, 0.1, 0, 0.0, 120},  // a tenth of a row off is on the grid
-      {1, {0, 13}, {"C-3D-3"}, 1, 13.0 / 120, 0, 0.0, 120},
+      {4, {0, 3, 6}, {"C-3D-3E-3"}, 2, 0.25},
+      {4, {0, 4}, {"C-3D-3"}, 1, 4.0 / 24},
+      {16, {0, 3}, {"C-3D-3"}, 1, 0.5},    // half a row: gathered
+      {16, {0, 4}, {"C-3", "D-3"}, 0, 0.0},  // more: apart
+      {4, {0, 3, 6, 9, 12}, {"C-3D-3E-3F-3G-3"}, 4, 0.5},
+      {4, {0, 3, 6, 9, 12, 15}, {"C-3D-3E-3F-3G-3", "A-3"}, 4, 0.5},
+      {8, {0, 3, 6}, {"C-3D-3E-3"}, 2, 0.5},
+      {8, {0, 3, 6, 9}, {"C-3D-3E-3", "F-3"}, 2, 0.5},
+      {32, {0, 1}, {"C-3D-3"}, 1, 1.0 / 3},
+      {32, {0, 1, 2}, {"C-3D-3", "E-3"}, 1, 1.0 / 3},
+      {32, {0, 3, 6}, {"C-3", "D-3", "E-3"}, 0, 0.0},
+      {64, {0, 1, 3}, {"C-3", "D-3", "E-3"}, 0, 0.0},  // half a row under a tick
+      // A guitar's strum of 25 ticks at 192 a beat is one chord at 2 rows a
+      // beat; at 4, half a row (24 ticks) ends it.
+      {2, {0, 5, 10, 15, 20, 25}, {"C-3D-3E-3F-3G-3A-3"}, 5, 25.0 / 96, 192},
+      {4, {0, 5, 10, 15, 20, 25}, {"C-3D-3E-3F-3G-3", "A-3"}, 4, 20.0 / 48, 192},
+      // At 1 row a beat a sixteenth note (24 ticks) is the most.
+      {1, {0, 24}, {"C-3D-3"}, 1, 0.25},
+      {1, {0, 25}, {"C-3D-3"}, 0, 0.0},  // on one row by rounding, not gathered
   };
   const std::uint8_t keys[] = {48, 50, 52, 53, 55, 57};
   for (const gathering& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows_per_beat) + " rows, " + std::to_string(c.onsets.size()));
     midi_song song;
     song.division = static_cast<int>(c.division);
     song.tracks.emplace_back();
@@ -106,12 +109,136 @@ TEST(MidiImport, ChordsAreGatheredWithinHalfARow) {
     options.shift_auto = false;
     options.rows_per_beat = c.rows_per_beat;
     import_summary summary;
-    EXPECT_EQ(imported_rows(song, options, &summary), c.rows) << c.rows_per_beat;
-    EXPECT_EQ(summary.fit.off, c.off) << c.rows_per_beat << " " << c.onsets.size();
-    EXPECT_NEAR(summary.fit.furthest, c.furthest, 1e-9) << c.rows_per_beat;
-    EXPECT_EQ(summary.fit.gathered, c.gathered) << c.rows_per_beat << " " << c.onsets.size();
-    EXPECT_NEAR(summary.fit.spread, c.spread, 1e-9) << c.rows_per_beat;
+    std::vector<std::string> rows = imported_rows(song, options, &summary);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(summary.fit.gathered, c.gathered);
+    EXPECT_NEAR(summary.fit.spread, c.spread, 1e-9);
   }
+}
+
+TEST(MidiImport, KeepingTheMusicHasItsLimits) {
+  const struct {
+    long within;
+    long merged;
+    std::size_t notes;
+    bool keeps;
+  } cases[] = {
+      {90, 2, 100, true},  {89, 0, 100, false}, {90, 3, 100, false},
+      {900, 20, 1000, true}, {899, 0, 1000, false}, {1000, 21, 1000, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(keeps_music(c.within, c.merged, c.notes), c.keeps) << c.within << " " << c.merged;
+}
+
+// The grid a MIDI file gets: the coarsest that keeps the music, from tick 0,
+// the first onset or the common offset.
+TEST(MidiImport, TheCoarsestGridThatKeepsTheMusic) {
+  struct song_case {
+    const char* what;
+    std::vector<std::uint64_t> onsets;  // keys in turn from C-3 up, a semitone each
+    int division;
+    int rows_per_beat;
+    std::uint64_t phase;
+    bool keeps;
+    int asked_rows = 0;
+    int asked_phase = -1;
+  };
+  std::vector<std::uint64_t> late, played, fives, repeated, pickup{0};
+  for (std::uint64_t i = 0; i < 40; ++i) {
+    late.push_back(20 + i * 120);                          // sixteenths from tick 20
+    played.push_back(i * 240 + (i % 3 == 0 ? 14 : 0));     // eighths, some 7 ms late
+    fives.push_back(i * 96);                               // quintuplets at 480
+    repeated.push_back(i * 7);                             // one key, 3.6 ms apart
+    pickup.push_back(40 + i * 120);                        // 42 ms late after a first note
+  }
+  const song_case cases[] = {
+      {"late by 20 ticks", late, 480, 4, 20, true},
+      {"late, from tick 0 as asked", late, 480, 4, 0, true, 4, 0},
+      {"late after a first note on the beat: the common offset", pickup, 480, 4, 40, true},
+      {"the same from tick 0 takes 7 rows a beat", pickup, 480, 7, 0, true, 0, 0},
+      {"played eighths", played, 480, 2, 0, true},
+      {"quintuplets", fives, 480, 5, 0, true},
+      {"a key repeated faster than any grid", repeated, 960, 10, 0, false},
+  };
+  for (const song_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    midi_song song;
+    song.division = c.division;
+    song.tracks.emplace_back();
+    const bool one_key = c.onsets == repeated;
+    for (std::size_t i = 0; i < c.onsets.size(); ++i)
+      song.notes.push_back(
+          midi_note{c.onsets[i], 1, static_cast<std::uint8_t>(one_key ? 48 : 40 + i % 30), 1, 1});
+    import_options options;
+    options.shift_auto = false;
+    options.rows_per_beat = c.asked_rows;
+    options.phase = c.asked_phase;
+    import_summary summary;
+    imported_rows(song, options, &summary);
+    EXPECT_EQ(summary.rows_per_beat, c.rows_per_beat);
+    EXPECT_EQ(summary.fit.phase, c.phase);
+    EXPECT_EQ(summary.fit.keeps, c.keeps);
+  }
+}
+
+// The score's first row is the grid's first after half a row before tick 0:
+// from tick 24 at 2 rows a beat (48 ticks), rows fall at -24, 24, 72, ...,
+// and the first is 24, where tick 0 goes (a half going up); from tick 25 it
+// is -23, where tick 0 goes, and 72 is two rows on.
+TEST(MidiImport, TheFirstRowOfAGridWithAPhase) {
+  const struct {
+    int phase;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {24, {"C-3", "D-3"}},
+      {23, {"C-3", "D-3"}},
+      {25, {"C-3", "", "D-3"}},
+      {0, {"C-3", "", "D-3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.phase);
+    midi_song song;
+    song.division = 96;
+    song.tracks.emplace_back();
+    const std::uint64_t onsets[] = {0, 72};
+    for (std::size_t i = 0; i < 2; ++i)
+      song.notes.push_back(midi_note{onsets[i], 1, static_cast<std::uint8_t>(48 + 2 * i), 1, 1});
+    import_options options;
+    options.shift_auto = false;
+    options.rows_per_beat = 2;
+    options.phase = c.phase;
+    import_summary summary;
+    std::vector<std::string> rows = imported_rows(song, options, &summary);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+// A tempo change between rows: the row it falls inside lasts as long as the
+// file makes it, the rows after it take the new tempo.
+TEST(MidiImport, TempoChangesBetweenRowsKeepTheirTime) {
+  midi_song song;
+  song.division = 96;
+  song.tracks.emplace_back();
+  for (std::uint64_t beat = 0; beat < 2; ++beat)
+    song.notes.push_back(midi_note{beat * 96, 24, 48, 1, 1});
+  song.tempos = {{0, 500000}, {50, 250000}, {72, 250001}};
+  import_options options;
+  options.shift_auto = false;
+  options.rows_per_beat = 4;
+  std::FILE* out = std::tmpfile();
+  import_summary summary;
+  problem why;
+  ASSERT_TRUE(write_imported_score(song, "song.mid", options, out, &summary, &why));
+  const std::string text = text_of(out);
+  std::fclose(out);
+  // Row 2 (ticks 48 to 72): 2 ticks at 500000, 22 at 250000, 270833.3 a
+  // quarter: 221.538 bpm would come back as 270834, so four decimals; row 3
+  // starts at 250001, which needs more than three decimals too.
+  EXPECT_EQ(text,
+            "song\ttempo 120 bpm, 4 rows per beat\nC-3\tbar 1\n\n\ttempo 221.5385 bpm\n"
+            "\ttempo 239.999 bpm\nC-3\nEND\n");
 }
 
 }  // namespace

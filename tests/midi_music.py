@@ -88,7 +88,8 @@ def grid_cases(vok, tally):
     problems = []
     expect(problems, "status", status, 0)
     expect(problems, "triplet rows", [i for i, line in enumerate(body(out)) if line][:4], [0, 1, 2, 3])
-    if b"3 rows per beat: every onset within 0.00 of a row" not in err:
+    if b"3 rows per beat from tick 0: 4 of 4 notes (100.0%) within 30 ms of their row, the " \
+            b"furthest 0.0 ms off; 0 merged into a hole struck on their row" not in err:
         problems.append(f"summary {err!r}")
     tally.record("grid: a triplet lands on rows 1, 2 and 3 at 3 rows per beat", problems)
 
@@ -108,9 +109,96 @@ def grid_cases(vok, tally):
     out, err, status = imported(vok, loose, "--shift", "0")
     problems = []
     expect(problems, "status", status, 0)
-    if b"warning: at " not in err or b"--rows-per-beat" not in err:
+    # 10 rows a beat keep them (the furthest 4 ticks off, 20.8 ms at 120 bpm);
+    # asked for 2, the grid does not keep the music.
+    if b"10 rows per beat from tick 0: 8 of 8 notes (100.0%)" not in err or b"warning" in err:
+        problems.append(f"summary {err!r}")
+    out, err, status = imported(vok, loose, "--shift", "0", "--rows-per-beat", "2")
+    expect(problems, "status at 2 rows", status, 0)
+    warning = (b"vok: song.mid: warning: the grid asked for does not keep the music (90% of the "
+               b"notes within 30 ms of their row and at most 2% merged); --rows-per-beat and "
+               b"--phase set another\n")
+    if warning not in err:
         problems.append(f"no warning about the grid: {err!r}")
-    tally.record("grid: onsets that fit no grid get a warning naming --rows-per-beat", problems)
+    # One key struck every 7 ticks at 960 a beat: every grid merges them.
+    fast = midi([sum((note(t * 7, 48, 3) for t in range(40)), [])], division=960)
+    out, err, status = imported(vok, fast, "--shift", "0")
+    if b"warning: no grid keeps the music" not in err:
+        problems.append(f"no warning about the merged notes: {err!r}")
+    tally.record("grid: onsets that no grid keeps get a warning naming --rows-per-beat", problems)
+
+
+def late_cases(vok, tally):
+    # Sixteenths from tick 20, as a sequencer exports them: 4 rows a beat from
+    # tick 20, said in the header and the summary; asked to start at tick 0,
+    # every onset is 20 ticks (21 ms) off, and still within 30 ms.
+    keys = [48, 50, 52, 53, 55, 57, 59, 60]
+    late = midi([sum((note(20 + i * 120, keys[i % 8], 60) for i in range(32)), [])], division=480)
+    problems = []
+    out, err, status = imported(vok, late, "--shift", "0")
+    expect(problems, "status", status, 0)
+    expect(problems, "header", out.split(b"\n")[0], b"song\ttempo 120 bpm, 4 rows per beat, from tick 20")
+    expect(problems, "rows", body(out)[:9], ["C-3", "D-3", "E-3", "F-3", "G-3", "A-3", "B-3", "C-4", "C-3"])
+    if b"4 rows per beat from tick 20: 32 of 32 notes (100.0%) within 30 ms of their row, the " \
+            b"furthest 0.0 ms off" not in err:
+        problems.append(f"summary {err!r}")
+    out, err, status = imported(vok, late, "--shift", "0", "--phase", "0")
+    expect(problems, "header from tick 0", out.split(b"\n")[0], b"song\ttempo 120 bpm, 4 rows per beat")
+    if b"4 rows per beat from tick 0: 32 of 32 notes (100.0%) within 30 ms of their row, the " \
+            b"furthest 20.8 ms off" not in err:
+        problems.append(f"summary with --phase 0 {err!r}")
+    out, err, status = imported(vok, late, "--phase", "x")
+    expect(problems, "--phase x status", status, 2)
+    # The README's example, run as it shows it.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md"), "rb") as f:
+        readme = f.read()
+    shown = readme[readme.index(b"  $ vok import late.mid\n"):]
+    shown = [line[2:] for line in shown[:shown.index(b"  ```")].split(b"\n")[1:] if line]
+    f = Folder(vok)
+    f.put("late.mid", late)
+    out, err, status = f.run(["import", "late.mid"])
+    expect(problems, "the README's summary", err.split(b"\n")[:-1], shown)
+    expect(problems, "the README's score", f.read("late.txt").split(b"\n")[0],
+           b"late\ttempo 120 bpm, 4 rows per beat, from tick 20")
+    tally.record("grid: a song 20 ticks late gets a grid from tick 20", problems)
+
+
+def running_status_cases(vok, tally):
+    # A note-on under running status right after a meta event (a text event)
+    # and after a sysex: read with the running status, as mido reads it, and
+    # counted in a warning.
+    events = (b"\x00\x90\x30\x40" + b"\x60\xff\x01\x01x" + b"\x00\x32\x40" + b"\x60\xf0\x01\xf7" +
+              b"\x00\x34\x40" + b"\x60\x30\x00\x00\x32\x00\x00\x34\x00\x00\xff\x2f\x00")
+    data = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(events)) + events
+    problems = []
+    out, err, status = imported(vok, data, "--shift", "0", "--rows-per-beat", "1")
+    expect(problems, "status", status, 0)
+    expect(problems, "rows", body(out), ["C-3", "D-3", "E-3"])
+    warning = (b"vok: song.mid: warning: 2 events without a status byte right after a meta or "
+               b"system exclusive event, the first at byte 32, are read with the running status "
+               b"before it, as players do\n")
+    if warning not in err:
+        problems.append(f"no warning {err!r}")
+    # mido keeps the running status over a meta event (not over a sysex): on
+    # the file with the meta event alone, it reads the notes vok reads.
+    events = b"\x00\x90\x30\x40" + b"\x60\xff\x01\x01x" + b"\x00\x32\x40" + \
+        b"\x60\x30\x00\x00\x32\x00\x00\xff\x2f\x00"
+    meta = b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(events)) + events
+    out, err, status = imported(vok, meta, "--shift", "0", "--rows-per-beat", "1")
+    expect(problems, "rows after a meta event", body(out), ["C-3", "D-3"])
+    if os.path.exists(DEBIAN_PYTHON):
+        f = Folder(vok)
+        path = f.put("song.mid", meta)
+        read = subprocess.run(
+            [DEBIAN_PYTHON, "-c", "import mido, sys\nnow, notes = 0, []\n"
+             "for m in mido.MidiFile(sys.argv[1]):\n"
+             "    now += m.time\n"
+             "    if m.type == 'note_on' and m.velocity: notes.append((m.note, now))\n"
+             "print(notes)", path], capture_output=True, text=True)
+        if read.returncode == 0 or b"No module named" not in read.stderr.encode():
+            expect(problems, "mido's notes", read.stdout, "[(48, 0), (50, 0.5)]\n")
+    tally.record("running status: a data byte after a meta event is read as players read it",
+                 problems)
 
 
 def key_cases(vok, tally):
@@ -203,6 +291,20 @@ def size_cases(vok, tally):
         expect(problems, "files", sorted(os.listdir(f.path)), ["song.mid"])
         tally.record(f"size: {what} ({len(data)} bytes) is refused before anything is written",
                      problems)
+
+
+def limit_cases(vok, tally):
+    # At --max-rows 100, one beat a tick: a note of 100 beats fits at 1 row a
+    # beat, one of 101 does not fit at any grid.
+    problems = []
+    for length, status_wanted in ((100, 0), (101, 1)):
+        out, err, status = imported(vok, midi([note(0, 48, length)], division=1), "--max-rows", "100")
+        expect(problems, f"status for {length} beats", status, status_wanted)
+        if status == 0:
+            expect(problems, "rows", len(body(out)), 100)
+        elif b"the score would have more than 100 rows (--max-rows raises the limit)" not in err:
+            problems.append(f"message {err!r}")
+    tally.record("size: --max-rows on each side of its limit", problems)
 
 
 def held_order_cases(vok, tally):
@@ -373,7 +475,8 @@ def main():
     options = parser.parse_args()
     tally = runner.Tally("midi_music", options.verbose)
     vok = os.path.abspath(options.vok)
-    for case in (grid_cases, key_cases, tempo_cases, name_cases, size_cases, held_order_cases,
+    for case in (grid_cases, late_cases, running_status_cases, limit_cases, key_cases, tempo_cases,
+                 name_cases, size_cases, held_order_cases,
                  export_messages_case, export_cases, row_rule_cases, comb_cases):
         case(vok, tally)
     tally.finish()

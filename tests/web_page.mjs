@@ -398,7 +398,10 @@ try {
   const imported = fs.readFileSync(path.join(folder, "ode.txt"), "utf8");
   record("a dropped MIDI file is imported, as vok import does", (await editorText()) === imported ? [] : ["another score"]);
   const timing = await page.evaluate(() => [document.getElementById("bpm").value, document.getElementById("rows-per-beat").value]);
-  record("the player takes the imported song's tempo", timing[0] === "90" && timing[1] === "4" ? [] : [`tempo ${timing}`]);
+  // The grid vok import chose, as its header says (the coarsest that keeps the music).
+  const grid = /\ttempo (\S+) bpm, (\d+) rows? per beat/.exec(imported.split("\n")[0]);
+  record("the player takes the imported song's tempo",
+         grid && grid[1] === "90" && timing[0] === "90" && timing[1] === grid[2] ? [] : [`tempo ${timing}, header ${grid}`]);
   // A song with a note struck again too soon for the comb: the page moves it as vok import does, and says so.
   const fastSong = path.join(folder, "fast.txt");
   fs.writeFileSync(fastSong, "Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nC-3\n\n\nC-3\nEND\n");

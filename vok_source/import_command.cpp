@@ -95,6 +95,29 @@ void tell_facts(const char* name, const musicxml_facts& f, bool quiet) {
                  name);
 }
 
+// How a MIDI file's notes fit the grid: those near their rows, the furthest,
+// those merged, and a warning when the grid does not keep the music.
+void tell_played_fit(const char* name, const import_summary& s, const import_options& options) {
+  const grid_fit& f = s.fit;
+  if (!options.quiet)
+    std::fprintf(stderr,
+                 "vok: %s: %d %s per beat from tick %llu: %ld of %zu note%s (%.1f%%) within 30 "
+                 "ms of their row, the furthest %.1f ms off; %ld merged into a hole struck on "
+                 "their row\n",
+                 name, s.rows_per_beat, s.rows_per_beat == 1 ? "row" : "rows",
+                 static_cast<unsigned long long>(f.phase), f.within, s.notes,
+                 s.notes == 1 ? "" : "s",
+                 s.notes > 0 ? 100.0 * static_cast<double>(f.within) / static_cast<double>(s.notes)
+                             : 100.0,
+                 f.furthest_ms, f.merged);
+  if (!f.keeps)
+    std::fprintf(stderr,
+                 "vok: %s: warning: %s the music (90%% of the notes within 30 ms of their "
+                 "row and at most 2%% merged); --rows-per-beat and --phase set another\n",
+                 name, options.rows_per_beat > 0 || options.phase >= 0 ? "the grid asked for does not keep"
+                                                                : "no grid keeps");
+}
+
 }  // namespace
 
 int import_song(const std::string& name, const import_options& options) {
@@ -152,20 +175,32 @@ int import_song(const std::string& name, const import_options& options) {
   if (status != exit_ok) return status;
   // -q leaves out what was written and how; a warning is said all the same.
   const char* rows = s.rows_per_beat == 1 ? "row" : "rows";
-  if (!options.quiet) {
+  if (!options.quiet)
     std::fprintf(stderr, "vok: %s: %s written to %s\n", in.shown.c_str(), summary_words(s).c_str(),
                  shown(target).c_str());
-    if (s.fit.off == 0)
+  if (!song.notated) {
+    tell_played_fit(in.shown.c_str(), s, options);
+  } else if (s.fit.off == 0) {
+    if (!options.quiet)
       std::fprintf(stderr, "vok: %s: %d %s per beat: every onset within %.2f of a row\n",
                    in.shown.c_str(), s.rows_per_beat, rows, s.fit.furthest);
-  }
-  if (s.fit.off != 0)
+  } else {
     std::fprintf(stderr,
                  "vok: %s: warning: at %d %s per beat, %ld of %zu onset%s lie%s more than a tenth "
                  "of a row off the grid, the furthest by %.2f of a row; --rows-per-beat sets "
                  "another\n",
                  in.shown.c_str(), s.rows_per_beat, rows, s.fit.off, s.notes,
                  s.notes == 1 ? "" : "s", s.fit.off == 1 ? "s" : "", s.fit.furthest);
+  }
+  if (song.running_after_system > 0)
+    std::fprintf(stderr,
+                 "vok: %s: warning: %ld event%s without a status byte right after a meta or "
+                 "system exclusive event, the first at byte %llu, %s read with the running "
+                 "status before it, as players do\n",
+                 in.shown.c_str(), song.running_after_system,
+                 song.running_after_system == 1 ? "" : "s",
+                 static_cast<unsigned long long>(song.first_running_after_system),
+                 song.running_after_system == 1 ? "is" : "are");
   if (options.quiet) {
     if (song.notated) tell_facts(in.shown.c_str(), facts, true);
     return exit_ok;

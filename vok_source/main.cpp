@@ -58,6 +58,7 @@ struct arguments {
   std::string voices;
   bool no_repeats = false;
   std::string rows_per_beat;
+  std::string phase;
   std::string shift = "auto";
   std::string out_of_range = "fold";
   std::string bpm;
@@ -356,6 +357,10 @@ void define_import(CLI::App* app, arguments* a) {
                   "rows for a quarter note, 1 to 64 (by default the grid that fits the onsets; "
                   "for MusicXML the smallest that holds them exactly)")
       ->type_name("N");
+  app->add_option("--phase", a->phase,
+                  "MIDI: the tick the grid starts at, 0 to 1000000000 (by default the song's "
+                  "first onset, its common offset or 0, whichever keeps the music best)")
+      ->type_name("TICK");
   app->add_option("--shift", a->shift,
                   "semitones to move every note, -127 to 127, or auto: the most notes in range")
       ->type_name("N");
@@ -382,7 +387,8 @@ int run_import(arguments& a) {
       !list_option(a, "--channel", a.channels, 16, &options.channels) ||
       !list_option(a, "--part", a.parts, 65535, &options.parts) ||
       !list_option(a, "--voice", a.voices, 16, &options.voices) ||
-      !number_option(a, "--rows-per-beat", a.rows_per_beat, 1, 64, &options.rows_per_beat))
+      !number_option(a, "--rows-per-beat", a.rows_per_beat, 1, 64, &options.rows_per_beat) ||
+      !number_option(a, "--phase", a.phase, 0, 1000000000, &options.phase))
     return exit_usage;
   int max_rows = static_cast<int>(options.max_rows);
   if (!number_option(a, "--max-rows", a.max_rows, 1, 100000000, &max_rows)) return exit_usage;

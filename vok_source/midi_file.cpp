@@ -67,6 +67,7 @@ struct track_reader {
   open_notes* open;
   problem* why;
   bool keep;
+  bool after_system = false;  // the last event was a meta or system exclusive event
 };
 
 bool in_chunk(track_reader* t, std::uint8_t* byte, const char* what) {
@@ -153,9 +154,15 @@ bool read_track(track_reader* t) {
     if (status < 0x80) {
       if (t->running == 0)
         return damaged(*t->r, at, "a data byte where an event must start", t->why);
+      // Strictly a meta or system exclusive event ends running status; players
+      // and other readers keep it, and so does vok, counting each such event.
+      if (t->after_system) {
+        if (t->song->running_after_system++ == 0) t->song->first_running_after_system = at;
+      }
       first = status;
       status = static_cast<std::uint8_t>(t->running);
     }
+    t->after_system = status >= 0xF0;
     if (status < 0xF0) {
       t->running = status;
       const int kind = status >> 4;
@@ -177,7 +184,6 @@ bool read_track(track_reader* t) {
         note_off(t, channel, data[0]);
       continue;
     }
-    t->running = 0;  // system and meta events cancel running status
     if (status == 0xF0 || status == 0xF7) {
       std::uint32_t length;
       if (!take_length(t, &length, "a system exclusive event")) return false;

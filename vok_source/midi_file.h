@@ -61,6 +61,11 @@ struct midi_song {
   std::string title;           // the score's header, when known
   std::string composer;        // for the header's remark
   std::vector<midi_bar> bars;  // by tick; the time signatures count bars when empty
+  // Channel events without a status byte right after a meta or system
+  // exclusive event, read with the running status before it, and the byte
+  // offset of the first.
+  long running_after_system = 0;
+  std::uint64_t first_running_after_system = 0;
 };
 
 // Reads the MIDI file open as |file| into |song|; without |keep_notes| only

@@ -1,7 +1,10 @@
 #include "midi_import.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -17,7 +20,13 @@ namespace {
 
 constexpr int lowest_key = lowest_midi_key;
 constexpr int highest_key = lowest_key + note_count - 1;
+// A notated song's grids when no exact one holds it, and a MIDI file's, with
+// quintuplets and septuplets.
 const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16, 24};
+const int played_candidates[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 20, 24, 28};
+constexpr std::size_t played_count = sizeof played_candidates / sizeof played_candidates[0];
+constexpr std::size_t phases_tried = 3;  // 0, the first onset, the common offset
+constexpr double kept_ms = 30;           // an onset this near its row is kept
 constexpr std::uint64_t exact_grid_limit = 64;  // rows per beat a notated song may ask for
 constexpr std::size_t composer_size = 200;      // bytes of the composer's name kept
 
@@ -45,39 +54,62 @@ bool selected(const midi_note& n, const midi_song& song, const import_options& o
   return chosen(options.channels, n.channel);
 }
 
-// The row of a time: the nearest, a half going up.
-long long row_of(std::uint64_t tick, int rows_per_beat, int division) {
-  return static_cast<long long>((tick * static_cast<std::uint64_t>(rows_per_beat) * 2 +
-                                 static_cast<std::uint64_t>(division)) /
-                                (2 * static_cast<std::uint64_t>(division)));
+// A grid: rows a beat, and where they fall. Row r is at tick
+// (2 r d + d - lead) / (2 rows), d the ticks a beat: lead is d for a grid
+// from tick 0, and from 0 to 2d - 1 for one that starts at |phase|, so that
+// row 0 is never more than half a row before tick 0.
+struct grid {
+  int rows_per_beat;
+  std::uint64_t lead;
+  std::uint64_t phase;  // the first tick of a beat a row falls on
+};
+
+grid grid_from(int rows_per_beat, std::uint64_t phase, int division) {
+  const auto d = static_cast<std::uint64_t>(division);
+  const auto r = static_cast<std::uint64_t>(rows_per_beat);
+  const std::uint64_t offset = phase % d * r % d;  // where the rows fall in a beat, times r
+  // The same rows from the earliest tick of the first beat that has one.
+  const std::uint64_t period = d / std::gcd(d, r);
+  const grid g{rows_per_beat, offset * 2 > d ? 3 * d - 2 * offset : d - 2 * offset,
+               phase % period};
+  return g;
 }
 
-// Notes struck together: an onset within a 32nd of a beat of the one before
-// it starts with it, as long as the chord spans at most an eighth of a beat
-// and never more than half a row of the grid, so that notes a row apart stay
-// on their rows; a notated song's onsets are taken as they are.
+// The row of a time: the nearest, a half going up.
+long long row_of(std::uint64_t tick, const grid& g, int division) {
+  return static_cast<long long>(
+      (tick * static_cast<std::uint64_t>(g.rows_per_beat) * 2 + g.lead) /
+      (2 * static_cast<std::uint64_t>(division)));
+}
+
+// The tick of row |row| of |g|, in parts of 2 rows a tick (as a whole number).
+std::int64_t doubled_tick_of(long long row, const grid& g, int division) {
+  return 2 * static_cast<std::int64_t>(row) * division + division -
+         static_cast<std::int64_t>(g.lead);
+}
+
+// Notes struck together: an onset within a sixteenth note of the chord's
+// first, and never more than half a row of the grid, starts with it, a strum
+// included, so that notes a row apart stay on their rows; a notated song's
+// onsets are taken as they are.
 struct chord_gathering {
-  std::uint64_t step;  // the most ticks from the onset before
   std::uint64_t span;  // the most ticks from the chord's first onset
   bool any = false;
   std::uint64_t chord = 0;
-  std::uint64_t previous = 0;
 };
 
 chord_gathering gathering(const midi_song& song, int rows_per_beat) {
   const auto division = static_cast<std::uint64_t>(song.division);
   const std::uint64_t half_row = division / (2 * static_cast<std::uint64_t>(rows_per_beat));
   chord_gathering g;
-  g.step = song.notated ? 0 : division / 32;
-  g.span = song.notated ? 0 : std::min(division / 8, half_row);
+  g.span = song.notated ? 0 : std::min(division / 4, half_row);
   return g;
 }
 
 // The time the note with |onset|, the next in time order, is taken to start.
 std::uint64_t start_of(chord_gathering* g, std::uint64_t onset) {
-  if (!g->any || onset - g->previous > g->step || onset - g->chord > g->span) g->chord = onset;
+  if (!g->any || onset - g->chord > g->span) g->chord = onset;
   g->any = true;
-  g->previous = onset;
   return g->chord;
 }
 
@@ -153,10 +185,166 @@ int exact_grid(const midi_song& song, const import_options& options) {
   return static_cast<int>(rows);
 }
 
-// The grid the options give; for a notated song the exact one; otherwise
-// the one with the fewest onsets off it, the coarser where grids tie.
-grid_fit best_grid(const midi_song& song, const import_options& options) {
-  if (song.notated && options.rows_per_beat == 0)
+int place_of(const midi_note& n, int shift, bool fold, bool* folded);
+
+// The tempo of a song at a tick, asked in time order.
+struct tempo_walk {
+  const midi_song* song;
+  std::size_t next = 0;
+  std::uint32_t microseconds = 500000;  // a quarter note's until the file sets it
+};
+
+std::uint32_t tempo_at(tempo_walk* w, std::uint64_t tick) {
+  while (w->next < w->song->tempos.size() && w->song->tempos[w->next].tick <= tick)
+    w->microseconds = w->song->tempos[w->next++].microseconds;
+  return w->microseconds;
+}
+
+// A grid tried for a MIDI file, and what it does to the notes so far.
+struct tried_grid {
+  grid place;
+  grid_fit fit;
+  chord_gathering chords;
+  std::uint64_t spread = 0;  // ticks
+  long long last_row[note_count];
+  std::uint64_t last_start[note_count];  // of the chord last struck there
+};
+
+// The phases worth trying at |rows_per_beat| rows a beat: 0, the first
+// onset, and the common offset (the place in the row most chords start at).
+// Fills |phases| and returns how many differ.
+std::size_t phases_of(const midi_song& song, const import_options& options, int rows_per_beat,
+                      std::uint64_t* phases) {
+  const auto d = static_cast<std::uint64_t>(song.division);
+  const auto r = static_cast<std::uint64_t>(rows_per_beat);
+  std::vector<std::uint32_t> count(d, 0);
+  std::vector<std::uint64_t> example(d, 0);
+  chosen_notes notes = notes_of(song, options, rows_per_beat);
+  const midi_note* n;
+  std::uint64_t start;
+  std::uint64_t first = 0;
+  bool any = false;
+  std::uint64_t previous = 0;
+  while (next_note(&notes, &n, &start)) {
+    if (!any) first = start;
+    if (any && start == previous) continue;  // a chord counts once
+    any = true;
+    previous = start;
+    const std::uint64_t place = start % d * r % d;
+    if (count[place]++ == 0) example[place] = start;
+  }
+  std::size_t most = 0;
+  for (std::size_t place = 1; place < d; ++place)
+    if (count[place] > count[most]) most = place;
+  const std::uint64_t wanted[phases_tried] = {0, first, example[most]};
+  std::size_t found = 0;
+  for (const std::uint64_t phase : wanted) {
+    const grid g = grid_from(rows_per_beat, phase, song.division);
+    bool known = false;
+    for (std::size_t i = 0; i < found; ++i)
+      known = known || grid_from(rows_per_beat, phases[i], song.division).lead == g.lead;
+    if (!known) phases[found++] = g.phase;
+  }
+  return found;
+}
+
+// A MIDI file's grid: of those the options leave, the coarsest that keeps
+// the music, and of its phases the one with the most notes near their rows,
+// then the fewest merged, then the smallest error; when none keeps the
+// music, the one with the most notes near their rows less those merged.
+grid_fit played_grid(const midi_song& song, const import_options& options, int shift) {
+  std::vector<tried_grid> grids;
+  const int forced[] = {options.rows_per_beat};
+  const int* rows_list = options.rows_per_beat > 0 ? forced : played_candidates;
+  const std::size_t rows_count = options.rows_per_beat > 0 ? 1 : played_count;
+  for (std::size_t i = 0; i < rows_count; ++i) {
+    std::uint64_t phases[phases_tried];
+    std::size_t count = 1;
+    if (options.phase >= 0)
+      phases[0] = static_cast<std::uint64_t>(options.phase);
+    else
+      count = phases_of(song, options, rows_list[i], phases);
+    for (std::size_t p = 0; p < count; ++p) {
+      tried_grid t;
+      t.place = grid_from(rows_list[i], phases[p], song.division);
+      t.fit = grid_fit{rows_list[i], 0, 0.0, 0, 0.0};
+      t.fit.phase = t.place.phase;
+      t.chords = gathering(song, rows_list[i]);
+      std::fill(t.last_row, t.last_row + note_count, -1LL);
+      std::fill(t.last_start, t.last_start + note_count, 0);
+      grids.push_back(t);
+    }
+  }
+  const auto d = static_cast<double>(song.division);
+  tempo_walk tempo{&song};
+  chosen_notes notes = notes_of(song, options, 1);
+  const midi_note* n;
+  std::uint64_t ignored;
+  std::size_t total = 0;
+  while (next_note(&notes, &n, &ignored)) {
+    ++total;
+    const double microseconds = tempo_at(&tempo, n->onset);
+    bool folded;
+    const int k = place_of(*n, shift, options.fold, &folded);
+    for (tried_grid& t : grids) {
+      const std::uint64_t start = start_of(&t.chords, n->onset);
+      const long long row = row_of(start, t.place, song.division);
+      // Each note is measured at its own onset, a chord's too, so that notes
+      // gathered onto a row count as far from it as they are played.
+      const std::int64_t off = 2 * static_cast<std::int64_t>(n->onset) * t.fit.rows_per_beat -
+                               doubled_tick_of(row, t.place, song.division);
+      const double ms = static_cast<double>(off < 0 ? -off : off) / (2.0 * t.fit.rows_per_beat) *
+                        microseconds / d / 1000.0;
+      if (ms <= kept_ms) ++t.fit.within;
+      t.fit.furthest_ms = std::max(t.fit.furthest_ms, ms);
+      if (k >= 0) {
+        // Notes of one chord on one key are one note played twice at once.
+        if (t.last_row[k] == row && t.last_start[k] != start) ++t.fit.merged;
+        t.last_row[k] = row;
+        t.last_start[k] = start;
+      }
+      if (start != n->onset) {
+        ++t.fit.gathered;
+        t.spread = std::max(t.spread, n->onset - start);
+      }
+    }
+  }
+  const tried_grid* best = nullptr;
+  for (tried_grid& t : grids) {
+    t.fit.keeps = keeps_music(t.fit.within, t.fit.merged, total);
+    t.fit.spread = static_cast<double>(t.spread) * t.fit.rows_per_beat / d;
+  }
+  for (const tried_grid& t : grids) {
+    if (!best) {
+      best = &t;
+      continue;
+    }
+    const grid_fit& a = t.fit;
+    const grid_fit& b = best->fit;
+    bool better;
+    if (a.keeps != b.keeps)
+      better = a.keeps;
+    else if (!a.keeps)
+      better = a.within - a.merged > b.within - b.merged;
+    else if (a.rows_per_beat != b.rows_per_beat)
+      better = a.rows_per_beat < b.rows_per_beat;
+    else if (a.within != b.within)
+      better = a.within > b.within;
+    else if (a.merged != b.merged)
+      better = a.merged < b.merged;
+    else
+      better = a.furthest_ms < b.furthest_ms;
+    if (better) best = &t;
+  }
+  return best->fit;
+}
+
+// The grid the options give; for a notated song the exact one, or the one
+// with the fewest onsets off it, the coarser where grids tie; for a MIDI
+// file the one that keeps the music.
+grid_fit best_grid(const midi_song& song, const import_options& options, int shift) {
+  if (!song.notated) return played_grid(song, options, shift);
+  if (options.rows_per_beat == 0)
     if (const int exact = exact_grid(song, options)) return grid_fit{exact, 0, 0.0, 0, 0.0};
   grid_fit grids[sizeof candidates / sizeof candidates[0]];
   std::size_t count = 0;
@@ -204,15 +392,63 @@ int best_shift(const midi_song& song, const import_options& options, std::size_t
   return best;
 }
 
-// A tempo in beats a minute, as a score's remark gives it: up to three
-// decimals, without trailing zeros.
-std::string bpm_text(std::uint32_t microseconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", 60000000.0 / microseconds);
+// A tempo in beats a minute, as a score's remark gives it: three decimals,
+// or as many more as it takes for the quarter note's microseconds to come
+// back (to the nearest) as vok midi reads them, without trailing zeros.
+std::string bpm_text(double microseconds) {
+  const long wanted = std::lround(microseconds);
+  char text[40];
+  for (int decimals = 3; decimals <= 9; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, 60000000.0 / microseconds);
+    if (std::lround(60000000.0 / std::strtod(text, nullptr)) == wanted) break;
+  }
   std::string bpm = text;
   while (bpm.back() == '0') bpm.pop_back();
   if (bpm.back() == '.') bpm.pop_back();
   return bpm;
+}
+
+// The tempo of each row in turn, from the file's tempo map: a row that a
+// tempo change falls inside lasts as long as the map makes its ticks.
+struct row_tempo {
+  const midi_song* song;
+  grid place;
+  std::size_t next = 0;
+  double microseconds = 500000;  // a quarter note's, where the row starts
+};
+
+row_tempo tempo_of_rows(const midi_song& song, const grid& place) {
+  row_tempo t{&song, place};
+  // Before tick 0 the file's first tempo holds.
+  while (t.next < song.tempos.size() && song.tempos[t.next].tick == 0)
+    t.microseconds = song.tempos[t.next++].microseconds;
+  return t;
+}
+
+// A quarter note's microseconds at the pace of row |row|, the next in turn.
+double tempo_of_row(row_tempo* t, long long row) {
+  const auto d = t->song->division;
+  const auto doubled_rows = static_cast<std::int64_t>(2) * t->place.rows_per_beat;
+  const std::int64_t from = doubled_tick_of(row, t->place, d);
+  const std::int64_t to = from + 2 * static_cast<std::int64_t>(d);
+  const std::vector<midi_tempo>& tempos = t->song->tempos;
+  // A tempo change later than any row (beyond 2^48 ticks) is never reached.
+  const auto at = [&](std::size_t i) {
+    return tempos[i].tick >> 48 ? INT64_MAX : static_cast<std::int64_t>(tempos[i].tick) * doubled_rows;
+  };
+  while (t->next < tempos.size() && at(t->next) <= from)
+    t->microseconds = tempos[t->next++].microseconds;
+  if (t->next == tempos.size() || at(t->next) >= to) return t->microseconds;
+  // Each stretch of the row at its own tempo, in parts of the row.
+  double sum = 0;
+  std::int64_t here = from;
+  while (t->next < tempos.size() && at(t->next) < to) {
+    sum += static_cast<double>(at(t->next) - here) * t->microseconds;
+    here = at(t->next);
+    t->microseconds = tempos[t->next++].microseconds;
+  }
+  sum += static_cast<double>(to - here) * t->microseconds;
+  return sum / static_cast<double>(to - from);
 }
 
 // Text of the file as UTF-8: kept where it is UTF-8 already, else read as
@@ -265,7 +501,7 @@ std::string header_of(const midi_song& song, const char* name) {
 // The bars' first rows, from the time signatures (4/4 until the first).
 struct bar_counter {
   const midi_song* song;
-  int rows_per_beat;
+  grid place;
   std::size_t next_signature = 0;
   std::uint64_t start = 0;  // tick of the bar to come
   std::uint64_t length;     // its ticks
@@ -290,15 +526,15 @@ long bar_on_row(bar_counter* b, long long row) {
   const std::vector<midi_bar>& bars = b->song->bars;
   if (!bars.empty()) {  // numbered by the score; the first of those on one row
     while (b->next_bar < bars.size() &&
-           row_of(bars[b->next_bar].tick, b->rows_per_beat, b->song->division) <= row) {
+           row_of(bars[b->next_bar].tick, b->place, b->song->division) <= row) {
       const midi_bar& bar = bars[b->next_bar++];
-      if (found == 0 && row_of(bar.tick, b->rows_per_beat, b->song->division) == row)
+      if (found == 0 && row_of(bar.tick, b->place, b->song->division) == row)
         found = std::max(bar.number, 0L);
     }
     return found;
   }
   for (;;) {
-    const long long bar_row = row_of(b->start, b->rows_per_beat, b->song->division);
+    const long long bar_row = row_of(b->start, b->place, b->song->division);
     if (bar_row > row) return found;
     if (bar_row == row && found == 0) found = b->number;
     // The next bar: after this one's length, or at a new time signature.
@@ -345,6 +581,11 @@ std::string repeat_summary(const import_summary& s, const strip_profile& profile
   return words + need;
 }
 
+bool keeps_music(long within, long merged, std::size_t notes) {
+  return static_cast<double>(within) >= 0.9 * static_cast<double>(notes) &&
+         static_cast<double>(merged) <= 0.02 * static_cast<double>(notes);
+}
+
 std::string summary_words(const import_summary& s) {
   char words[200];
   std::snprintf(
@@ -357,12 +598,31 @@ std::string summary_words(const import_summary& s) {
 
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
                           std::FILE* out, import_summary* summary, problem* why) {
-  const grid_fit fit = best_grid(song, options);
-  const int rows_per_beat = fit.rows_per_beat;
   std::size_t count = 0;
   const int chosen_shift = best_shift(song, options, &count);
   const int shift = options.shift_auto ? chosen_shift : options.shift;
+  // A song that lasts longer than the most rows, at a row a beat, is refused
+  // before any grid is tried: no grid has fewer rows, and the ticks tried
+  // stay small enough to count in.
+  const std::string too_long = "the score would have more than " +
+                               std::to_string(options.max_rows) +
+                               (options.max_rows == 1 ? " row" : " rows") +
+                               " (--max-rows raises the limit)";
+  {
+    chosen_notes notes = notes_of(song, options, 1);
+    const midi_note* n;
+    std::uint64_t start;
+    while (next_note(&notes, &n, &start))
+      if (n->end() / static_cast<std::uint64_t>(song.division) >
+          static_cast<std::uint64_t>(options.max_rows)) {
+        why->message = too_long;
+        return false;
+      }
+  }
+  const grid_fit fit = best_grid(song, options, shift);
+  const int rows_per_beat = fit.rows_per_beat;
   const int division = song.division;
+  const grid place = grid_from(rows_per_beat, fit.phase, division);
 
   // A first pass: what is folded and dropped, and how many rows the score
   // takes, checked against the limit before anything is written.
@@ -381,12 +641,10 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       }
       if (moved) ++folded;
       // The score lasts until the last note has ended, so that it plays as long.
-      rows = std::max({rows, row_of(start, rows_per_beat, division) + 1,
-                       row_of(n->end(), rows_per_beat, division)});
+      rows = std::max({rows, row_of(start, place, division) + 1,
+                       row_of(n->end(), place, division)});
       if (rows > options.max_rows) {
-        why->message = "the score would have more than " + std::to_string(options.max_rows) +
-                       (options.max_rows == 1 ? " row" : " rows") +
-                       " (--max-rows raises the limit)";
+        why->message = too_long;
         return false;
       }
     }
@@ -394,13 +652,12 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
 
   std::string header = header_of(song, name);
   if (header == "END" && rows > 0) header += ' ';  // END would end the score before its rows
-  std::size_t next_tempo = 0;
-  std::uint32_t tempo = 500000;  // a quarter note's microseconds until the file sets it
-  while (next_tempo < song.tempos.size() &&
-         row_of(song.tempos[next_tempo].tick, rows_per_beat, division) == 0)
-    tempo = song.tempos[next_tempo++].microseconds;
-  std::fprintf(out, "%s\ttempo %s bpm, %d row%s per beat", header.c_str(), bpm_text(tempo).c_str(),
+  row_tempo tempos = tempo_of_rows(song, place);
+  std::string tempo = bpm_text(tempo_of_row(&tempos, 0));
+  std::fprintf(out, "%s\ttempo %s bpm, %d row%s per beat", header.c_str(), tempo.c_str(),
                rows_per_beat, rows_per_beat == 1 ? "" : "s");
+  if (place.phase > 0)
+    std::fprintf(out, ", from tick %llu", static_cast<unsigned long long>(place.phase));
   if (!song.composer.empty())
     std::fprintf(out, ", by %s", one_line(song.composer, composer_size).c_str());
   std::fputc('\n', out);
@@ -409,7 +666,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   // notes still held, but for the row before a note strikes again, which
   // stays open so that a repeated note stays two notes; the bars and the
   // tempo changes.
-  bar_counter bars{&song, rows_per_beat, 0, 0, static_cast<std::uint64_t>(division) * 4, 1};
+  bar_counter bars{&song, place, 0, 0, static_cast<std::uint64_t>(division) * 4, 1};
   apply_signatures(&bars);
   long long held_to[note_count];
   std::fill(held_to, held_to + note_count, -1LL);
@@ -456,12 +713,12 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
     bool strikes[note_count] = {};
     long long reaches[note_count];
     std::fill(reaches, reaches + note_count, -1LL);
-    while (more && row_of(pending_start, rows_per_beat, division) == row) {
+    while (more && row_of(pending_start, place, division) == row) {
       bool moved;
       const int k = place_of(*pending, shift, options.fold, &moved);
       if (k >= 0) {
         strikes[k] = true;
-        reaches[k] = std::max(reaches[k], row_of(pending->end(), rows_per_beat, division) - 1);
+        reaches[k] = std::max(reaches[k], row_of(pending->end(), place, division) - 1);
       }
       more = next_note(&notes, &pending, &pending_start);
     }
@@ -470,7 +727,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       chosen_notes ahead = notes;
       const midi_note* n = pending;
       std::uint64_t start = pending_start;
-      for (bool going = more; going && row_of(start, rows_per_beat, division) == row + 1;
+      for (bool going = more; going && row_of(start, place, division) == row + 1;
            going = next_note(&ahead, &n, &start)) {
         bool moved;
         const int k = place_of(*n, shift, options.fold, &moved);
@@ -486,14 +743,11 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
     std::string remark;
     const long bar = bar_on_row(&bars, row);
     if (bar > 0) remark = "bar " + std::to_string(bar);
-    bool tempo_changed = false;
-    while (next_tempo < song.tempos.size() &&
-           row_of(song.tempos[next_tempo].tick, rows_per_beat, division) <= row) {
-      tempo_changed = tempo_changed || song.tempos[next_tempo].microseconds != tempo;
-      tempo = song.tempos[next_tempo++].microseconds;
+    if (row > 0) {
+      const std::string now = bpm_text(tempo_of_row(&tempos, row));
+      if (now != tempo) remark += (remark.empty() ? "tempo " : ", tempo ") + now + " bpm";
+      tempo = now;
     }
-    if (tempo_changed)
-      remark += (remark.empty() ? "tempo " : ", tempo ") + bpm_text(tempo) + " bpm";
     if (row > 0) settle(row - 1, &sounding);
     waiting = sounding;
     waiting_remark = remark;

@@ -4,6 +4,7 @@
 #define VOK_MIDI_IMPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct import_options {
   std::vector<int> voices;    // MusicXML: the voices (1..16); all when empty
   bool repeats = true;        // MusicXML: play repeats and endings, else the written order
   bool list = false;          // only list the tracks, or the parts and voices
-  int rows_per_beat = 0;      // 0: the smallest that fits every onset
+  int rows_per_beat = 0;      // 0: the grid that keeps the music
+  int phase = -1;             // MIDI: the tick the grid starts at; -1: chosen
   bool shift_auto = true;
   int shift = 0;                 // semitones, when not automatic
   bool fold = true;              // move notes outside the range by octaves, else drop them
@@ -43,17 +45,30 @@ std::string song_list(const midi_song& song, const musicxml_facts* facts);
 // or empty when they are.
 std::string missing_choice(const midi_song& song, const import_options& options);
 
-// How well the onsets fit a grid: those more than a tenth of a row off it,
-// and the furthest, in parts of a row, notes struck together counted at the
-// first of them; and the notes put on the row of a chord struck before them
-// (within half a row), and the furthest after it, in parts of a row.
+// How well the onsets fit a grid. A notated song's: those more than a
+// tenth of a row off it, and the furthest, in parts of a row, notes struck
+// together counted at the first of them. Every song's: the notes put on the
+// row of a chord struck before them (within a sixteenth note and half a row),
+// and the furthest after it, in parts of a row. A MIDI file's: the tick the
+// grid starts at, the notes whose onset lies within 30 ms of their row (at
+// the song's tempo there), the furthest in milliseconds, the notes merged
+// into a hole a chord struck at another tick holds on the same row, and whether the
+// grid keeps the music: 90% of the notes within 30 ms and at most 2% merged.
 struct grid_fit {
   int rows_per_beat;
   long off;
   double furthest;
   long gathered;
   double spread;
+  std::uint64_t phase = 0;
+  long within = 0;
+  double furthest_ms = 0;
+  long merged = 0;
+  bool keeps = true;
 };
+
+// Whether |within| and |merged| of |notes| keep the music.
+bool keeps_music(long within, long merged, std::size_t notes);
 
 struct import_summary {
   std::size_t notes;  // read from the chosen tracks and channels
@@ -82,8 +97,10 @@ std::string summary_words(const import_summary& s);
 // Writes the score of |song| (from the file |name|) to |out|, as vok import
 // does, and tells what it did in |summary|. The header line's remark gives
 // the tempo and the rows per beat ("<tab>tempo 120 bpm, 4 rows per beat"),
-// and the composer when known (", by NAME"),
-// and the rows where the tempo changes have "tempo N bpm" in their remark.
+// the tick the grid starts at when not 0 (", from tick 20"), and the
+// composer when known (", by NAME"); the rows where the tempo changes have
+// "tempo N bpm" in their remark: each row's tempo is the file's, and a row
+// a tempo change falls inside plays as long as the file's map makes it.
 // False, with why in |why| and nothing written, when the music would take
 // more than |options.max_rows| rows.
 bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
