@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   musicxml_options options;
   options.max_quarters = 100000;
+  options.grace = (size & 1) != 0;  // grace notes played in half the inputs
   midi_song song;
   musicxml_facts facts;
   if (!read_musicxml(text, options, &song, &facts, &why)) {

@@ -33,6 +33,13 @@ TEST(FileKind, FirstBytesThenTheName) {
       {"Ode\nC-2\nEND\n", "ode.MXL", file_kind::mxl},
       {"Ode\nC-2\nEND\n", "ode.musicxml", file_kind::musicxml},
       {"Ode\nC-2\nEND\n", ".xml", file_kind::none},  // a name that is only the suffix
+      // UTF-16, either byte order, with a byte order mark or without.
+      {std::string("\xFF\xFE<\0s\0c\0o\0r\0e\0-\0p\0a\0r\0t\0w\0i\0s\0e\0>\0", 34), "a",
+       file_kind::musicxml},
+      {std::string("\0<\0s\0c\0o\0r\0e\0-\0t\0i\0m\0e\0w\0i\0s\0e\0 ", 32), "a",
+       file_kind::musicxml},
+      {std::string("\xFE\xFF\0<\0h\0t\0m\0l\0>", 12), "a", file_kind::other_xml},
+      {std::string("\xFE\xFF\0<\0h\0t\0m\0l\0>", 12), "a.xml", file_kind::musicxml},
       {"MTh", "", file_kind::none},
       {"", "", file_kind::none},
   };

@@ -1,17 +1,20 @@
 """vok import of MusicXML, held against a notation program.
 
 - Small files written here, one for each thing a score says (chords and
-  rests, ties across bars, triplets, two voices with backup and forward, a
-  pickup bar, changing divisions, repeats with endings, da capo al fine, dal
-  segno al coda, a transposing instrument, tempo marks, title and composer,
-  grace and cue notes, a timewise file, .mxl archives): the score expected of
+  rests, ties across bars, across another voice's note and across voices,
+  ties that fall a little short, triplets, two voices with backup and
+  forward, a pickup bar and bar numbers, changing divisions, repeats with
+  endings, da capo al fine, dal segno al coda, also in words alone, tremolos,
+  a transposing instrument, tempo marks, title and composer, grace and cue
+  notes, --grace, a timewise file, .mxl archives, UTF-16): the score expected of
   each is written out here by hand, byte for byte, and vok_compiler must
   convert it.
 - MuseScore (Debian's musescore3) as the independent reader: it reads the
   same small files and writes MIDI of them as it plays them, and `vok import`
   of that MIDI, on the grid and shift the MusicXML import chose, must give the
   same rows. MuseScore's own demo scores and ABC tunes (abc2midi, then
-  MuseScore) give real MusicXML and .mxl files, held the same way.
+  MuseScore) give real MusicXML and .mxl files, held the same way, and read
+  the same in UTF-16, and with their jumps in words alone.
 - Damaged files of every kind: the message with its place, exit status 1, no
   score written, and the choices that do not apply.
 """
@@ -180,6 +183,55 @@ DAL_SEGNO = score([
     bar(3, note("E3", 4), sound("To Coda", tocoda="c")),
     bar(4, note("F3", 4), sound("D.S. al Coda", dalsegno="s")),
     bar(5, sound("<coda/>", coda="c"), note("G3", 4))], title="Dal segno")
+
+
+def words(text):
+    """A direction that shows |text| (words, or signs) and has no <sound>."""
+    if not text.startswith("<"):
+        text = f"<words>{text}</words>"
+    return f"<direction><direction-type>{text}</direction-type></direction>"
+
+
+# The jumps written only in words and signs, as some programs export them.
+DA_CAPO_WORDS = score([
+    bar(1, D1, note("C3", 4), words("dolce")),
+    bar(2, note("D3", 4), words("FINE")),
+    bar(3, note("E3", 4), words("Da Capo al Fine"))], title="Da capo")
+DAL_SEGNO_WORDS = score([
+    bar(1, D1, note("C3", 4)),
+    bar(2, words("<segno/>"), note("D3", 4)),
+    bar(3, note("E3", 4), words("To  Coda")),
+    bar(4, note("F3", 4), words("d. s. al coda")),
+    bar(5, words("<coda/>"), note("G3", 4))], title="Dal segno")
+# Fine in words before any jump, and words that are no jump (though a segno
+# is there to go to): played through.
+NO_JUMP_WORDS = score([
+    bar(1, D1, words("<segno/>"), note("C3", 4), words("Fine")),
+    bar(2, note("D3", 4), words("D.S.S. dolce")),
+    bar(3, note("E3", 4), words("Coda dolce"))], title="No jump")
+
+
+def tremolo(kind, marks):
+    return f'<notations><ornaments><tremolo type="{kind}">{marks}</tremolo></ornaments></notations>'
+
+
+HALF_TIME = "<time-modification><actual-notes>2</actual-notes><normal-notes>1</normal-notes>" \
+    "</time-modification>"
+# Tremolos: a quarter note with two marks is four sixteenths, an eighth with
+# one mark two sixteenths (its beam counts too), two half notes in turn with
+# one mark eighths, and with no mark (unmeasured) a dotted eighth as written.
+TREMOLOS = score([
+    bar(1, attributes(4), note("C3", 4, "<type>quarter</type>", tremolo("single", 2)),
+        note("D3", 4, "<type>half</type>", HALF_TIME, tremolo("start", 1)),
+        note("E3", 4, "<type>half</type>", HALF_TIME, tremolo("stop", 1)),
+        note("F3", 2, "<type>eighth</type>", tremolo("single", 1)),
+        note("G3", 3, "<type>eighth</type><dot/>", tremolo("single", 0)))], title="Tremolos")
+# A two-note tremolo's first note with no second is played as written, also
+# at the end of a bar.
+LONE_TREMOLO = score([
+    bar(1, D1, note("C3", 1, "<type>quarter</type>", tremolo("start", 2)), note("D3", 1),
+        note("E3", 1, "<type>quarter</type>", tremolo("single", 1)),
+        note("F3", 1, "<type>quarter</type>", tremolo("start", 1)))], title="Lone tremolo")
 TRANSPOSED = score([
     bar(1, attributes(1, "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
                          "</transpose>"), note("D3", 2), note("E3", 2))],
@@ -197,6 +249,34 @@ TIE_INTO_ENDINGS = score([
         barline("right", repeat="backward", ending="1", ending_type="stop")),
     bar(3, barline("left", ending="2"), note("D3", 2), note("F3", 2),
         barline("right", ending="2", ending_type="stop"))], title="Tied endings")
+# Bar numbers as programs write them: "12a" for the 12th bar's second half,
+# "X1" for a bar not counted, which gets no remark.
+BAR_NUMBERS = score([
+    bar(12, D1, note("C3", 1)),
+    bar('X1', note("D3", 1)),
+    bar('13a', note("E3", 1))], title="Numbers")
+# A tie over a bar line, and another voice's note of the same key written
+# after the tie's first note: the tie still holds.
+TIE_PAST_VOICE = score([
+    bar(1, D1, note("D3", 4, *TIE_START, voice=1), "<backup><duration>4</duration></backup>",
+        note("r", 1, voice=2), note("D3", 1, voice=2), note("r", 2, voice=2)),
+    bar(2, note("D3", 4, *TIE_STOP, voice=1))], title="Tie past a voice")
+# A tie that a file takes from voice 1 into voice 2.
+TIE_ACROSS_VOICES = score([
+    bar(1, D1, note("D3", 4, *TIE_START, voice=1)),
+    bar(2, note("r", 4, voice=1), "<backup><duration>4</duration></backup>",
+        note("D3", 4, *TIE_STOP, voice=2))], title="Tie across voices")
+
+
+def short_tie(length):
+    """A tie whose first note is |length| of the 64 divisions of a beat it
+    has: the other voice fills the bar, so that the tied note starts later."""
+    return score([
+        bar(1, attributes(64), note("C3", 64, voice=1), note("D3", length, *TIE_START, voice=1),
+            f"<backup><duration>{64 + length}</duration></backup>", note("G2", 128, voice=2)),
+        bar(2, note("D3", 64, *TIE_STOP, voice=1), note("r", 64, voice=1))], title="Short tie")
+
+
 TEMPO = score([
     bar(1, D1, sound(tempo="90"), note("C3", 4)),
     bar(2, "<direction><direction-type><metronome><beat-unit>half</beat-unit>"
@@ -205,6 +285,12 @@ TEMPO = score([
 GRACE = score([
     bar(1, D1, note("D3", None, "<grace/>"), note("C3", 2), note("E3", 2, "<cue/>"))],
     title="Grace")
+# Grace notes as --grace plays them: a 32nd note each before the beat, in the
+# time of the note before; one before the song's first note has no time.
+GRACES = score([
+    bar(1, D1, note("D3", None, "<grace/>"), note("C3", 1), note("F3", None, "<grace/>"),
+        note("G3", None, "<grace/>"), note("B3", None, "<grace/>", chord=True), note("E3", 1)),
+    bar(2, note("A3", None, "<grace/>"), note("C3", 2))], title="Graces")
 TWO_PARTS = score(
     [bar(1, D1, note("C3", 2), note("E3", 2))],
     [bar(1, D1, note("G2", 4))], title="Two parts", names=["Flute", "Bassoon"])
@@ -245,7 +331,19 @@ CASES = [
     ("--held", TIES, ["--held"],
      rows_text(header("Ties", 1), ["C-3\tbar 1", "D-3", "D-3\tbar 2", "E-3"])),
     ("a pickup bar", PICKUP, [],
-     rows_text(header("Pickup", 1), ["G-2", "C-3\tbar 1", "", "", ""])),
+     rows_text(header("Pickup", 1), ["G-2\tbar 0", "C-3\tbar 1", "", "", ""])),
+    ("bar numbers as written", BAR_NUMBERS, [],
+     rows_text(header("Numbers", 1), ["C-3\tbar 12", "D-3", "E-3\tbar 13"])),
+    ("a tie past another voice's note of its key", TIE_PAST_VOICE, [],
+     rows_text(header("Tie past a voice", 1), ["D-3\tbar 1", "D-3", "", "", "\tbar 2", "", "",
+                                               ""])),
+    ("a tie from one voice into another", TIE_ACROSS_VOICES, [],
+     rows_text(header("Tie across voices", 1), ["D-3\tbar 1", "", "", "", "\tbar 2", "", "",
+                                                ""])),
+    ("a tie whose notes fall short by a 32nd of a beat", short_tie(62), [],
+     rows_text(header("Short tie", 1), ["G-2C-3\tbar 1", "D-3", "\tbar 2"])),
+    ("a tie whose notes fall short by more", short_tie(61), [],
+     rows_text(header("Short tie", 1), ["G-2C-3\tbar 1", "D-3", "D-3\tbar 2"])),
     ("divisions that change", DIVISIONS, [],
      rows_text(header("Divisions", 4),
                ["C-3\tbar 1", "", "", "", "D-3\tbar 2", "E-3", "", ""])),
@@ -262,6 +360,21 @@ CASES = [
      rows_text(header("Dal segno", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
                                         (("C", 1), ("D", 2), ("E", 3), ("F", 4), ("D", 2),
                                          ("E", 3), ("G", 5))])),
+    ("da capo al fine in words", DA_CAPO_WORDS, [],
+     rows_text(header("Da capo", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                                      (("C", 1), ("D", 2), ("E", 3), ("C", 1), ("D", 2))])),
+    ("dal segno al coda in words and signs", DAL_SEGNO_WORDS, [],
+     rows_text(header("Dal segno", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                                        (("C", 1), ("D", 2), ("E", 3), ("F", 4), ("D", 2),
+                                         ("E", 3), ("G", 5))])),
+    ("words that are no jump", NO_JUMP_WORDS, [],
+     rows_text(header("No jump", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                                      (("C", 1), ("D", 2), ("E", 3))])),
+    ("tremolos", TREMOLOS, ["--repeat", "0"],
+     rows_text(header("Tremolos", 4), ["C-3\tbar 1", "C-3", "C-3", "C-3", "D-3", "", "E-3", "",
+                                       "D-3", "", "E-3", "", "F-3", "F-3", "G-3", "", ""])),
+    ("a two-note tremolo without its second note", LONE_TREMOLO, [],
+     rows_text(header("Lone tremolo", 2), ["C-3\tbar 1", "", "D-3", "", "E-3", "E-3", "F-3", ""])),
     ("a transposing instrument", TRANSPOSED, [],
      rows_text(header("Clarinet in B flat", 1), ["C-3\tbar 1", "", "D-3", ""])),
     ("an instrument an octave down", OCTAVE_DOWN, [],
@@ -275,6 +388,11 @@ CASES = [
                ["C-3\tbar 1"] + FOUR + ["D-3\tbar 2, tempo 100 bpm"] + FOUR)),
     ("grace and cue notes", GRACE, [],
      rows_text(header("Grace", 1), ["C-3\tbar 1", ""])),
+    ("--grace", GRACES, ["--grace", "--held"],
+     rows_text(header("Graces", 8), ["C-3\tbar 1"] + ["C-3"] * 5 + ["F-3", "G-3B-3"] +
+               ["E-3"] * 7 + ["A-3"] + ["C-3\tbar 2"] + ["C-3"] * 15)),
+    ("grace notes left out", GRACES, ["--held"],
+     rows_text(header("Graces", 1), ["C-3\tbar 1", "E-3", "C-3\tbar 2", "C-3"])),
     ("two parts", TWO_PARTS, [],
      rows_text(header("Two parts", 1), ["G-2C-3\tbar 1", "", "E-3", ""])),
     ("--part 2", TWO_PARTS, ["--part", "2"],
@@ -373,8 +491,14 @@ DAMAGED = [
      "line 1, column 1: not well-formed XML: expected <"),
     ("a NUL byte", "bad.musicxml", CHORDS[:60] + b"\0" + CHORDS[60:],
      "line 2, column 22: a NUL byte, which no XML file has"),
-    ("UTF-16", "bad.musicxml", CHORDS.decode().encode("utf-16"),
-     "the file is in UTF-16; vok reads MusicXML in UTF-8, as notation programs write it"),
+    ("UTF-16 with an odd number of bytes", "bad.musicxml", CHORDS.decode().encode("utf-16") + b"\n",
+     "the file is in UTF-16 and ends in half a character (an odd number of bytes)"),
+    ("UTF-16 with a lone surrogate", "bad.musicxml", CHORDS.decode().replace(
+        "Chords", "Ch\ud800rds").encode("utf-16-be", "surrogatepass"),
+     "line 3, column 21: a UTF-16 surrogate without its pair, which is no character"),
+    ("UTF-16 with a lone second surrogate", "bad.musicxml", CHORDS.decode().replace(
+        "Chords", "Ch\udc00rds").encode("utf-16-le", "surrogatepass"),
+     "line 3, column 21: a UTF-16 surrogate without its pair, which is no character"),
     ("nested too deep", "bad.musicxml", DEEP,
      "line 1, column 782: elements nest more than 256 deep"),
     ("nested too deep behind a DOCTYPE", "bad.musicxml", BEHIND_DOCTYPE,
@@ -523,6 +647,50 @@ def check_bounds(vok, tally):
                  [] if status == 0 else [f"exit {status}, {err!r:.300}"])
 
 
+def check_tremolo_bounds(vok, tally):
+    """The tremolos of a file play at most 1,000,000 notes together, counted
+    before they are made: two of 500,000 sixteenths are read, and refused
+    with a quarter note more."""
+    for quarters, status, message in [(125000, 0, None), (125001, 1, "the tremolos play more "
+                                                                  "than 1000000 notes")]:
+        data = score([bar(1, D1, note("C3", quarters, "<type>whole</type>", tremolo("single", 2)),
+                          note("D3", quarters, "<type>whole</type>", tremolo("single", 2)))])
+        err, got, peak = bounded_run(vok, {"t.musicxml": data},
+                                     ["import", "t.musicxml", "--max-rows", "100000000", "-q",
+                                      "--rows-per-beat", "1", "-o", "-"], cpu_seconds=60)
+        tally.record(f"tremolos of {quarters * 8} notes", (
+            [] if got == status and (message is None or message.encode() in err)
+            else [f"exit {got}, {err!r:.300}"]) +
+            ([] if peak < 1024 else [f"{peak} MiB of memory at its peak"]))
+
+
+def documented_commands(vok, compiler, tally, data):
+    """The commands README shows for MusicXML, run as written on |data| (as
+    song.musicxml and packed as song.mxl), each in a folder of its own: each
+    writes the score it names, which vok_compiler converts."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    with open(os.path.join(top, "README.md"), encoding="utf-8") as f:
+        readme = f.read()
+    section = readme[readme.index("## From a notation program"):]
+    start = section.index("```sh\n") + 6
+    block = section[start:section.index("```\n", start)]
+    commands = [line.split("#")[0].split() for line in block.splitlines() if line.strip()]
+    files = {"song.musicxml": data, "song.mxl": mxl([("song.musicxml", data)])}
+    problems = [] if len(commands) >= 3 and all(c[:2] == ["vok", "import"] for c in commands) \
+        else [f"the commands shown: {commands}"]
+    for command in commands:
+        out, err, status, _, made = runner.run(vok, files, command[1:])
+        written = sorted(set(made) - set(files))
+        expected = [] if "--list" in command else \
+            [command[command.index("-o") + 1] if "-o" in command else "song.txt"]
+        if status != 0 or written != expected or ("--list" in command) != bool(out):
+            problems.append(f"{' '.join(command)}: exit {status}, wrote {written}, {err!r:.200}")
+        for name in written:
+            if runner.run(compiler, {name: made[name]}, [name])[2] != 0:
+                problems.append(f"{' '.join(command)}: vok_compiler refuses {name}")
+    tally.record("the commands README shows for MusicXML", problems)
+
+
 def check_case(vok, compiler, data, options, expected, name="song.musicxml"):
     _, err, status, _, files = runner.run(vok, {name: data}, ["import", name, "-o", "song.txt",
                                                               "--shift", "0"] + options)
@@ -583,8 +751,8 @@ def musescore(folder, source, target):
 
 def played_as_written(data):
     """A MuseScore export with what MuseScore plays otherwise than it writes
-    taken out: grace notes, ornaments, rolled chords, glissandi, fermatas,
-    tremolos, and cue notes (which MuseScore plays; a chord's are removed,
+    taken out: grace notes, ornaments other than tremolos, rolled chords,
+    glissandi, fermatas, and cue notes (which MuseScore plays; a chord's are removed,
     the others become rests)."""
     root = ET.fromstring(data)
     for parent in root.iter():
@@ -599,7 +767,11 @@ def played_as_written(data):
                 for p in c.findall("pitch") + c.findall("tie"):
                     c.remove(p)
                 c.insert(0, ET.Element("rest"))
-            elif c.tag in ("arpeggiate", "glissando", "slide", "ornaments", "tremolo", "fermata"):
+            elif c.tag == "ornaments":
+                for o in list(c):
+                    if o.tag != "tremolo":
+                        c.remove(o)
+            elif c.tag in ("arpeggiate", "glissando", "slide", "fermata"):
                 parent.remove(c)
     return ET.tostring(root, encoding="utf-8", xml_declaration=True)
 
@@ -629,6 +801,23 @@ def main():
         vok, compiler, b"\xef\xbb\xbf" + CHORDS.replace(b"\n", b"\r\n"), [], CASES[0][3]))
     tally.record("MusicXML named .mid", check_case(vok, compiler, CHORDS, [], CASES[0][3],
                                                    name="song.mid"))
+    # UTF-16, as the XML declaration says, in either byte order, with a byte
+    # order mark or without: the same score, whatever the file is named.
+    in_utf16 = CHORDS.replace(b'encoding="UTF-8"', b'encoding="UTF-16"').decode()
+    for encoding, mark in [("utf-16-le", True), ("utf-16-le", False), ("utf-16-be", True),
+                           ("utf-16-be", False)]:
+        data = ("\ufeff" if mark else "").encode(encoding) + in_utf16.encode(encoding)
+        for file_name in ("song.musicxml", "song.mid"):
+            tally.record(f"{encoding}{' with a byte order mark' if mark else ''} named {file_name}",
+                         check_case(vok, compiler, data, [], CASES[0][3], name=file_name))
+    tally.record("UTF-16 with CR LF and characters beyond 16 bits", check_case(
+        vok, compiler, score([bar(1, D1, note("C3", 1))], title="\U0001d11e Cl\u00e9").decode()
+        .replace("\n", "\r\n").encode("utf-16"), [],
+        rows_text(header("\U0001d11e Cl\u00e9", 1), ["C-3\tbar 1"])))
+    tally.record(".mxl with its score and container in UTF-16", check_case(
+        vok, compiler, mxl([("META-INF/container.xml", CONTAINER.decode().encode("utf-16")),
+                            ("music/song.xml", in_utf16.encode("utf-16-be"))]), [], CASES[0][3],
+        name="song.mxl"))
     tally.record("entities declared in the file are left as written",
                  check_case(vok, compiler, LAUGHS, [], CASES[0][3].replace(
                      b"A. Composer", b"&lol2;")))
@@ -655,10 +844,27 @@ def main():
                 "vok: g.musicxml: 1 row per beat: every onset within 0.00 of a row\n"
                 "vok: g.musicxml: shift +0: whole octaves, so the key is kept, with the most "
                 "notes in range\n"
-                "vok: g.musicxml: 1 grace note left out: it takes no time, so has no row\n"
+                "vok: g.musicxml: 1 grace note left out: it takes no time, so has no row "
+                "(--grace plays it)\n"
                 "vok: g.musicxml: 1 cue note left out: it is shown, not played\n")
     tally.record("summary of what was left out",
                  runner.console_problems(vok, (b"", err, status), "", expected, 0))
+    # The jumps followed from their words alone, and those of a <sound>
+    # (as MuseScore writes them) not mentioned.
+    for data, told in [(DAL_SEGNO_WORDS, "'d. s. al coda' in bar 4, 'To  Coda' in bar 3"),
+                       (DA_CAPO_WORDS, "'Da Capo al Fine' in bar 3"), (DAL_SEGNO, None)]:
+        _, err, status, _, _ = runner.run(vok, {"j.musicxml": data}, ["import", "j.musicxml"])
+        said = [line for line in err.decode().splitlines() if "words" in line]
+        expected = [f"vok: j.musicxml: jumps followed from their words alone: {told}"] if told \
+            else []
+        tally.record(f"summary of jumps in words: {told}",
+                     [] if status == 0 and said == expected else [f"exit {status}, said {said}"])
+    _, err, status, _, _ = runner.run(vok, {"g.musicxml": GRACES}, ["import", "g.musicxml",
+                                                                    "--grace"])
+    said = [line for line in err.decode().splitlines() if "grace" in line]
+    tally.record("summary of grace notes played", [] if status == 0 and said == [
+        "vok: g.musicxml: 1 grace note left out: it would come before the song"]
+        else [f"exit {status}, said {said}"])
     _, err, status, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml", "-q"])
     tally.record("--quiet", runner.console_problems(vok, (b"", err, status), "", "", 0))
     _, err, _, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml"])
@@ -763,6 +969,8 @@ def main():
         vok, got[:3], f'part 1: "N{SHOWN}" (P{SHOWN}), 1 note\n'
                       "  voice 1: 1 note, lowest C-3, highest C-3\n", "", 0))
     check_bounds(vok, tally)
+    documented_commands(vok, compiler, tally, GRACES)
+    check_tremolo_bounds(vok, tally)
 
     # Choices that do not apply, or that the file does not have: usage errors.
     for args, message in [
@@ -775,6 +983,15 @@ def main():
         got = runner.run(vok, {"s.musicxml": TWO_PARTS}, ["import", "s.musicxml"] + args)
         tally.record(f"usage: {' '.join(args)}", runner.console_problems(vok, got[:3], "", message, 2) +
                      ([] if list(got[4]) == ["s.musicxml"] else [f"files {sorted(got[4])}"]))
+    # MusicXML's choices on a MIDI file (a format 0 file of one note).
+    midi = (b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", 12) +
+            b"\x00\x90\x3c\x40\x60\x80\x3c\x40\x00\xff\x2f\x00")
+    for args in (["--grace"], ["--no-repeats"], ["--part", "1"]):
+        got = runner.run(vok, {"s.mid": midi}, ["import", "s.mid"] + args)
+        tally.record(f"usage: {' '.join(args)} on a MIDI file", runner.console_problems(
+            vok, got[:3], "", "vok: import: s.mid: --part, --voice, --no-repeats and --grace are "
+                              "for MusicXML; a MIDI file has --track and --channel\n", 2) +
+            ([] if list(got[4]) == ["s.mid"] else [f"files {sorted(got[4])}"]))
     for name, file_name, data, message in DAMAGED:
         out, err, status, _, files = runner.run(vok, {file_name: data}, ["import", file_name])
         expected = vok.console(f"vok: {file_name}: {message}\n")
@@ -783,6 +1000,18 @@ def main():
                      sorted(files) == [file_name]
                      else [f"exit {status}, {err!r:.300}, expected {expected!r}, files "
                            f"{sorted(files)}"])
+
+    # What is wrong in a file is told at the same line and column in UTF-16.
+    for name, file_name, data, message in DAMAGED:
+        if name.startswith("UTF-16"):
+            continue
+        if not file_name.endswith(".musicxml") or not data.lstrip().startswith(b"<"):
+            continue  # text that does not start as XML is not told from its bytes
+        data = data.decode("utf-8").encode("utf-16-le")
+        got = runner.run(vok, {file_name: data}, ["import", file_name])
+        tally.record(f"damaged in UTF-16: {name}", runner.console_problems(
+            vok, got[:3], "", f"vok: {file_name}: {message}\n", 1) +
+            ([] if sorted(got[4]) == [file_name] else [f"files {sorted(got[4])}"]))
 
     if not runner.require(tally, "MuseScore's readings", shutil.which("mscore3"),
                           "MuseScore (Debian: musescore3)"):
@@ -793,11 +1022,15 @@ def main():
         for name, data, extra, _ in CASES:
             # MuseScore plays grace and cue notes, reads no timewise files,
             # strikes again the second ending's first note that a tie into the
-            # first ending holds, and reads a backup or forward of a decimal
-            # duration as none.
+            # first ending holds, reads a backup or forward of a decimal
+            # duration as none and holds a tie across any gap; and MIDI has
+            # no way to sound a note of a key that is already sounding on
+            # its channel.
             if extra or name in ("grace and cue notes", "a timewise file",
                                  "a tie into both endings",
-                                 "decimal durations in backup and forward"):
+                                 "decimal durations in backup and forward",
+                                 "a tie whose notes fall short by more",
+                                 "a tie past another voice's note of its key"):
                 continue
             path = os.path.join(folder, "case.musicxml")
             with open(path, "wb") as f:
@@ -828,6 +1061,31 @@ def main():
                          plain[4].get("demo.txt") == packed[4].get("demo.txt")
                          else [f"exit {plain[2]} {plain[1]!r:.200} and {packed[2]} "
                                f"{packed[1]!r:.200}"])
+            # The same export in UTF-16 gives the same score.
+            utf16 = exported.decode("utf-8").replace('encoding="UTF-8"', 'encoding="UTF-16"', 1)
+            wide = runner.run(vok, {"demo.musicxml": utf16.encode("utf-16")},
+                              ["import", "demo.musicxml", "-q"])
+            tally.record(f"{name}: UTF-16 as UTF-8",
+                         [] if wide[2] == 0 and wide[4].get("demo.txt") == plain[4].get("demo.txt")
+                         else [f"exit {wide[2]} {wide[1]!r:.200}"])
+            # Its jumps and marks without the <sound> that MuseScore writes
+            # for them, the words and signs alone: the same score, and the
+            # summary names the words followed (Brassed_Up has "D.S. al
+            # Coda" and "To Coda"; Unclaimed_Gift a coda not written in words,
+            # which no jump goes to).
+            unsounded = re.sub(rb"<sound (segno|coda|dalsegno|tocoda|dacapo|fine)=\"[^\"]*\"/>", b"",
+                               exported)
+            if unsounded != exported:
+                worded = runner.run(vok, {"demo.musicxml": unsounded}, ["import", "demo.musicxml"])
+                told = [line for line in worded[1].decode().splitlines() if "their words" in line]
+                shown = [w for w in ("D.S. al Coda", "To Coda") if f">{w}</words>".encode() in
+                         exported]
+                tally.record(f"{name}: jumps in words alone as with their sound",
+                             [] if worded[2] == 0 and
+                             worded[4].get("demo.txt") == plain[4].get("demo.txt") and
+                             len(told) == (1 if shown else 0) and
+                             all(f"'{w}' in bar" in told[0] for w in shown)
+                             else [f"exit {worded[2]}, said {told}"])
             if "Brassed_Up" in name:
                 # MuseScore leaves a note tied from before the segno silent
                 # when it comes to it by the jump; the score holds no such

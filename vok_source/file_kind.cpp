@@ -5,6 +5,7 @@
 
 #include "musicxml.h"
 #include "roll_output.h"
+#include "utf16_text.h"
 #include "zip_archive.h"
 
 namespace {
@@ -19,7 +20,9 @@ bool ends_in(const std::string& name, const char* end) {
 
 // True when a score's root element starts within the bytes.
 bool has_score_root(const char* head, std::size_t size) {
-  const std::string text(head, size);
+  const utf16_order order = utf16_of(head, size);
+  const std::string text =
+      order == utf16_order::none ? std::string(head, size) : ascii_of_utf16(head, size, order);
   for (const char* root : {"<score-partwise", "<score-timewise"}) {
     const std::size_t n = std::strlen(root);
     for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at + 1))

@@ -54,6 +54,7 @@ bool read_song(input_file* in, const import_options& options, midi_song* song,
   }
   musicxml_options reading;
   reading.repeats = options.repeats;
+  reading.grace = options.grace;
   reading.max_quarters = static_cast<std::uint64_t>(options.max_rows);
   return read_musicxml(text, reading, song, facts, why);
 }
@@ -75,9 +76,13 @@ void tell_facts(const char* name, const musicxml_facts& f, bool quiet) {
     std::fprintf(stderr, " (%d is the most vok plays)\n", most_repeat_plays);
   }
   if (!quiet && f.grace > 0)
-    std::fprintf(stderr, "vok: %s: %ld grace note%s left out: %s no time, so %s no row\n", name,
-                 f.grace, f.grace == 1 ? "" : "s", f.grace == 1 ? "it takes" : "they take",
-                 f.grace == 1 ? "has" : "have");
+    std::fprintf(stderr, "vok: %s: %ld grace note%s left out: %s no time, so %s no row (--grace plays %s)\n",
+                 name, f.grace, f.grace == 1 ? "" : "s", f.grace == 1 ? "it takes" : "they take",
+                 f.grace == 1 ? "has" : "have", f.grace == 1 ? "it" : "them");
+  if (!quiet && f.grace_early > 0)
+    std::fprintf(stderr, "vok: %s: %ld grace note%s left out: %s come before the song\n", name,
+                 f.grace_early, f.grace_early == 1 ? "" : "s",
+                 f.grace_early == 1 ? "it would" : "they would");
   if (!quiet && f.cue > 0)
     std::fprintf(stderr, "vok: %s: %ld cue note%s left out: %s shown, not played\n", name, f.cue,
                  f.cue == 1 ? "" : "s", f.cue == 1 ? "it is" : "they are");
@@ -88,6 +93,9 @@ void tell_facts(const char* name, const musicxml_facts& f, bool quiet) {
   if (!quiet && f.beyond > 0)
     std::fprintf(stderr, "vok: %s: %ld note%s left out: %s beyond MIDI's 128 keys\n", name,
                  f.beyond, f.beyond == 1 ? "" : "s", f.beyond == 1 ? "it is" : "they are");
+  if (!quiet && !f.worded_jumps.empty())
+    std::fprintf(stderr, "vok: %s: jumps followed from their words alone: %s\n", name,
+                 f.worded_jumps.c_str());
   if (f.jumps)
     std::fprintf(stderr,
                  "vok: %s: warning: a dal segno or to coda has no segno or coda to go to, and is "
@@ -138,10 +146,11 @@ int import_song(const std::string& name, const import_options& options) {
       misplaced = "--track and --channel are for MIDI files; MusicXML has --part and --voice";
     chosen_options.tracks = options.parts;
     chosen_options.channels = options.voices;
-  } else if (!options.parts.empty() || !options.voices.empty() || !options.repeats) {
+  } else if (!options.parts.empty() || !options.voices.empty() || !options.repeats ||
+             options.grace) {
     misplaced =
-        "--part, --voice and --no-repeats are for MusicXML; a MIDI file has --track and "
-        "--channel";
+        "--part, --voice, --no-repeats and --grace are for MusicXML; a MIDI file has --track "
+        "and --channel";
   }
   if (misplaced) {
     std::fprintf(stderr, "vok: import: %s: %s\n", in.shown.c_str(), misplaced);

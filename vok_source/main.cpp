@@ -57,6 +57,7 @@ struct arguments {
   std::string parts;
   std::string voices;
   bool no_repeats = false;
+  bool grace = false;
   std::string rows_per_beat;
   std::string phase;
   std::string shift = "auto";
@@ -353,6 +354,9 @@ void define_import(CLI::App* app, arguments* a) {
   app->add_flag(
       "--no-repeats", a->no_repeats,
       "MusicXML: the bars in written order, each once, not repeats and endings as played");
+  app->add_flag("--grace", a->grace,
+                "MusicXML: play grace notes, each a 32nd note before the beat, taking the time "
+                "from the note before");
   app->add_option("--rows-per-beat", a->rows_per_beat,
                   "rows for a quarter note, 1 to 64 (by default the grid that fits the onsets; "
                   "for MusicXML the smallest that holds them exactly)")
@@ -401,6 +405,7 @@ int run_import(arguments& a) {
     return usage_error(a, "--out-of-range takes fold or drop, not '" + shown(a.out_of_range) + "'");
   options.fold = a.out_of_range == "fold";
   options.repeats = !a.no_repeats;
+  options.grace = a.grace;
   return import_song(a.files[0], options);
 }
 

@@ -45,7 +45,7 @@ struct midi_tempo {
 
 struct midi_bar {
   std::uint64_t tick;
-  long number;  // as the score numbers it
+  long number;  // as the score numbers it (0 for a pickup bar), -1 when it has none
 };
 
 struct midi_song {

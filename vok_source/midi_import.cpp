@@ -520,23 +520,23 @@ void apply_signatures(bar_counter* b) {
   }
 }
 
-// The number of the bar that starts on |row|, or 0.
+// The number of the bar that starts on |row|, or -1.
 long bar_on_row(bar_counter* b, long long row) {
-  long found = 0;
+  long found = -1;
   const std::vector<midi_bar>& bars = b->song->bars;
   if (!bars.empty()) {  // numbered by the score; the first of those on one row
     while (b->next_bar < bars.size() &&
            row_of(bars[b->next_bar].tick, b->place, b->song->division) <= row) {
       const midi_bar& bar = bars[b->next_bar++];
-      if (found == 0 && row_of(bar.tick, b->place, b->song->division) == row)
-        found = std::max(bar.number, 0L);
+      if (found < 0 && row_of(bar.tick, b->place, b->song->division) == row)
+        found = bar.number;
     }
     return found;
   }
   for (;;) {
     const long long bar_row = row_of(b->start, b->place, b->song->division);
     if (bar_row > row) return found;
-    if (bar_row == row && found == 0) found = b->number;
+    if (bar_row == row && found < 0) found = b->number;
     // The next bar: after this one's length, or at a new time signature.
     std::uint64_t next = b->start + b->length;
     const auto& signatures = b->song->signatures;
@@ -742,7 +742,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
     }
     std::string remark;
     const long bar = bar_on_row(&bars, row);
-    if (bar > 0) remark = "bar " + std::to_string(bar);
+    if (bar >= 0) remark = "bar " + std::to_string(bar);
     if (row > 0) {
       const std::string now = bpm_text(tempo_of_row(&tempos, row));
       if (now != tempo) remark += (remark.empty() ? "tempo " : ", tempo ") + now + " bpm";

@@ -21,6 +21,7 @@ struct import_options {
   std::vector<int> parts;     // MusicXML: the parts to take (from 1); all when empty
   std::vector<int> voices;    // MusicXML: the voices (1..16); all when empty
   bool repeats = true;        // MusicXML: play repeats and endings, else the written order
+  bool grace = false;         // MusicXML: play grace notes, before the beat
   bool list = false;          // only list the tracks, or the parts and voices
   int rows_per_beat = 0;      // 0: the grid that keeps the music
   int phase = -1;             // MIDI: the tick the grid starts at; -1: chosen

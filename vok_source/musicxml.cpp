@@ -12,6 +12,7 @@
 
 #include "midi_file.h"
 #include "shown_text.h"
+#include "utf16_text.h"
 #include "xml_bounds.h"
 
 namespace {
@@ -26,6 +27,9 @@ constexpr int parse_flags = rapidxml::parse_non_destructive | rapidxml::parse_no
                             rapidxml::parse_validate_closing_tags;
 constexpr int deepest = 256;               // elements within elements; MusicXML needs about ten
 constexpr std::uint64_t finest = 1 << 20;  // ticks a quarter note may need
+// A tie joins notes that meet within a quarter note's 1/tie_slack: a file's
+// durations may fall short of the next note, as notation programs still hold.
+constexpr std::uint64_t tie_slack = 32;
 
 // The line and column (from 1) of |where| in |text|, counting characters,
 // not bytes, put into |p|.
@@ -77,12 +81,12 @@ namespace {
 // Parses |text| into |document|, after the checks that keep the parser safe;
 // false with "line L, column C: WHAT" in |why|.
 bool parse_xml(std::string& text, rapidxml::xml_document<char>* document, problem* why) {
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  if (text.size() >= 2 &&
-      ((byte(0) == 0xFE && byte(1) == 0xFF) || (byte(0) == 0xFF && byte(1) == 0xFE))) {
-    why->message =
-        "the file is in UTF-16; vok reads MusicXML in UTF-8, as notation programs write it";
-    return false;
+  // UTF-16 is read as the same characters in UTF-8, on the same lines.
+  const utf16_order order = utf16_of(text.data(), text.size());
+  if (order != utf16_order::none) {
+    std::string utf8;
+    if (!utf8_of_utf16(text, order, musicxml_limit, &utf8, why)) return false;
+    text.swap(utf8);
   }
   if (text.find('\0') != std::string::npos)
     return refuse(why, text, text.c_str() + text.find('\0'), "a NUL byte, which no XML file has");
@@ -213,8 +217,9 @@ struct written_note {
   std::uint64_t length;  // ticks
   int key;               // as it sounds
   int voice;
-  bool tie_start;  // tied to the note after it
-  bool tie_stop;   // tied to the note before it
+  bool tie_start;           // tied to the note after it
+  bool tie_stop;            // tied to the note before it
+  std::uint64_t early = 0;  // a grace note's ticks before |at|
 };
 
 struct written_tempo {
@@ -235,7 +240,13 @@ struct bar_marks {
   bool dacapo = false;
   bool fine = false;  // the end, after a jump
   std::string segno, coda, dalsegno, tocoda;
+  // The words of a jump written only in words, as the summary quotes them.
+  std::string jump_words, tocoda_words;
 };
+
+// The name of a mark written only as a sign or in words, which a jump
+// written only in words goes to: no name from a file is without its space.
+const char* const unnamed_mark = "\x01";
 
 struct written_bar {
   std::uint64_t length = 0;
@@ -246,6 +257,13 @@ struct written_bar {
 
 struct written_part {
   std::vector<written_note> notes;
+  // The first notes of a two-note tremolo, until its second note comes, and
+  // the ticks of each note the tremolo plays.
+  std::vector<written_note> tremolo_from;
+  std::uint64_t tremolo_piece = 0;
+  // Grace notes played, until the note they come before; each its slot
+  // (those of a chord share one) in |early|, counted from the first.
+  std::vector<written_note> graces;
   std::vector<written_tempo> tempos;
   std::vector<written_bar> bars;
 };
@@ -255,9 +273,33 @@ struct reader {
   const musicxml_options* options;
   musicxml_facts* facts;
   problem* why;
-  std::uint64_t ticks = 1;    // a quarter note's: a multiple of every division
-  std::uint64_t longest = 0;  // ticks a song may last
+  std::uint64_t ticks = 1;        // a quarter note's: a multiple of every division
+  std::uint64_t longest = 0;      // ticks a song may last
+  std::size_t tremolo_notes = 0;  // played by the tremolos so far
 };
+
+// A tremolo on the note |n|: its type ("single", "start" or "stop") and the
+// power of 2 that a quarter note is cut into for the notes it plays, the
+// marks and the flags or beams of the note's type together (a quarter note
+// with two marks plays sixteenths, and so does an eighth with one). 0 when
+// the note has none, or one of no measure (no marks).
+int tremolo_of(const xml_node* n, std::string* type) {
+  const xml_node* t = nullptr;
+  for (const xml_node* s = n->first_node("notations"); s && !t; s = s->next_sibling("notations"))
+    for (const xml_node* o = s->first_node("ornaments"); o && !t; o = o->next_sibling("ornaments"))
+      t = o->first_node("tremolo");
+  long marks = 0;
+  if (!t || !whole_in(t, 1, 8, &marks)) return 0;
+  *type = attribute_of(t, "type");
+  if (type->empty()) *type = "single";
+  static const char* const flagged[] = {"eighth", "16th",  "32nd",  "64th",
+                                        "128th",  "256th", "512th", "1024th"};
+  const std::string written = text_of(child(n, "type"));
+  int flags = 0;
+  for (int i = 0; i < 8; ++i)
+    if (written == flagged[i]) flags = i + 1;
+  return static_cast<int>(marks) + flags;
+}
 
 // Refuses the file for |what|, at the element |n|.
 bool fail(reader* r, const xml_node* n, const std::string& what) {
@@ -351,13 +393,56 @@ double sound_tempo(const xml_node* s, bar_marks* marks) {
   return number_in(attribute_of(s, "tempo"), &bpm) && bpm > 0 ? bpm : 0;
 }
 
+// The jumps and marks a direction without a <sound> for them shows: a segno
+// or coda sign, or words ("D.S. al Coda", "Da Capo al Fine", "To Coda",
+// "Fine"), of any case, with or without dots and spaces.
+void worded_marks(const xml_node* n, bar_marks* marks) {
+  for (const xml_node* type = n->first_node("direction-type"); type;
+       type = type->next_sibling("direction-type")) {
+    if (type->first_node("segno") && marks->segno.empty()) marks->segno = unnamed_mark;
+    if (type->first_node("coda") && marks->coda.empty()) marks->coda = unnamed_mark;
+    for (const xml_node* w = type->first_node("words"); w; w = w->next_sibling("words")) {
+      const std::string words = text_of(w);
+      std::string squeezed;  // lower case, without dots and white space
+      for (const char c : words)
+        if (c != '.' && !is_space(c))
+          squeezed += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      const auto starts = [&squeezed](const char* head) {
+        const std::size_t size = std::strlen(head);
+        return squeezed.compare(0, size, head) == 0 &&
+               (squeezed.size() == size || squeezed.compare(size, 2, "al") == 0);
+      };
+      if (starts("dc") || starts("dacapo")) {
+        marks->dacapo = true;
+        marks->jump_words = words;
+      } else if (starts("ds") || starts("dalsegno")) {
+        marks->dalsegno = unnamed_mark;
+        marks->jump_words = words;
+      } else if (squeezed == "tocoda") {
+        marks->tocoda = unnamed_mark;
+        marks->tocoda_words = words;
+      } else if (squeezed == "fine") {
+        marks->fine = true;
+      } else if (squeezed == "coda" && marks->coda.empty()) {
+        marks->coda = unnamed_mark;
+      } else if (squeezed == "segno" && marks->segno.empty()) {
+        marks->segno = unnamed_mark;
+      }
+    }
+  }
+}
+
 // The tempo a direction sets: its <sound>'s, else its metronome mark's.
 double direction_tempo(const xml_node* n, bar_marks* marks) {
   double bpm = 0;
+  bool jumps = false;  // whether a <sound> says how a jump or mark plays
   for (const xml_node* s = n->first_node("sound"); s; s = s->next_sibling("sound")) {
+    for (const char* a : {"dacapo", "fine", "segno", "coda", "dalsegno", "tocoda"})
+      jumps = jumps || s->first_attribute(a);
     const double set = sound_tempo(s, marks);
     if (bpm == 0) bpm = set;
   }
+  if (!jumps) worded_marks(n, marks);
   if (bpm > 0) return bpm;
   static const struct {
     const char* unit;
@@ -401,32 +486,24 @@ std::uint32_t endings_of(const std::string& numbers) {
   return bits;
 }
 
-bool read_note(reader* r, const xml_node* n, long divisions, int transpose, std::uint64_t* position,
-               std::uint64_t* last_onset, written_part* part) {
-  if (n->first_node("grace")) {
-    if (n->first_node("pitch")) ++r->facts->grace;
-    return true;
+// The grace notes waiting in |part|, placed before |onset|: the last slot
+// just before it, each a quarter note's 1/grace_part.
+void place_graces(reader* r, std::uint64_t onset, written_part* part) {
+  if (part->graces.empty()) return;
+  const std::uint64_t slots = part->graces.back().early + 1;
+  for (written_note g : part->graces) {
+    g.early = (slots - g.early) * (r->ticks / grace_part);
+    g.at = onset;
+    g.length = r->ticks / grace_part;
+    part->notes.push_back(g);
   }
-  std::uint64_t length;
-  if (!duration_of(r, n, divisions, &length)) return false;
-  std::uint64_t onset = *position;
-  if (n->first_node("chord")) {
-    onset = *last_onset;
-  } else {
-    *last_onset = *position;
-    *position += length;
-  }
-  if (n->first_node("rest")) return true;
-  if (n->first_node("cue")) {  // shown small for a player to follow, not played
-    if (n->first_node("pitch")) ++r->facts->cue;
-    return true;
-  }
-  if (n->first_node("unpitched")) {
-    ++r->facts->unpitched;
-    return true;
-  }
+  part->graces.clear();
+}
+
+// The key a note's pitch sounds, and its voice; a key of -1 (counted) for
+// one beyond MIDI's keys. False when the file is refused.
+bool read_pitch(reader* r, const xml_node* n, int transpose, long* key, long* voice) {
   const xml_node* pitch = n->first_node("pitch");
-  if (!pitch) return true;
   const std::string step = text_of(child(pitch, "step"));
   static const char steps[] = "C D EF G A B";
   const char* at = step.size() == 1 ? std::strchr(steps, step[0]) : nullptr;
@@ -438,16 +515,62 @@ bool read_note(reader* r, const xml_node* n, long divisions, int transpose, std:
   const xml_node* a = child(pitch, "alter");
   if (a && (!number_in(text_of(a), &alter) || std::fabs(alter) > 12))
     return fail(r, a, "an alteration is a number of semitones");
-  const long key =
-      (octave + 1) * 12 + static_cast<long>(at - steps) + std::lround(alter) + transpose;
-  if (key < 0 || key > 127) {
+  *key = (octave + 1) * 12 + static_cast<long>(at - steps) + std::lround(alter) + transpose;
+  if (*key < 0 || *key > 127) {
     ++r->facts->beyond;
+    *key = -1;
     return true;
   }
-  long voice = 1;
   const xml_node* v = child(n, "voice");
-  if (v && !whole_in(v, 1, 16, &voice))
+  if (v && !whole_in(v, 1, 16, voice))
     return fail(r, v, "voice '" + shown(text_of(v)) + "': vok reads voices 1 to 16");
+  return true;
+}
+
+bool read_note(reader* r, const xml_node* n, long divisions, int transpose, std::uint64_t* position,
+               std::uint64_t* last_onset, written_part* part) {
+  if (n->first_node("grace")) {
+    if (!n->first_node("pitch")) return true;
+    if (!r->options->grace || n->first_node("cue")) {
+      ++r->facts->grace;
+      return true;
+    }
+    long key = 0;
+    long voice = 1;
+    if (!read_pitch(r, n, transpose, &key, &voice)) return false;
+    if (key < 0) return true;
+    const std::uint64_t slot = part->graces.empty()     ? 0
+                               : n->first_node("chord") ? part->graces.back().early
+                                                        : part->graces.back().early + 1;
+    part->graces.push_back(
+        written_note{0, 0, static_cast<int>(key), static_cast<int>(voice), false, false, slot});
+    return true;
+  }
+  std::uint64_t length;
+  if (!duration_of(r, n, divisions, &length)) return false;
+  std::uint64_t onset = *position;
+  if (n->first_node("chord")) {
+    onset = *last_onset;
+  } else {
+    *last_onset = *position;
+    *position += length;
+  }
+  place_graces(r, onset, part);
+  if (n->first_node("rest")) return true;
+  if (n->first_node("cue")) {  // shown small for a player to follow, not played
+    if (n->first_node("pitch")) ++r->facts->cue;
+    return true;
+  }
+  if (n->first_node("unpitched")) {
+    ++r->facts->unpitched;
+    return true;
+  }
+  const xml_node* pitch = n->first_node("pitch");
+  if (!pitch) return true;
+  long key = 0;
+  long voice = 1;
+  if (!read_pitch(r, n, transpose, &key, &voice)) return false;
+  if (key < 0) return true;
   written_note note{onset, length, static_cast<int>(key), static_cast<int>(voice), false, false};
   // A tie is marked for the sound (<tie>) and for the eye (<tied>); some
   // programs write only one of them.
@@ -462,8 +585,67 @@ bool read_note(reader* r, const xml_node* n, long divisions, int transpose, std:
   for (const xml_node* notations = n->first_node("notations"); notations;
        notations = notations->next_sibling("notations"))
     mark_ties(notations->first_node("tied"), "tied");
-  part->notes.push_back(note);
+  // A tremolo is played as the notes it stands for: one note struck again
+  // and again, or two in turn, each a quarter note's 1/2^N.
+  std::string tremolo;
+  const int power = tremolo_of(n, &tremolo);
+  if (power == 0 || (tremolo != "single" && tremolo != "start" && tremolo != "stop")) {
+    part->notes.push_back(note);
+    return true;
+  }
+  const std::uint64_t piece = r->ticks >> power;  // find_ticks() has made it whole
+  if (tremolo == "start") {
+    if (!n->first_node("chord")) part->tremolo_from.clear();
+    part->tremolo_from.push_back(note);
+    part->tremolo_piece = piece;
+    return true;
+  }
+  std::vector<written_note> first{note};  // what the odd pieces play, then the even
+  std::uint64_t from = note.at;
+  std::uint64_t to = note.at + note.length;
+  if (tremolo == "stop") {
+    first = part->tremolo_from;
+    part->tremolo_from.clear();
+    if (!first.empty()) from = std::min(from, first.front().at);
+    if (first.empty()) first.push_back(note);
+  }
+  // Counted before any is made, so that a long note costs no more than a short.
+  const std::uint64_t pieces = (to - from + piece - 1) / piece;
+  const std::size_t room = most_tremolo_notes - r->tremolo_notes;
+  if (pieces > room / first.size())  // pieces * first.size() > room, without overflow
+    return fail(r, n,
+                "the tremolos play more than " + std::to_string(most_tremolo_notes) + " notes");
+  r->tremolo_notes += static_cast<std::size_t>(pieces) * first.size();
+  for (std::uint64_t when = from, k = 0; when < to; when += piece, ++k) {
+    const bool second = tremolo == "stop" && k % 2 == 1;
+    for (const written_note& w : second ? std::vector<written_note>{note} : first) {
+      written_note played = w;
+      played.at = when;
+      played.length = std::min(piece, to - when);
+      played.tie_stop = w.tie_stop && when == from;
+      played.tie_start = w.tie_start && when + piece >= to;
+      part->notes.push_back(played);
+    }
+  }
   return true;
+}
+
+// The number of a bar as its remark gives it: the digits it starts with
+// ("12" and "12a" are 12, a pickup bar's "0" is 0), or -1 when it starts
+// with none ("X1", as some programs number a bar left out of the count).
+long bar_number(const std::string& text) {
+  long n = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    n = n > 99999999 ? n : n * 10 + (text[i] - '0');
+  return i == 0 ? -1 : n;
+}
+
+// The first notes of a two-note tremolo whose second note has not come,
+// played as written.
+void flush_tremolo(written_part* part) {
+  part->notes.insert(part->notes.end(), part->tremolo_from.begin(), part->tremolo_from.end());
+  part->tremolo_from.clear();
 }
 
 // Reads the bars of one part.
@@ -476,7 +658,7 @@ bool read_part(reader* r, const part_bars& bars, written_part* part) {
     written_bar bar;
     std::uint64_t position = 0;
     std::uint64_t last_onset = 0;
-    bar.marks.number = std::strtol(attribute_of(bars.heads[b], "number").c_str(), nullptr, 10);
+    bar.marks.number = bar_number(attribute_of(bars.heads[b], "number"));
     bar.marks.endings = ending;
     for (const xml_node* c = bars.bodies[b]->first_node(); c; c = c->next_sibling()) {
       if (c->type() != rapidxml::node_element) continue;
@@ -494,10 +676,14 @@ bool read_part(reader* r, const part_bars& bars, written_part* part) {
           transpose = static_cast<int>(chromatic + 12 * octaves);
         }
       } else if (name == "note") {
+        std::string tremolo;
+        if (!c->first_node("chord") && (tremolo_of(c, &tremolo) == 0 || tremolo != "stop"))
+          flush_tremolo(part);
         if (!read_note(r, c, divisions, transpose, &position, &last_onset, part)) return false;
       } else if (name == "backup" || name == "forward") {
         std::uint64_t length;
         if (!duration_of(r, c, divisions, &length)) return false;
+        place_graces(r, position, part);
         if (name == "forward")
           position += length;
         else
@@ -537,6 +723,8 @@ bool read_part(reader* r, const part_bars& bars, written_part* part) {
       return fail(r, bars.heads[b],
                   "the song lasts longer than " + std::to_string(r->options->max_quarters) +
                       " quarter notes (--max-rows raises the limit)");
+    flush_tremolo(part);
+    place_graces(r, bar.length, part);
     bar.notes_end = part->notes.size();
     bar.tempos_end = part->tempos.size();
     part->bars.push_back(bar);
@@ -544,12 +732,22 @@ bool read_part(reader* r, const part_bars& bars, written_part* part) {
   return true;
 }
 
-// The first bar from |from| whose mark |field| is |name|, or npos.
+// The first bar whose mark |field| is |name| (any mark, for a jump written
+// only in words), or npos.
 std::size_t bar_marked(const std::vector<written_bar>& bars, std::string bar_marks::*field,
                        const std::string& name) {
   for (std::size_t i = 0; i < bars.size(); ++i)
-    if (bars[i].marks.*field == name) return i;
+    if (name == unnamed_mark ? !(bars[i].marks.*field).empty() : bars[i].marks.*field == name)
+      return i;
   return std::string::npos;
+}
+
+// Notes for the summary that the jump in |words| of bar |bar| was taken.
+void tell_worded(reader* r, const std::string& words, long bar) {
+  if (words.empty()) return;
+  std::string& told = r->facts->worded_jumps;
+  told += (told.empty() ? "" : ", ") + std::string("'") + shown(words) + "' in bar " +
+          std::to_string(bar);
 }
 
 // The bars of the first part in playing order: repeats taken as often as
@@ -620,10 +818,12 @@ bool playing_order(reader* r, const std::vector<written_bar>& bars, std::vector<
     if (jumped && !to_coda && !m.tocoda.empty()) {
       next = bar_marked(bars, &bar_marks::coda, m.tocoda);
       if (next == std::string::npos) r->facts->jumps = true;
+      if (next != std::string::npos) tell_worded(r, m.tocoda_words, m.number);
       to_coda = true;
     } else if (!jumped && (m.dacapo || !m.dalsegno.empty())) {
       next = m.dacapo ? 0 : bar_marked(bars, &bar_marks::segno, m.dalsegno);
       if (next == std::string::npos) r->facts->jumps = true;
+      if (next != std::string::npos) tell_worded(r, m.jump_words, m.number);
       jumped = true;
     }
     if (next == std::string::npos) next = i + 1;  // a jump to no mark is not taken
@@ -705,6 +905,19 @@ bool find_ticks(reader* r, const std::vector<part_bars>& parts) {
               return fail(r, d, "the divisions have no common multiple up to " + most);
           }
         } else if (name == "note" || name == "backup" || name == "forward") {
+          if (r->options->grace && name == "note" && c->first_node("grace")) {
+            r->ticks = std::lcm(r->ticks, std::uint64_t{grace_part});
+            if (r->ticks > finest)
+              return fail(r, c,
+                          "the grace notes and divisions have no common multiple up to " + most);
+            continue;
+          }
+          std::string tremolo;
+          if (const int power = name == "note" ? tremolo_of(c, &tremolo) : 0) {
+            r->ticks = std::lcm(r->ticks, std::uint64_t{1} << power);
+            if (r->ticks > finest)
+              return fail(r, c, "the tremolo and divisions have no common multiple up to " + most);
+          }
           written_duration written;
           const xml_node* d = child(c, "duration");
           if (divisions == 0 || !d || !duration_text(text_of(d), &written) ||
@@ -718,6 +931,14 @@ bool find_ticks(reader* r, const std::vector<part_bars>& parts) {
       }
   }
   return true;
+}
+
+// Counts the note |w| in its track's |info|.
+void note_in(const written_note& w, midi_track_info* info) {
+  info->channels = static_cast<std::uint16_t>(info->channels | (1u << (w.voice - 1)));
+  ++info->notes;
+  info->lowest = info->lowest < 0 ? w.key : std::min(info->lowest, w.key);
+  info->highest = std::max(info->highest, w.key);
 }
 
 // Lays the parts' notes and tempos out in playing order into |song|.
@@ -741,38 +962,78 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
     const written_part& part = parts[p];
     midi_track_info info;
     info.name = r->facts->parts[p].name;
-    // The last note of each key, and whether a tie starts from it. A note
-    // tied at either end to the one before it, of its key and ending as it
-    // starts, goes on sounding: a tie from a passage's last note holds into
-    // the first bar again after a repeat, and one into the first ending holds
-    // into the second ending as well, though each is written once.
-    std::size_t last[128];
-    bool tie_from[128] = {};
-    std::fill(last, last + 128, static_cast<std::size_t>(-1));
+    // The last note of each voice and key, and whether a tie starts from it.
+    // A note tied at either end to the one before it in its voice, of its
+    // key and starting where that one ends (give or take tie_slack), goes on
+    // sounding: a tie from a passage's last note holds into the first bar
+    // again after a repeat, and one into the first ending holds into the
+    // second ending as well, though each is written once. A note that ends a
+    // tie and has none to end in its own voice ends one of another voice, as
+    // notation programs let a tie cross voices; a note of another voice
+    // without a tie leaves a voice's tie alone.
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    constexpr std::size_t voices_keys = std::size_t{16} * 128;
+    std::vector<std::size_t> last(voices_keys, none);
+    std::vector<bool> tie_from(voices_keys, false);
+    const std::uint64_t slack = r->ticks / tie_slack;
+    // The notes of each voice that started last (a chord's, together), whose
+    // time a grace note after them takes.
+    std::vector<std::size_t> recent[16];
+    const auto meets = [&song, slack](std::size_t before, std::uint64_t onset) {
+      if (before == none) return false;
+      const std::uint64_t end = song->notes[before].end();
+      return onset >= song->notes[before].onset &&
+             (onset > end ? onset - end : end - onset) <= slack;
+    };
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t b = order[k];
       const std::size_t first_note = b == 0 ? 0 : part.bars[b - 1].notes_end;
       for (std::size_t i = first_note; i < part.bars[b].notes_end; ++i) {
         const written_note& w = part.notes[i];
         const std::uint64_t onset = starts[k] + w.at;
-        std::size_t& before = last[w.key];
-        const bool tied = w.tie_stop || tie_from[w.key];
-        tie_from[w.key] = w.tie_start;
-        if (tied && before != static_cast<std::size_t>(-1) && song->notes[before].end() == onset) {
-          midi_note& n = song->notes[before];
-          n.length = static_cast<std::uint32_t>(
-              std::min<std::uint64_t>(onset + w.length - n.onset, UINT32_MAX));
+        if (w.early > 0) {  // a grace note, in the time of the notes of its voice sounding then
+          if (w.early > onset) {
+            ++r->facts->grace_early;
+            continue;
+          }
+          const std::uint64_t at = onset - w.early;
+          for (const std::size_t before : recent[w.voice - 1]) {
+            midi_note& n = song->notes[before];
+            if (n.onset < at && n.end() > at) n.length = static_cast<std::uint32_t>(at - n.onset);
+          }
+          song->notes.push_back(
+              midi_note{at, static_cast<std::uint32_t>(w.length), static_cast<std::uint8_t>(w.key),
+                        static_cast<std::uint8_t>(w.voice), static_cast<std::uint16_t>(p + 1)});
+          note_in(w, &info);
           continue;
         }
-        before = song->notes.size();
+        const std::size_t own =
+            static_cast<std::size_t>(w.voice - 1) * 128 + static_cast<std::size_t>(w.key);
+        std::size_t joined = none;
+        if ((w.tie_stop || tie_from[own]) && meets(last[own], onset)) joined = own;
+        for (std::size_t v = 0; v < 16 && joined == none && w.tie_stop; ++v) {
+          const std::size_t other = v * 128 + static_cast<std::size_t>(w.key);
+          if (other != own && tie_from[other] && meets(last[other], onset)) joined = other;
+        }
+        if (joined != none) {
+          midi_note& n = song->notes[last[joined]];
+          const std::uint64_t end = std::max<std::uint64_t>(n.end(), onset + w.length);
+          n.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - n.onset, UINT32_MAX));
+          tie_from[joined] = false;
+          last[own] = last[joined];
+          tie_from[own] = w.tie_start;
+          continue;
+        }
+        tie_from[own] = w.tie_start;
+        last[own] = song->notes.size();
+        std::vector<std::size_t>& group = recent[w.voice - 1];
+        if (!group.empty() && song->notes[group.back()].onset < onset) group.clear();
+        group.push_back(song->notes.size());
         song->notes.push_back(midi_note{
             onset, static_cast<std::uint32_t>(std::min<std::uint64_t>(w.length, UINT32_MAX)),
             static_cast<std::uint8_t>(w.key), static_cast<std::uint8_t>(w.voice),
             static_cast<std::uint16_t>(p + 1)});
-        info.channels = static_cast<std::uint16_t>(info.channels | (1u << (w.voice - 1)));
-        ++info.notes;
-        info.lowest = info.lowest < 0 ? w.key : std::min(info.lowest, w.key);
-        info.highest = std::max(info.highest, w.key);
+        note_in(w, &info);
       }
       const std::size_t first_tempo = b == 0 ? 0 : part.bars[b - 1].tempos_end;
       for (std::size_t i = first_tempo; i < part.bars[b].tempos_end; ++i)
@@ -798,6 +1059,7 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
 }  // namespace
 
 bool looks_like_xml(const char* data, std::size_t size) {
+  if (utf16_of(data, size) != utf16_order::none) return true;
   std::size_t i = size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
   while (i < size && std::strchr(" \t\r\n", data[i]) && data[i] != '\0') ++i;
   return i < size && data[i] == '<';

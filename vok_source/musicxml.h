@@ -18,6 +18,10 @@
 
 struct midi_song;
 
+// A grace note played lasts a quarter note's 1/grace_part (a 32nd note),
+// before the beat, its time taken from the note before.
+constexpr int grace_part = 8;
+
 // The most times a repeated passage is played, whatever its times say.
 constexpr int most_repeat_plays = 16;
 
@@ -29,11 +33,13 @@ struct musicxml_part {
 // What reading left out or could not follow, for the import's summary.
 struct musicxml_facts {
   std::vector<musicxml_part> parts;  // track N of the song is parts[N - 1]
-  long grace = 0;                    // grace notes, which take no time and get no row
+  long grace = 0;                    // grace notes left out, not played
+  long grace_early = 0;              // grace notes played that would come before the song
   long cue = 0;                      // cue notes, which are shown and not played
   long unpitched = 0;                // percussion notes, which have no pitch
   long beyond = 0;                   // notes outside MIDI's keys, after transposing
   bool jumps = false;                // a dal segno or to coda without its mark, not taken
+  std::string worded_jumps;          // jumps followed from their words alone: "'D.C.' in bar 8"
   long bars = 0;                     // bars in playing order
   long written_bars = 0;             // bars in the file
   // Repeats whose times ask for more than most_repeat_plays: how many, and
@@ -45,9 +51,14 @@ struct musicxml_facts {
 
 struct musicxml_options {
   bool repeats = true;                   // follow repeats and endings, else the written order
+  bool grace = false;                    // play grace notes, each grace_part of a quarter note
   std::uint64_t max_quarters = 1000000;  // the longest song read, in quarter notes
   std::size_t max_notes = 10000000;      // the most notes it may play
 };
+
+// The most notes the tremolos of a file may play, together: far more than a
+// score has, and few enough that a small file cannot ask for much memory.
+constexpr std::size_t most_tremolo_notes = 1000000;
 
 // The most bytes a MusicXML file, or its unpacked score, may have.
 constexpr std::size_t musicxml_limit = std::size_t{256} << 20;
@@ -59,10 +70,11 @@ constexpr std::size_t musicxml_limit = std::size_t{256} << 20;
 constexpr std::size_t musicxml_nodes = 4000000;
 
 // True when |data| looks like XML: a byte order mark, white space or
-// nothing before its first '<'.
+// nothing before its first '<', or UTF-16 that starts so (utf16_text.h).
 bool looks_like_xml(const char* data, std::size_t size);
 
-// Reads the MusicXML document |text| into |song| and |facts|. False with
+// Reads the MusicXML document |text| (UTF-8, or UTF-16 that it turns into
+// UTF-8 in place) into |song| and |facts|. False with
 // "line L, column C: WHAT" or why the file is not read in |why|.
 bool read_musicxml(std::string& text, const musicxml_options& options, midi_song* song,
                    musicxml_facts* facts, problem* why);
