@@ -157,6 +157,12 @@ TRIPLETS = score([
     bar(1, attributes(3), *[note(p, 1, "<time-modification><actual-notes>3</actual-notes>"
                                  "<normal-notes>2</normal-notes></time-modification>")
                             for p in ("C3", "D3", "E3")], note("F3", 3))], title="Triplets")
+# Quintuplet sixteenths as a notation program rounds them to whole divisions.
+QUINTUPLETS = score([
+    bar(1, attributes(256), *[note(p, d, "<time-modification><actual-notes>5</actual-notes>"
+                                    "<normal-notes>4</normal-notes></time-modification>")
+                              for p, d in (("C3", 51), ("D3", 51), ("E3", 51), ("F3", 51), ("G3", 52))],
+        note("A3", 768))], title="Quintuplets")
 VOICES = score([
     bar(1, attributes(2), note("C3", 4, voice=1), "<backup><duration>4</duration></backup>",
         "<forward><duration>2</duration></forward>", note("G2", 2, voice=2))], title="Voices")
@@ -324,6 +330,8 @@ CASES = [
      rows_text(header("Ties", 1), ["C-3\tbar 1", "D-3", "\tbar 2", "E-3"])),
     ("triplets", TRIPLETS, [],
      rows_text(header("Triplets", 3), ["C-3\tbar 1", "D-3", "E-3", "F-3", "", ""])),
+    ("quintuplets rounded to whole divisions", QUINTUPLETS, [],
+     rows_text(header("Quintuplets", 5), ["C-3\tbar 1", "D-3", "E-3", "F-3", "G-3", "A-3"] + [""] * 14)),
     ("two voices, backup and forward", VOICES, [],
      rows_text(header("Voices", 1), ["C-3\tbar 1", "G-2"])),
     ("--voice 2", VOICES, ["--voice", "2"],
@@ -902,25 +910,25 @@ def main():
         tally.record(name, problems + ([] if said == expected else [f"said {said}"]))
 
     # Onsets that no grid up to 64 rows a beat holds (septuplets against
-    # triplets and sixteenths: 84 a beat): the MIDI import's choice, with its
-    # report of fit.
+    # triplets and sixteenths: 84 a beat): the grid of the fewest onsets off,
+    # 28 (septuplets and sixteenths), with its report of fit.
     septuplets = score([bar(1, attributes(84), *[note("C3", 12) for _ in range(7)],
                             *[note("D3", 28) for _ in range(3)], *[note("E3", 21) for _ in range(4)])],
                        title="Septuplets")
     _, err, status, _, files = runner.run(vok, {"s.musicxml": septuplets}, ["import", "s.musicxml"])
     tally.record("no grid holds every onset: the nearest, and a warning",
-                 [] if status == 0 and b"12 rows per beat" in files.get("s.txt", b"") and
-                 b"warning: at 12 rows per beat, 6 of 14 onsets lie more than a tenth of a row off"
+                 [] if status == 0 and b"28 rows per beat" in files.get("s.txt", b"") and
+                 b"warning: at 28 rows per beat, 2 of 14 onsets lie more than a tenth of a row off"
                  in err else [f"exit {status}: {err!r:.400}"])
-    # A seventh of a beat on a grid of 12 lands 12k/7 rows in: 3/7 of a row off at worst.
+    # A third of a beat on a grid of 28 lands 28k/3 rows in: 1/3 of a row off.
     _, err, status, _, files = runner.run(vok, {"s.musicxml": septuplets},
                                           ["import", "s.musicxml", "-q"])
     tally.record("--quiet says the warning all the same, and it alone",
                  runner.console_problems(vok, (b"", err, status), "", (
-                     "vok: s.musicxml: warning: at 12 rows per beat, 6 of 14 onsets lie more than "
-                     "a tenth of a row off the grid, the furthest by 0.43 of a row; "
+                     "vok: s.musicxml: warning: at 28 rows per beat, 2 of 14 onsets lie more than "
+                     "a tenth of a row off the grid, the furthest by 0.33 of a row; "
                      "--rows-per-beat sets another\n"), 0) +
-                 ([] if b"12 rows per beat" in files.get("s.txt", b"") else ["no score written"]))
+                 ([] if b"28 rows per beat" in files.get("s.txt", b"") else ["no score written"]))
 
     # Limits: a song longer than --max-rows allows is refused before anything
     # is written, by the reader when its quarter notes alone are too many, and

@@ -22,9 +22,8 @@ constexpr int lowest_key = lowest_midi_key;
 constexpr int highest_key = lowest_key + note_count - 1;
 // A notated song's grids when no exact one holds it, and a MIDI file's, with
 // quintuplets and septuplets.
-const int candidates[] = {1, 2, 3, 4, 6, 8, 12, 16, 24};
-const int played_candidates[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 20, 24, 28};
-constexpr std::size_t played_count = sizeof played_candidates / sizeof played_candidates[0];
+const int candidates[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 20, 24, 28};
+constexpr std::size_t candidate_count = sizeof candidates / sizeof candidates[0];
 constexpr std::size_t phases_tried = 3;  // 0, the first onset, the common offset
 constexpr double kept_ms = 30;           // an onset this near its row is kept
 constexpr std::uint64_t exact_grid_limit = 64;  // rows per beat a notated song may ask for
@@ -143,9 +142,9 @@ bool next_note(chosen_notes* c, const midi_note** note, std::uint64_t* start) {
 void fit_grids(const midi_song& song, const import_options& options, grid_fit* grids,
                std::size_t count) {
   const auto d = static_cast<std::uint64_t>(song.division);
-  std::uint64_t furthest[sizeof candidates / sizeof candidates[0]] = {};
-  std::uint64_t spread[sizeof candidates / sizeof candidates[0]] = {};
-  chord_gathering chords[sizeof candidates / sizeof candidates[0]];
+  std::uint64_t furthest[candidate_count] = {};
+  std::uint64_t spread[candidate_count] = {};
+  chord_gathering chords[candidate_count];
   for (std::size_t g = 0; g < count; ++g) chords[g] = gathering(song, grids[g].rows_per_beat);
   chosen_notes notes = notes_of(song, options, 1);
   const midi_note* n;
@@ -255,8 +254,8 @@ std::size_t phases_of(const midi_song& song, const import_options& options, int 
 grid_fit played_grid(const midi_song& song, const import_options& options, int shift) {
   std::vector<tried_grid> grids;
   const int forced[] = {options.rows_per_beat};
-  const int* rows_list = options.rows_per_beat > 0 ? forced : played_candidates;
-  const std::size_t rows_count = options.rows_per_beat > 0 ? 1 : played_count;
+  const int* rows_list = options.rows_per_beat > 0 ? forced : candidates;
+  const std::size_t rows_count = options.rows_per_beat > 0 ? 1 : candidate_count;
   for (std::size_t i = 0; i < rows_count; ++i) {
     std::uint64_t phases[phases_tried];
     std::size_t count = 1;
@@ -346,7 +345,7 @@ grid_fit best_grid(const midi_song& song, const import_options& options, int shi
   if (!song.notated) return played_grid(song, options, shift);
   if (options.rows_per_beat == 0)
     if (const int exact = exact_grid(song, options)) return grid_fit{exact, 0, 0.0, 0, 0.0};
-  grid_fit grids[sizeof candidates / sizeof candidates[0]];
+  grid_fit grids[candidate_count];
   std::size_t count = 0;
   if (options.rows_per_beat > 0)
     grids[count++] = grid_fit{options.rows_per_beat, 0, 0.0, 0, 0.0};
