@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -232,6 +233,45 @@ TEST(CheckedText, AnEditChecksOnlyTheBlocksItChanges) {
     EXPECT_EQ(t.blocks_checked, c.blocks) << c.what;
     std::string text = score;
     text.replace(c.from, c.to - c.from, c.with);
+    EXPECT_EQ(incremental(t), shown(whole_check(text))) << c.what;
+  }
+}
+
+TEST(CheckedText, EditsInOnePlaceKeepTheBlocksFew) {
+  // Lines added, one at a time, at the top, in the middle and at the end of
+  // a block, and one with a mistake, each in a block it shares with the
+  // lines before: the blocks stay of some 64 to 256 lines and an edit checks
+  // a few of them.
+  const struct {
+    const char* what;
+    long line;
+    const char* with;
+  } cases[] = {
+      {"at the top", 2, "E-2\n"},
+      {"in the middle", 1000, "E-2\n"},
+      {"at a block's end", 129, "E-2\n"},
+      {"a mistake at the top", 2, "H-2\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string score = long_score(1000, {});
+    checked_text t;
+    set_text(&t, score);
+    std::string text = score;
+    long most_checked = 0;
+    for (int k = 0; k < 1000; ++k) {
+      const std::size_t at = line_offset(t, c.line);
+      replace_text(&t, at, at, c.with);
+      text.insert(at, c.with);
+      most_checked = std::max(most_checked, t.blocks_checked);
+    }
+    const long lines = line_count(t);
+    EXPECT_EQ(lines, 1003 + 1000) << c.what;
+    EXPECT_LE(static_cast<long>(t.blocks.size()), lines / (block_lines / 2) + 2) << c.what;
+    EXPECT_LE(most_checked, 3) << c.what;
+    for (std::size_t b = 0; b < t.blocks.size(); ++b) {
+      const long end = b + 1 < t.blocks.size() ? t.blocks[b + 1].first_line : lines;
+      EXPECT_LE(end - t.blocks[b].first_line, 2 * block_lines) << c.what << ", block " << b;
+    }
     EXPECT_EQ(incremental(t), shown(whole_check(text))) << c.what;
   }
 }

@@ -55,4 +55,32 @@ TEST(ScoreTiming, RowsPerBeatFromTheHeaderOrOne) {
   }
 }
 
+// A line of more than 998 characters is two rows, as the conversion reads
+// it: the remarks after it fall on the rows the roll has. A line of 998
+// characters and its line feed is one row.
+TEST(ScoreTiming, RowsOfLongLinesAsTheConversionReadsThem) {
+  const struct {
+    std::size_t filler;  // remark characters after "C-2\tbar 1 "
+    long bar_2_row;      // the row of "bar 2" on the line after
+  } cases[] = {
+      {987, 1},  // 997 characters and the line feed
+      {988, 2},  // 998 characters, the line feed the start of the next line
+      {989, 2},  // one character on
+      {988 + 997, 2}, {988 + 998, 3},
+  };
+  for (const auto& c : cases) {
+    std::string text = "Song\ttempo 90 bpm, 2 rows per beat\nC-2\tbar 1 ";
+    std::string filler(c.filler, 'x');
+    for (std::size_t k = 998 - 10; k < filler.size(); k += 998) filler[k] = '\t';
+    text += filler + "\nE-2\tbar 2, tempo 120 bpm\nEND\n";
+    std::FILE* score = stream_of(text);
+    const timing t = timing_of_score(score);
+    std::fclose(score);
+    ASSERT_EQ(t.bars.size(), 2u) << c.filler;
+    EXPECT_EQ(t.bars[1].row, c.bar_2_row) << c.filler;
+    ASSERT_EQ(t.tempos.size(), 2u) << c.filler;
+    EXPECT_EQ(t.tempos[1].row, c.bar_2_row) << c.filler;
+  }
+}
+
 }  // namespace

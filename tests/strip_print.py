@@ -9,6 +9,7 @@ pieces' order, against the roll's own rows.
 
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -400,6 +401,11 @@ def output_cases(vok, tally):
          b"vok: print: 30 lanes 2 mm apart"),
         ("a profile file that is not one", {"s.txt": score, "p.json": b"[1]"},
          ["s.txt", "--profile", "p.json"], 1, b"vok: p.json: a profile is one JSON object"),
+        ("a profile's name with escape bytes", {"s.txt": score, "p.json": b'{"be\\u001b[2Jat": 8}'},
+         ["s.txt", "--profile", "p.json"], 1,
+         b"vok: p.json: a profile knows width, lane_pitch, beat, hole, repeat, not 'be\\x1B[2Jat'\n"),
+        ("a profile with more after a NUL", {"s.txt": score, "p.json": b'{"beat": 8}\0{"beat": 9}'},
+         ["s.txt", "--profile", "p.json"], 1, b"vok: p.json: a profile is one JSON object"),
         ("no such file", {}, ["none.txt"], 1, b"vok: none.txt: cannot be opened"),
     ]
     for name, files, args, wanted_status, message in failures:
@@ -413,6 +419,22 @@ def output_cases(vok, tally):
                 problems.append(f"message {err!r}, expected {message!r}...")
             expect(problems, "the files", sorted(os.listdir(f.path)), sorted(files))
         tally.record(f"print: refused, nothing written: {name}", problems)
+
+    # A profile from a device that never ends is read to its limit, not
+    # kept whole: under a bound on the size of the files vok may write.
+    problems = []
+    with Folder(vok) as f:
+        f.put("s.txt", score)
+
+        def bounded():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+        done = subprocess.run([vok, "print", "s.txt", "--profile", "/dev/zero"], cwd=f.path,
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=120,
+                              preexec_fn=bounded)
+        expect(problems, "status and message", (done.returncode, done.stderr),
+               (1, b"vok: /dev/zero: a profile is a small JSON object, not over 64 KiB\n"))
+        expect(problems, "the files", sorted(os.listdir(f.path)), ["s.txt"])
+    tally.record("print: refused, nothing written: --profile /dev/zero", problems)
 
     # The limits that pass, beside those refused above.
     passing = [

@@ -56,6 +56,10 @@ TEST(StripProfile, RefusesWhatIsNoProfile) {
       {R"({"hole": 2})", "run into each other"},
       {R"({"beat": {"x": {"y": 1}}})", "one JSON object of numbers"},
       {"{\"beat\": 8" + std::string(70000, ' ') + "}", "64 KiB"},
+      {"{\"beat\": 8" + std::string(65536 - 10, ' ') + "}", "64 KiB"},
+      {R"({"be\u001b[2Jat": 8})", "not 'be\\x1B[2Jat'"},
+      {std::string(R"({"beat": 8})") + '\0' + R"({"beat": 9})", "one JSON object"},
+      {std::string(R"({"beat": 8)") + '\0' + "}", "one JSON object"},
   };
   for (const auto& c : cases) {
     strip_profile p;
@@ -65,6 +69,15 @@ TEST(StripProfile, RefusesWhatIsNoProfile) {
     EXPECT_NE(why.find(c.words), std::string::npos) << why;
     EXPECT_DOUBLE_EQ(p.beat, 9) << "a refused profile changes nothing";
   }
+}
+
+TEST(StripProfile, TakesAProfileOfTheMostBytes) {
+  const std::string text = "{\"beat\": 7" + std::string(65536 - 11, ' ') + "}";
+  ASSERT_EQ(text.size(), profile_limit);
+  strip_profile p;
+  std::string why;
+  EXPECT_TRUE(read_text(text, &p, &why)) << why;
+  EXPECT_DOUBLE_EQ(p.beat, 7);
 }
 
 TEST(StripProfile, LimitsTakeTheirEnds) {

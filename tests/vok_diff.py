@@ -82,6 +82,17 @@ def diff_cases(vok, compiler, tally):
             expect(problems, "stderr", err, err_wanted)
             expect(problems, "stdout", out, b"")
             tally.record(f"diff: trouble: {what}", problems)
+    # A line of 998 characters and more is two rows, as the roll has them,
+    # and the bars after it fall on their own rows.
+    with Folder() as f:
+        f.put("long.txt", b"Tune\nC-2\tbar 1 " + b"x" * 988 + b"\nE-2\tbar 2\nG-2\nEND\n")
+        f.put("b.txt", b"Tune\nC-2\nF-2\nE-2\nD-2\nEND\n")
+        out, err, status = f.run([vok, "diff", "long.txt", "b.txt"])
+        problems = []
+        expect(problems, "stdout", out,
+               b"row 2 (bar 1): (empty) -> F-2: +F-2\nrow 4 (bar 2): G-2 -> D-2: +D-2 -G-2\n")
+        expect(problems, "stderr and status", (err, status), (b"", 1))
+        tally.record("diff: the bars after a line of 998 characters", problems)
     with Folder() as f:
         f.put("a.txt", A)
         f.put("b.txt", B)

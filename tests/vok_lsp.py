@@ -597,6 +597,37 @@ def comb_case(vok, tally):
     tally.record("a note struck again too soon: a warning, and a code action that moves it", problems)
 
 
+def documents_memory_case(vok, tally):
+    """Many documents open, each costing about what it holds: the peak
+    memory of a session that opens 4,000 small scores, against one that opens
+    one."""
+    count = 4000
+    peaks = []
+    problems = []
+    for documents in (1, count):
+        client = started(vok)
+        for n in range(documents):
+            client.notify("textDocument/didOpen", {"textDocument": {
+                "uri": f"file:///tmp/song{n}.txt", "languageId": "vok", "version": 1,
+                "text": "Tune\nC-2 X\nEND\n"}})
+            told = client.receive()
+            if n + 1 == documents:
+                expect(problems, "the last document's problems",
+                       told and (told["params"]["uri"], len(told["params"]["diagnostics"])),
+                       (f"file:///tmp/song{n}.txt", 1))
+        client.request("shutdown")
+        client.notify("exit", {})
+        client.process.stdin.close()
+        _, status, usage = os.wait4(client.process.pid, 0)
+        client.watchdog.cancel()
+        client.process.returncode = os.waitstatus_to_exitcode(status)
+        peaks.append(usage.ru_maxrss * 1024)
+    growth = peaks[1] - peaks[0]
+    if growth > count * 16384:
+        problems.append(f"each document took {growth / count:.0f} bytes at the peak")
+    tally.record("documents: at most 16 KiB each of a small score", problems)
+
+
 def main():
     parser = runner.arguments(__doc__)
     parser.add_argument("--vok", required=True)
@@ -611,6 +642,7 @@ def main():
         nonsense_cases(vok, tally)
         comb_case(vok, tally)
         symbol_memory_case(vok, tally)
+        documents_memory_case(vok, tally)
     for cases in (nesting_cases, framing_cases, position_cases, lifecycle_cases, line_end_cases):
         try:
             cases(vok, tally, options.wine)

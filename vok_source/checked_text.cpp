@@ -24,6 +24,13 @@ std::FILE* open_bytes(const char* bytes, std::size_t length) {
   return scratch;
 }
 
+// The check's working memory, one for all texts: a text holds its bytes, its
+// blocks and its problems, not a quarter of a megabyte of tables.
+check_space& shared_space() {
+  static check_space space;
+  return space;
+}
+
 void keep(void* context, const problem& p) {
   static_cast<std::vector<problem>*>(context)->push_back(p);
 }
@@ -47,7 +54,7 @@ check_state check_block(checked_text* t, checked_block* b, std::size_t end) {
     state.phase = check_phase::done;
     return state;
   }
-  check_stretch(stretch, "", t->space.get(), &state, &b->tally, problem_sink{keep, &b->problems},
+  check_stretch(stretch, "", &shared_space(), &state, &b->tally, problem_sink{keep, &b->problems},
                 end == t->text.size());
   std::fclose(stretch);
   return state;
@@ -69,6 +76,19 @@ std::size_t after_lines(const std::string& text, std::size_t from, long lines, l
 long feeds_in(const std::string& text, std::size_t from, std::size_t to) {
   return static_cast<long>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
                                       text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+}
+
+// Adds the block |next|, which starts where |b| ends, to |b|.
+void take_in(checked_block* b, const checked_block& next) {
+  const long moved = next.first_line - b->first_line;
+  add_tally(&b->tally, next.tally, moved + 1);
+  for (const problem& found : next.problems) {
+    b->problems.push_back(found);
+    problem& p = b->problems.back();
+    if (p.line != 0) p.line += moved;
+    for (edit& e : p.fix)
+      if (e.line != 0) e.line += moved;
+  }
 }
 
 // Checks |t| again from its block |i| on, where the text from that block's
@@ -100,7 +120,15 @@ void check_from(checked_text* t, std::size_t i, std::vector<checked_block> old,
     while (next_old < old.size() && old[next_old].start < end) ++next_old;
     if (next_old < old.size() && old[next_old].start == end && end >= changed_end &&
         old[next_old].state == after) {
-      for (std::size_t k = next_old; k < old.size(); ++k) t->blocks.push_back(std::move(old[k]));
+      std::size_t k = next_old;
+      // A short block, cut at the kept one's start, takes that one in while
+      // both make at most two blocks' lines, so that edits in one place do
+      // not leave ever more blocks behind.
+      const long kept_lines = k + 1 < old.size() ? old[k + 1].first_line - old[k].first_line
+                                                 : feeds_in(t->text, old[k].start, t->text.size());
+      if (lines < block_lines / 2 && lines + kept_lines <= 2 * block_lines)
+        take_in(&t->blocks.back(), old[k++]);
+      for (; k < old.size(); ++k) t->blocks.push_back(std::move(old[k]));
       return;
     }
     b = checked_block();
@@ -131,7 +159,6 @@ void find_text_repeats(checked_text* t) {
 }  // namespace
 
 void set_text(checked_text* t, std::string text) {
-  if (!t->space) t->space.reset(new check_space);
   t->text = std::move(text);
   t->lone_crs = lone_crs_in(t->text, 0, t->text.size());
   t->blocks.assign(1, checked_block());
@@ -141,7 +168,7 @@ void set_text(checked_text* t, std::string text) {
 }
 
 void replace_text(checked_text* t, std::size_t from, std::size_t to, const std::string& with) {
-  if (!t->space || t->blocks.empty()) {
+  if (t->blocks.empty()) {
     std::string text = t->text;
     text.replace(from, to - from, with);
     set_text(t, std::move(text));

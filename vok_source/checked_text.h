@@ -3,12 +3,12 @@
 // its start and the problems of its lines. An edit checks again from the
 // block it touches on and stops at the first block after it that begins in
 // the same state as before, keeping what follows: the problems are always
-// exactly those check_score() finds in the whole text.
+// exactly those check_score() finds in the whole text. All the texts of a
+// process share one check's working memory, so that each costs what it holds.
 #ifndef VOK_CHECKED_TEXT_H
 #define VOK_CHECKED_TEXT_H
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,6 @@ struct checked_block {
 struct checked_text {
   std::string text;
   std::vector<checked_block> blocks;  // in order; the first starts at 0, none is empty
-  std::unique_ptr<check_space> space;
   long blocks_checked = 0;  // blocks the last change checked
   long lone_crs = 0;        // CRs not followed by a line feed
   // With a profile, the comb's repeat warnings (repeat_check.h) too, found

@@ -8,12 +8,21 @@
 
 namespace {
 
-// Copies all of |from| into a new scratch file, rewound; null when it
-// cannot be read or kept.
-std::FILE* copy_to_scratch(std::FILE* from) {
+// Copies |from|, up to |most| bytes, into a new scratch file, rewound; null
+// when it cannot be read or kept.
+std::FILE* copy_to_scratch(std::FILE* from, std::uintmax_t most) {
   std::FILE* scratch = open_scratch_file();
   if (!scratch) return nullptr;
-  if (!copy_stream(from, scratch) || std::fflush(scratch) != 0) {
+  char block[65536];
+  bool copied = true;
+  while (most > 0 && copied) {
+    const std::size_t want = most < sizeof block ? static_cast<std::size_t>(most) : sizeof block;
+    const std::size_t n = std::fread(block, 1, want, from);
+    if (n == 0) break;
+    copied = std::fwrite(block, 1, n, scratch) == n;
+    most -= n;
+  }
+  if (!copied || std::ferror(from) || std::fflush(scratch) != 0) {
     std::fclose(scratch);
     return nullptr;
   }
@@ -31,7 +40,8 @@ bool copy_stream(std::FILE* from, std::FILE* to) {
   return !std::ferror(from) && !std::ferror(to);
 }
 
-bool open_input(input_file* in, const std::string& name, const char* mode, const char* kind) {
+bool open_input(input_file* in, const std::string& name, const char* mode, const char* kind,
+                std::uintmax_t most) {
   in->name = name;
   const bool standard_input = name == "-";
   in->shown = standard_input ? "<stdin>" : shown(name);
@@ -53,7 +63,7 @@ bool open_input(input_file* in, const std::string& name, const char* mode, const
     return true;
   }
   in->named = file;
-  in->file = copy_to_scratch(file);
+  in->file = copy_to_scratch(file, most);
   if (!in->file) {
     std::fprintf(stderr, "vok: %s: cannot be read\n", in->shown.c_str());
     close_input(in);

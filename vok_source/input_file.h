@@ -5,6 +5,7 @@
 #ifndef VOK_INPUT_FILE_H
 #define VOK_INPUT_FILE_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,8 +18,11 @@ struct input_file {
 
 // Opens |name| with |mode| ("r" or "rb"); false after printing
 // "vok: NAME: is a folder, not a |kind|" or "vok: NAME: cannot be opened: WHY"
-// (or "cannot be read") when it cannot be read.
-bool open_input(input_file* in, const std::string& name, const char* mode, const char* kind);
+// (or "cannot be read") when it cannot be read. Of what comes through a pipe
+// or from a device, the first |most| bytes are kept and the rest not read,
+// for a reader that refuses a file longer than |most| - 1 bytes.
+bool open_input(input_file* in, const std::string& name, const char* mode, const char* kind,
+                std::uintmax_t most = UINTMAX_MAX);
 
 // Closes what open_input() opened.
 void close_input(input_file* in);

@@ -51,11 +51,12 @@ int apply_profile_options(const profile_settings& settings, const char* command,
   }
   if (!settings.file.empty()) {
     input_file in;
-    if (!open_input(&in, settings.file, "rb", "profile")) return exit_problem;
+    // One byte over the limit is enough for the reader to refuse the file.
+    if (!open_input(&in, settings.file, "rb", "profile", profile_limit + 1)) return exit_problem;
     std::string text;
     char block[4096];
     std::size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, in.file)) > 0 && text.size() <= 65536)
+    while ((n = std::fread(block, 1, sizeof block, in.file)) > 0 && text.size() <= profile_limit)
       text.append(block, n);
     const bool failed = std::ferror(in.file) != 0;
     close_input(&in);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversion.h"
 #include "transpose.h"
 
 namespace {
@@ -42,9 +43,16 @@ timing timing_of_score(std::FILE* score) {
   long row = 0;
   bool more = true;
   while (more) {
+    // A line as the conversion takes it: at most chunk_length characters,
+    // up to and including a line feed, so that the rest of a longer line is
+    // a row of its own and no line is held longer than that.
     line.clear();
-    int c;
-    while ((c = std::getc(score)) != EOF && c != '\n') line += static_cast<char>(c);
+    int c = EOF;
+    for (int taken = 0; taken < chunk_length; ++taken) {
+      c = std::getc(score);
+      if (c == EOF || c == '\n') break;
+      line += static_cast<char>(c);
+    }
     more = c != EOF;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string remark = remark_of(line);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "shown_text.h"
+
 const profile_figure profile_figures[profile_figure_count] = {
     {"width", "the strip's width", 20, 300, &strip_profile::width},
     {"lane_pitch", "the distance between two lanes", 0.5, 10, &strip_profile::lane_pitch},
@@ -49,12 +51,11 @@ bool set_profile_figure(strip_profile* profile, const profile_figure& figure,
 }
 
 bool read_profile(std::istream& in, strip_profile* profile, std::string* why) {
-  constexpr std::size_t limit = std::size_t{64} * 1024;
   std::string text;
   char block[4096];
   while (in.read(block, sizeof block) || in.gcount() > 0) {
     text.append(block, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > limit) {
+    if (text.size() > profile_limit) {
       *why = "a profile is a small JSON object, not over 64 KiB";
       return false;
     }
@@ -80,7 +81,9 @@ bool read_profile(std::istream& in, strip_profile* profile, std::string* why) {
       --depth;
     }
   }
-  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  // The parser ends the text at a NUL, so that what follows one would go unread.
+  const bool nul = text.find('\0') != std::string::npos;
+  const nlohmann::json json = nul ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     *why = "a profile is one JSON object of numbers, such as {\"beat\": 8}";
     return false;
@@ -94,7 +97,7 @@ bool read_profile(std::istream& in, strip_profile* profile, std::string* why) {
       std::string names;
       for (const profile_figure& f : profile_figures)
         names += std::string(names.empty() ? "" : ", ") + f.name;
-      *why = "a profile knows " + names + ", not '" + member.key() + "'";
+      *why = "a profile knows " + names + ", not '" + shown(member.key()) + "'";
       return false;
     }
     if (!member.value().is_number()) {

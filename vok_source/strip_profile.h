@@ -9,6 +9,7 @@
 #ifndef VOK_STRIP_PROFILE_H
 #define VOK_STRIP_PROFILE_H
 
+#include <cstddef>
 #include <istream>
 #include <string>
 
@@ -38,9 +39,13 @@ constexpr int profile_figure_count = 5;
 bool set_profile_figure(strip_profile* profile, const profile_figure& figure,
                         const std::string& text, std::string* why);
 
+// The most bytes a profile may have.
+constexpr std::size_t profile_limit = std::size_t{64} * 1024;
+
 // Reads the JSON object in |in| over |profile|: each member one of the
 // figures by name, a number within its limits; members left out keep their
-// value. At most 64 KiB are read. False, with the reason in |why|, when the
+// value. At most profile_limit bytes are read, and a NUL byte is refused.
+// False, with the reason in |why| (names from the file escaped), when the
 // text is not such an object or the strip it gives cannot hold 30 lanes.
 bool read_profile(std::istream& in, strip_profile* profile, std::string* why);
 
