@@ -87,8 +87,7 @@ TEST(MidiReader, RunningStatusOutlivesMetaAndSystemEvents) {
   } cases[] = {
       {"after a meta event", std::string("\0\x90\x30\x40\0\xff\x01\0\0\x32\x40", 11), 1, 31, 2},
       {"after a system exclusive event",
-       std::string("\0\x90\x30\x40\0\xf0\x01\xf7\0\x32\x40\0\xff\x01\0\0\x34\x40", 18), 2, 31,
-       3},
+       std::string("\0\x90\x30\x40\0\xf0\x01\xf7\0\x32\x40\0\xff\x01\0\0\x34\x40", 18), 2, 31, 3},
       {"after a channel event, as always", std::string("\0\x90\x30\x40\0\x32\x40", 7), 0, 0, 2},
   };
   for (const auto& c : cases) {

@@ -79,7 +79,7 @@ TEST(MidiImport, ChordsAreGatheredWithinHalfARow) {
   const gathering cases[] = {
       {4, {0, 3, 6}, {"C-3D-3E-3"}, 2, 0.25},
       {4, {0, 4}, {"C-3D-3"}, 1, 4.0 / 24},
-      {16, {0, 3}, {"C-3D-3"}, 1, 0.5},    // half a row: gathered
+      {16, {0, 3}, {"C-3D-3"}, 1, 0.5},      // half a row: gathered
       {16, {0, 4}, {"C-3", "D-3"}, 0, 0.0},  // more: apart
       {4, {0, 3, 6, 9, 12}, {"C-3D-3E-3F-3G-3"}, 4, 0.5},
       {4, {0, 3, 6, 9, 12, 15}, {"C-3D-3E-3F-3G-3", "A-3"}, 4, 0.5},
@@ -124,7 +124,7 @@ TEST(MidiImport, KeepingTheMusicHasItsLimits) {
     std::size_t notes;
     bool keeps;
   } cases[] = {
-      {90, 2, 100, true},  {89, 0, 100, false}, {90, 3, 100, false},
+      {90, 2, 100, true},    {89, 0, 100, false},   {90, 3, 100, false},
       {900, 20, 1000, true}, {899, 0, 1000, false}, {1000, 21, 1000, false},
   };
   for (const auto& c : cases)
@@ -146,11 +146,11 @@ TEST(MidiImport, TheCoarsestGridThatKeepsTheMusic) {
   };
   std::vector<std::uint64_t> late, played, fives, repeated, pickup{0};
   for (std::uint64_t i = 0; i < 40; ++i) {
-    late.push_back(20 + i * 120);                          // sixteenths from tick 20
-    played.push_back(i * 240 + (i % 3 == 0 ? 14 : 0));     // eighths, some 7 ms late
-    fives.push_back(i * 96);                               // quintuplets at 480
-    repeated.push_back(i * 7);                             // one key, 3.6 ms apart
-    pickup.push_back(40 + i * 120);                        // 42 ms late after a first note
+    late.push_back(20 + i * 120);                       // sixteenths from tick 20
+    played.push_back(i * 240 + (i % 3 == 0 ? 14 : 0));  // eighths, some 7 ms late
+    fives.push_back(i * 96);                            // quintuplets at 480
+    repeated.push_back(i * 7);                          // one key, 3.6 ms apart
+    pickup.push_back(40 + i * 120);                     // 42 ms late after a first note
   }
   const song_case cases[] = {
       {"late by 20 ticks", late, 480, 4, 20, true},

@@ -29,8 +29,8 @@ struct checked_block {
 struct checked_text {
   std::string text;
   std::vector<checked_block> blocks;  // in order; the first starts at 0, none is empty
-  long blocks_checked = 0;  // blocks the last change checked
-  long lone_crs = 0;        // CRs not followed by a line feed
+  long blocks_checked = 0;            // blocks the last change checked
+  long lone_crs = 0;                  // CRs not followed by a line feed
   // With a profile, the comb's repeat warnings (repeat_check.h) too, found
   // in the whole text at each change and given among the rest as
   // check_score() gives them with that profile.

@@ -76,9 +76,10 @@ void tell_facts(const char* name, const musicxml_facts& f, bool quiet) {
     std::fprintf(stderr, " (%d is the most vok plays)\n", most_repeat_plays);
   }
   if (!quiet && f.grace > 0)
-    std::fprintf(stderr, "vok: %s: %ld grace note%s left out: %s no time, so %s no row (--grace plays %s)\n",
-                 name, f.grace, f.grace == 1 ? "" : "s", f.grace == 1 ? "it takes" : "they take",
-                 f.grace == 1 ? "has" : "have", f.grace == 1 ? "it" : "them");
+    std::fprintf(
+        stderr, "vok: %s: %ld grace note%s left out: %s no time, so %s no row (--grace plays %s)\n",
+        name, f.grace, f.grace == 1 ? "" : "s", f.grace == 1 ? "it takes" : "they take",
+        f.grace == 1 ? "has" : "have", f.grace == 1 ? "it" : "them");
   if (!quiet && f.grace_early > 0)
     std::fprintf(stderr, "vok: %s: %ld grace note%s left out: %s come before the song\n", name,
                  f.grace_early, f.grace_early == 1 ? "" : "s",
@@ -108,22 +109,23 @@ void tell_facts(const char* name, const musicxml_facts& f, bool quiet) {
 void tell_played_fit(const char* name, const import_summary& s, const import_options& options) {
   const grid_fit& f = s.fit;
   if (!options.quiet)
-    std::fprintf(stderr,
-                 "vok: %s: %d %s per beat from tick %llu: %ld of %zu note%s (%.1f%%) within 30 "
-                 "ms of their row, the furthest %.1f ms off; %ld merged into a hole struck on "
-                 "their row\n",
-                 name, s.rows_per_beat, s.rows_per_beat == 1 ? "row" : "rows",
-                 static_cast<unsigned long long>(f.phase), f.within, s.notes,
-                 s.notes == 1 ? "" : "s",
-                 s.notes > 0 ? 100.0 * static_cast<double>(f.within) / static_cast<double>(s.notes)
-                             : 100.0,
-                 f.furthest_ms, f.merged);
+    std::fprintf(
+        stderr,
+        "vok: %s: %d %s per beat from tick %llu: %ld of %zu note%s (%.1f%%) within 30 "
+        "ms of their row, the furthest %.1f ms off; %ld merged into a hole struck on "
+        "their row\n",
+        name, s.rows_per_beat, s.rows_per_beat == 1 ? "row" : "rows",
+        static_cast<unsigned long long>(f.phase), f.within, s.notes, s.notes == 1 ? "" : "s",
+        s.notes > 0 ? 100.0 * static_cast<double>(f.within) / static_cast<double>(s.notes) : 100.0,
+        f.furthest_ms, f.merged);
   if (!f.keeps)
     std::fprintf(stderr,
                  "vok: %s: warning: %s the music (90%% of the notes within 30 ms of their "
                  "row and at most 2%% merged); --rows-per-beat and --phase set another\n",
-                 name, options.rows_per_beat > 0 || options.phase >= 0 ? "the grid asked for does not keep"
-                                                                : "no grid keeps");
+                 name,
+                 options.rows_per_beat > 0 || options.phase >= 0
+                     ? "the grid asked for does not keep"
+                     : "no grid keeps");
 }
 
 }  // namespace

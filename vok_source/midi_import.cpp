@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -24,8 +24,8 @@ constexpr int highest_key = lowest_key + note_count - 1;
 // quintuplets and septuplets.
 const int candidates[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 20, 24, 28};
 constexpr std::size_t candidate_count = sizeof candidates / sizeof candidates[0];
-constexpr std::size_t phases_tried = 3;  // 0, the first onset, the common offset
-constexpr double kept_ms = 30;           // an onset this near its row is kept
+constexpr std::size_t phases_tried = 3;         // 0, the first onset, the common offset
+constexpr double kept_ms = 30;                  // an onset this near its row is kept
 constexpr std::uint64_t exact_grid_limit = 64;  // rows per beat a notated song may ask for
 constexpr std::size_t composer_size = 200;      // bytes of the composer's name kept
 
@@ -69,16 +69,14 @@ grid grid_from(int rows_per_beat, std::uint64_t phase, int division) {
   const std::uint64_t offset = phase % d * r % d;  // where the rows fall in a beat, times r
   // The same rows from the earliest tick of the first beat that has one.
   const std::uint64_t period = d / std::gcd(d, r);
-  const grid g{rows_per_beat, offset * 2 > d ? 3 * d - 2 * offset : d - 2 * offset,
-               phase % period};
+  const grid g{rows_per_beat, offset * 2 > d ? 3 * d - 2 * offset : d - 2 * offset, phase % period};
   return g;
 }
 
 // The row of a time: the nearest, a half going up.
 long long row_of(std::uint64_t tick, const grid& g, int division) {
-  return static_cast<long long>(
-      (tick * static_cast<std::uint64_t>(g.rows_per_beat) * 2 + g.lead) /
-      (2 * static_cast<std::uint64_t>(division)));
+  return static_cast<long long>((tick * static_cast<std::uint64_t>(g.rows_per_beat) * 2 + g.lead) /
+                                (2 * static_cast<std::uint64_t>(division)));
 }
 
 // The tick of row |row| of |g|, in parts of 2 rows a tick (as a whole number).
@@ -433,7 +431,8 @@ double tempo_of_row(row_tempo* t, long long row) {
   const std::vector<midi_tempo>& tempos = t->song->tempos;
   // A tempo change later than any row (beyond 2^48 ticks) is never reached.
   const auto at = [&](std::size_t i) {
-    return tempos[i].tick >> 48 ? INT64_MAX : static_cast<std::int64_t>(tempos[i].tick) * doubled_rows;
+    return tempos[i].tick >> 48 ? INT64_MAX
+                                : static_cast<std::int64_t>(tempos[i].tick) * doubled_rows;
   };
   while (t->next < tempos.size() && at(t->next) <= from)
     t->microseconds = tempos[t->next++].microseconds;
@@ -527,8 +526,7 @@ long bar_on_row(bar_counter* b, long long row) {
     while (b->next_bar < bars.size() &&
            row_of(bars[b->next_bar].tick, b->place, b->song->division) <= row) {
       const midi_bar& bar = bars[b->next_bar++];
-      if (found < 0 && row_of(bar.tick, b->place, b->song->division) == row)
-        found = bar.number;
+      if (found < 0 && row_of(bar.tick, b->place, b->song->division) == row) found = bar.number;
     }
     return found;
   }
@@ -603,10 +601,9 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   // A song that lasts longer than the most rows, at a row a beat, is refused
   // before any grid is tried: no grid has fewer rows, and the ticks tried
   // stay small enough to count in.
-  const std::string too_long = "the score would have more than " +
-                               std::to_string(options.max_rows) +
-                               (options.max_rows == 1 ? " row" : " rows") +
-                               " (--max-rows raises the limit)";
+  const std::string too_long =
+      "the score would have more than " + std::to_string(options.max_rows) +
+      (options.max_rows == 1 ? " row" : " rows") + " (--max-rows raises the limit)";
   {
     chosen_notes notes = notes_of(song, options, 1);
     const midi_note* n;
@@ -640,8 +637,8 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       }
       if (moved) ++folded;
       // The score lasts until the last note has ended, so that it plays as long.
-      rows = std::max({rows, row_of(start, place, division) + 1,
-                       row_of(n->end(), place, division)});
+      rows =
+          std::max({rows, row_of(start, place, division) + 1, row_of(n->end(), place, division)});
       if (rows > options.max_rows) {
         why->message = too_long;
         return false;
