@@ -1,6 +1,7 @@
 #include "musicxml.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -158,9 +159,13 @@ std::string decoded(const char* p, std::size_t size) {
       }
     if (!done && !rest.empty() && rest[0] == '#') {
       const bool hex = rest.size() > 1 && rest[1] == 'x';
+      const char* digits = rest.c_str() + (hex ? 2 : 1);
+      // Digits only: strtoul would also take a sign or white space first.
+      const bool digit = hex ? std::isxdigit(static_cast<unsigned char>(*digits)) != 0
+                             : std::isdigit(static_cast<unsigned char>(*digits)) != 0;
       char* stop = nullptr;
-      const unsigned long c = std::strtoul(rest.c_str() + (hex ? 2 : 1), &stop, hex ? 16 : 10);
-      if (*stop == ';' && stop != rest.c_str() + (hex ? 2 : 1)) {
+      const unsigned long c = digit ? std::strtoul(digits, &stop, hex ? 16 : 10) : 0;
+      if (digit && *stop == ';') {
         append_utf8(&out, c);
         p += 1 + (stop - rest.c_str()) + 1;
         done = true;
