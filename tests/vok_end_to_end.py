@@ -111,6 +111,8 @@ CHECK = [
                 "vok: tunes: is a folder, not a score\n", only="linux"),
 ]
 
+LONGEST = "/".join(["d" * 250] * 4) + "/"  # 1,004 bytes of folders
+
 COMPILE = [
     case("compile: each score into its roll file, the bad one left as it was",
          ["compile", "a.txt", "b.txt", "c.txt"],
@@ -143,6 +145,14 @@ COMPILE = [
     case("compile: a roll file that cannot be written", ["compile", "song.txt"],
          {"song.txt": GOOD, "song.vok/inside": "x"}, status=1,
          stderr="vok: song.vok: it is a folder\n"),
+    # The longest name a score may have, 1,016 bytes, and one byte more.
+    case("compile: a score's name of the most bytes", ["compile", LONGEST + "song1234.txt"],
+         {LONGEST + "song1234.txt": GOOD}, stderr=f"vok: wrote {LONGEST}song1234.vok\n",
+         files_after={LONGEST + "song1234.vok": GOOD_ROLL}, only="linux"),
+    case("compile: a score's name one byte too long", ["compile", LONGEST + "song12345.txt"],
+         {LONGEST + "song12345.txt": GOOD}, status=1,
+         stderr=f"vok: {LONGEST}song12345.txt: a score's name has at most 1016 bytes\n",
+         files_after={LONGEST + "song12345.vok": None}, only="linux"),
     case("compile: a score without END", ["compile", "song.txt"],
          {"song.txt": score("T", "C-2")}, status=1,
          stderr="song.txt:2: error: no END line: the score must end with a line that reads END\n"),
