@@ -12,7 +12,7 @@
 
 struct strip_profile;
 
-// What a check found, besides the messages it printed.
+// What a check found, besides the problems it handed to its sink.
 struct check_result {
   diagnostics counts;
   bool unreadable = false;    // a read error: the score could not be read whole

@@ -1,8 +1,8 @@
 // How vok shows problems: plain FILE:LINE:COLUMN lines, the same with the
 // source line and a caret under each (in colour where asked), or one JSON
 // object a line for editors and CI.
-#ifndef VOK_CHECK_OUTPUT_H
-#define VOK_CHECK_OUTPUT_H
+#ifndef VOK_PROBLEM_OUTPUT_H
+#define VOK_PROBLEM_OUTPUT_H
 
 #include <cstdio>
 
@@ -26,4 +26,4 @@ problem_sink plain_sink();
 // "column","end_column","replacement"}]}.
 problem_sink json_sink();
 
-#endif  // VOK_CHECK_OUTPUT_H
+#endif  // VOK_PROBLEM_OUTPUT_H
