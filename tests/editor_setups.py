@@ -159,9 +159,10 @@ def set_ups():
     return page, found
 
 
-def expected(vok, folder, env):
+def expected(vok, folder, env, shown=lambda p: p["message"]):
     """What each file's editor should show: vok check's problems for the scores
-    recognised and for edge11.txt once told, nothing for the rest."""
+    recognised and for edge11.txt once told, nothing for the rest; |shown|
+    gives a problem's text as the editor shows it."""
     lines = []
     for label, name in [(n, n) for n in SCORES] + [(n, n) for n in OTHERS] + [
             (FALLBACK, "edge11.txt")]:
@@ -175,7 +176,7 @@ def expected(vok, folder, env):
         for row in done.stdout.decode().splitlines():
             p = json.loads(row)
             lines.append(("diag", label, str(p["line"]), str(p["column"]) if p["column"] else "*",
-                          p["severity"], p["message"]))
+                          p["severity"], shown(p)))
     lines.append(("servers", "1"))
     return lines
 
@@ -292,7 +293,9 @@ def emacs_case(vok, block, tally):
         if problems:
             problems.append(f"Emacs said {done.stdout + done.stderr!r:.600}")
         else:
-            compare(problems, got, expected(vok, folder, env))
+            # Flymake shows the server's name and the problem's code before its text.
+            compare(problems, got, expected(vok, folder, env,
+                                            lambda p: f"vok [{p['code']}]: {p['message']}"))
         tally.record(what, problems)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

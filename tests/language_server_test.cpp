@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -157,6 +158,304 @@ TEST(LanguageServer, SymbolsFramedAndPlaced) {
     {"name":"bar 4","kind":15,"range":{"start":{"line":5,"character":0},"end":{"line":5,"character":6}},
      "selectionRange":{"start":{"line":5,"character":0},"end":{"line":5,"character":6}}}])");
   EXPECT_EQ(messages[2]["result"], wanted);
+}
+
+std::string action_request(int id, long line, const json& only = nullptr) {
+  json context = {{"diagnostics", json::array()}};
+  if (!only.is_null()) context["only"] = only;
+  return request(id, "textDocument/codeAction",
+                 {{"textDocument", {{"uri", uri}}},
+                  {"range",
+                   {{"start", {{"line", line}, {"character", 0}}},
+                    {"end", {{"line", line}, {"character", 0}}}}},
+                  {"context", context}});
+}
+
+TEST(LanguageServer, ActionTitlesSayWhatTheFixDoes) {
+  // (a score, the client's line of the fix, the code of its problem, the title)
+  const struct {
+    const char* text;
+    long line;
+    const char* code;
+    const char* title;
+  } cases[] = {{"T\nc-2\nEND\n", 1, "lower-case-letter", "Write 'C' for 'c'"},
+               {"T\nC-2 \nEND\n", 1, "trailing-blank", "Remove the blank"},
+               {"T\nC-2  \nEND\n", 1, "trailing-blank", "Remove the blanks"},
+               {"T\nC2\nEND\n", 1, "short-token", "Insert '-'"},
+               {"T\nC-2C-2\nEND\n", 1, "note-twice", "Remove 'C-2'"},
+               {"T\nC-2C-2C-2\nEND\n", 1, "note-twice", "Remove 'C-2' 2 times"},
+               {"T\nE#2\nEND\n", 1, "no-such-name", "Write 'F-2' for 'E#2'"},
+               {"T\nTRANSPOSE 5\nEND\n", 1, "transpose-unset", "Write ',' for the blank"},
+               {"T\nC-2\nend\n", 2, "end-spelling", "Write 'END' for 'end'"},
+               {"T\nC-2\n", 1, "no-end", "Add the END line"},
+               {"\xef\xbb\xbfT\nEND\n", 0, "byte-order-mark", "Remove the byte order mark"},
+               {"T\nC-2melody x\nEND\n", 1, "remark-without-tab", "Start a remark with a tab"},
+               {"Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nE-3C-3\n\nEND\n", 2, "repeat-too-soon",
+                "Move 'C-3' to line 4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<json> messages = served(opened(c.text) + action_request(2, c.line));
+    ASSERT_EQ(messages.size(), 3u);
+    const json& actions = messages[2]["result"];
+    ASSERT_GE(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["title"], c.title);
+    EXPECT_EQ(actions[0]["kind"], "quickfix");
+    EXPECT_EQ(actions[0]["diagnostics"][0]["code"], c.code);
+    bool published = false;  // the action's diagnostic is one of those published
+    for (const json& d : messages[1]["params"]["diagnostics"])
+      published = published || d == actions[0]["diagnostics"][0];
+    EXPECT_TRUE(published);
+  }
+}
+
+TEST(LanguageServer, FixAllOnlyWhereAskedAndNeeded) {
+  // (a score, the kinds asked for, the kinds of the actions answered)
+  const struct {
+    const char* text;
+    json only;
+    std::vector<std::string> kinds;
+  } cases[] = {{"T\nc-2\nEND\n", nullptr, {"quickfix", "source.fixAll"}},
+               {"T\nc-2\nEND\n", {"source"}, {"source.fixAll"}},
+               {"T\nc-2\nEND\n", {"source.fixAll"}, {"source.fixAll"}},
+               {"T\nc-2\nEND\n", {"quickfix"}, {"quickfix"}},
+               {"T\nc-2\nEND\n", {"source.organizeImports"}, {}},
+               {"T\nc-2\nEND\n", {"refactor"}, {}},
+               {"T\nH-2\nEND\n", nullptr, {}},
+               {"T\nC-2\nEND\n", {"source.fixAll"}, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + c.only.dump());
+    const std::vector<json> messages = served(opened(c.text) + action_request(2, 1, c.only));
+    ASSERT_EQ(messages.size(), 3u);
+    std::vector<std::string> kinds;
+    for (const json& a : messages[2]["result"]) kinds.push_back(a["kind"]);
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
+TEST(LanguageServer, FormattingEditsOnTheClientsLines) {
+  // (a score, the edits as line:character-line:character=text)
+  const struct {
+    const char* text;
+    std::vector<std::string> edits;
+  } cases[] = {
+      {"T\nC-2\nEND\n", {}},
+      {"T\nc-2\nEND\n", {"1:0-1:1=C"}},
+      {"T\r\nc-2\r\nC-2 \r\nEND\r\n", {"1:0-1:1=C", "2:3-2:4="}},
+      {"T\n\xc3\xa9\tc-2\nc-2\n", {"2:0-2:3=C-2\nEND"}},
+      {"T\rc-2\rEND\r", {"0:1-3:0=\nC-2\nEND\n"}},
+      {"T\nC-2\n\xf0\x9f\x8e\xb5\tx\nc-2\nEND\n", {"3:0-3:1=C"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<json> messages =
+        served(opened(c.text) + request(2, "textDocument/formatting",
+                                        {{"textDocument", {{"uri", uri}}},
+                                         {"options", {{"tabSize", 8}, {"insertSpaces", false}}}}));
+    ASSERT_EQ(messages.size(), 3u);
+    std::vector<std::string> edits;
+    for (const json& e : messages[2]["result"])
+      edits.push_back(std::to_string(e["range"]["start"]["line"].get<long>()) + ":" +
+                      std::to_string(e["range"]["start"]["character"].get<long>()) + "-" +
+                      std::to_string(e["range"]["end"]["line"].get<long>()) + ":" +
+                      std::to_string(e["range"]["end"]["character"].get<long>()) + "=" +
+                      e["newText"].get<std::string>());
+    EXPECT_EQ(edits, c.edits);
+  }
+}
+
+TEST(LanguageServer, HoversOnTheHeaderRemarksAndRests) {
+  const char* const text = "Ode \xc3\xa9t\xc3\xa9\tby me\nC-2\tbar 12 x\n\n\tla\nC-2\nEND\n";
+  // (the client's line and character, the hover; null for none)
+  const struct {
+    long line;
+    long character;
+    const char* shown;
+  } cases[] = {
+      {0, 0, "The header, copied into the roll file as it stands: 'Ode \xc3\xa9t\xc3\xa9'"},
+      {0, 6, "The header, copied into the roll file as it stands: 'Ode \xc3\xa9t\xc3\xa9'"},
+      {0, 7, "A remark after the header's tab: not copied into the roll file"},
+      {1, 3, "A remark, not read: the notes before it are row 1"},
+      {1, 4, "bar 12 begins at row 1"},
+      {1, 10, "bar 12 begins at row 1"},
+      {1, 11, "A remark, not read: the notes before it are row 1"},
+      {2, 0, "A beat of rest: row 2"},
+      {3, 2, "A remark, not read: this line is a beat of rest, row 3"},
+      {4, 3, nullptr},
+      {5, 0, "END: the score ends here, after row 4"},
+      {6, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.character));
+    const std::vector<json> messages = served(
+        opened(text) + request(2, "textDocument/hover",
+                               {{"textDocument", {{"uri", uri}}},
+                                {"position", {{"line", c.line}, {"character", c.character}}}}));
+    ASSERT_EQ(messages.size(), 3u);
+    if (c.shown)
+      EXPECT_EQ(messages[2]["result"]["contents"]["value"], c.shown);
+    else
+      EXPECT_TRUE(messages[2]["result"].is_null()) << messages[2];
+  }
+  // A header that reads END ends the score: nothing after it is a note.
+  const std::vector<json> ended = served(
+      opened("END\nC-2\n") +
+      request(2, "textDocument/hover",
+              {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 1}}}}) +
+      request(3, "textDocument/hover",
+              {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 1}}}}));
+  ASSERT_EQ(ended.size(), 4u);
+  EXPECT_EQ(ended[2]["result"]["contents"]["value"],
+            "The header reads END: the score ends here, and the roll has no rows");
+  EXPECT_TRUE(ended[3]["result"].is_null());
+}
+
+TEST(LanguageServer, MessagesShowTheTextAsTheEditorDoes) {
+  // (a note line, the start of the message of its first problem)
+  const struct {
+    const char* line;
+    const char* message;
+  } cases[] = {{"\xc3\xa9"
+                "C-2",
+                "'\xc3\xa9"
+                "C' is not a note"},
+               {"C-2C\xc3\xa9", "'C\xc3\xa9' is not a note"},
+               {"C-2CC\xc3\xa9", "'CC\\xC3' is not a note"},
+               {"C\x01-", "'C\\x01-' is not a note"},
+               {"\xe2\x99\xaa", "'\xe2\x99\xaa' is not a note"},
+               {"C\\-", "'C\\x5C-' is not a note"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::vector<json> messages = served(opened(std::string("T\n") + c.line + "\nEND\n"));
+    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_FALSE(messages[1]["params"]["diagnostics"].empty());
+    const std::string message = messages[1]["params"]["diagnostics"][0]["message"];
+    EXPECT_EQ(message.substr(0, std::strlen(c.message)), c.message);
+  }
+}
+
+TEST(LanguageServer, LoneCrActionMakesEachAnLf) {
+  for (const bool utf8 : {false, true}) {
+    SCOPED_TRACE(utf8);
+    const json offered =
+        utf8 ? json{{"general", {{"positionEncodings", {"utf-8"}}}}} : json::object();
+    const std::vector<json> messages = served(
+        request(1, "initialize", {{"capabilities", offered}}) +
+        notification(
+            "textDocument/didOpen",
+            {{"textDocument",
+              {{"uri", uri}, {"languageId", "vok"}, {"text", "T\r\xc3\xa9\tx\rC-2\r\nEND\r"}}}}) +
+        action_request(2, 0, {"quickfix"}));
+    ASSERT_EQ(messages.size(), 3u);
+    const json& actions = messages[2]["result"];
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0]["title"], "End the lines with LF");
+    EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "lone-cr");
+    std::vector<std::string> edits;
+    for (const json& e : actions[0]["edit"]["changes"][uri])
+      edits.push_back(std::to_string(e["range"]["start"]["line"].get<long>()) + ":" +
+                      std::to_string(e["range"]["start"]["character"].get<long>()) + "-" +
+                      std::to_string(e["range"]["end"]["line"].get<long>()) + ":" +
+                      std::to_string(e["range"]["end"]["character"].get<long>()) + "=" +
+                      e["newText"].get<std::string>());
+    const std::vector<std::string> wanted = {"0:1-1:0=\n", utf8 ? "1:4-2:0=\n" : "1:3-2:0=\n",
+                                             "3:3-4:0=\n"};
+    EXPECT_EQ(edits, wanted);
+  }
+}
+
+// The semantic tokens of |text| as line:character+length type/modifiers.
+std::vector<std::string> tokens_of(const std::string& text, bool utf8 = false) {
+  const json offered =
+      utf8 ? json{{"general", {{"positionEncodings", {"utf-8"}}}}} : json::object();
+  const std::vector<json> messages = served(
+      request(1, "initialize", {{"capabilities", offered}}) +
+      notification("textDocument/didOpen",
+                   {{"textDocument", {{"uri", uri}, {"languageId", "vok"}, {"text", text}}}}) +
+      request(2, "textDocument/semanticTokens/full", {{"textDocument", {{"uri", uri}}}}));
+  EXPECT_EQ(messages.size(), 3u);
+  if (messages.size() != 3) return {};
+  const json& legend = messages[0]["result"]["capabilities"]["semanticTokensProvider"]["legend"];
+  const json& data = messages[2]["result"]["data"];
+  std::vector<std::string> found;
+  long line = 0;
+  long character = 0;
+  for (std::size_t i = 0; i + 5 <= data.size(); i += 5) {
+    if (data[i] != 0) character = 0;
+    line += data[i].get<long>();
+    character += data[i + 1].get<long>();
+    found.push_back(std::to_string(line) + ":" + std::to_string(character) + "+" +
+                    std::to_string(data[i + 2].get<long>()) + " " +
+                    legend["tokenTypes"][data[i + 3].get<std::size_t>()].get<std::string>() +
+                    (data[i + 4] != 0 ? "/deprecated" : ""));
+  }
+  return found;
+}
+
+TEST(LanguageServer, SemanticTokensOnTheClientsLines) {
+  const std::string text =
+      "T\tbar 1\nC-2xxxC-5\t\xc3\xa9 bar 2\r\n\tx\rC-2\nTRANSPOSE, -5 down\nC-5E-2\nEND\nC-2\n";
+  const std::vector<std::string> utf16 = {"1:0+3 enumMember",
+                                          "1:3+3 operator",
+                                          "1:6+3 enumMember/deprecated",
+                                          "1:9+3 comment",
+                                          "1:12+5 label",
+                                          "2:0+1 rest",
+                                          "2:1+1 comment",
+                                          "4:0+9 keyword",
+                                          "4:11+2 number",
+                                          "5:0+3 enumMember/deprecated",
+                                          "5:3+3 enumMember",
+                                          "6:0+3 keyword"};
+  EXPECT_EQ(tokens_of(text), utf16);
+  std::vector<std::string> utf8 = utf16;
+  utf8[3] = "1:9+4 comment";
+  utf8[4] = "1:13+5 label";
+  EXPECT_EQ(tokens_of(text, true), utf8);
+  // The notes the conversion reads, in the first 127 characters of a line.
+  std::string notes;
+  for (int i = 0; i < 50; ++i) notes += "C-2";
+  EXPECT_EQ(tokens_of("T\n" + notes + "\nEND\n").size(), 43u);
+}
+
+TEST(LanguageServer, CompletionWhereNotesAreWritten) {
+  // (a score, the client's line and character, how many items, the first,
+  // where the text they replace starts)
+  const struct {
+    const char* text;
+    long line;
+    long character;
+    std::size_t items;
+    const char* first;
+    long from;
+  } cases[] = {{"T\n\nEND\n", 1, 0, 32, "G-1", 0},
+               {"T\nC-2E\nEND\n", 1, 4, 30, "G-1", 3},
+               {"T\nC-2E\nEND\n", 1, 3, 30, "G-1", 3},
+               {"T\nTRANSPOSE,20\n\nEND\n", 2, 0, 31, "C-0", 0},
+               {"T\nTRANSPOSE,-20\n\nEND\n", 2, 0, 32, "D#3", 0},
+               {"T\nTRANSPOSE,-20\nTRANSPOSE,0\n\nEND\n", 3, 0, 32, "D#3", 0},
+               {"T\r\n\xc3\xa9\t\r\nC-2\r\nEND\r\n", 2, 3, 30, "G-1", 3},
+               {"T\rx\n\nEND\n", 2, 0, 32, "G-1", 0},
+               {"T\nC-2\tx\nEND\n", 1, 5, 0, nullptr, 0},
+               {"T\nTRANSPOSE,2\nEND\n", 1, 4, 0, nullptr, 0},
+               {"T\nEND\n\n", 2, 0, 0, nullptr, 0},
+               {"END\n\n", 1, 0, 0, nullptr, 0},
+               {"T\n\nEND\n", 0, 0, 0, nullptr, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + std::string(" at ") + std::to_string(c.line) + ":" +
+                 std::to_string(c.character));
+    const std::vector<json> messages = served(
+        opened(c.text) + request(2, "textDocument/completion",
+                                 {{"textDocument", {{"uri", uri}}},
+                                  {"position", {{"line", c.line}, {"character", c.character}}}}));
+    ASSERT_EQ(messages.size(), 3u);
+    const json& items = messages[2]["result"]["items"];
+    ASSERT_EQ(items.size(), c.items);
+    if (c.items == 0) continue;
+    EXPECT_EQ(items[0]["label"], c.first);
+    EXPECT_EQ(items[0]["textEdit"]["range"]["start"]["line"], c.line);
+    EXPECT_EQ(items[0]["textEdit"]["range"]["start"]["character"], c.from);
+    EXPECT_EQ(items[0]["textEdit"]["range"]["end"]["character"], c.character);
+  }
 }
 
 TEST(LanguageServer, EndsWhenItsAnswersCannotBeWritten) {

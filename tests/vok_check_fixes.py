@@ -302,8 +302,8 @@ def json_cases(vok, tally):
             place = r["file"] + (f":{r['line']}" if r["line"] else "") + (
                 f":{r['column']}" if r["column"] else "")
             as_text += f"{place}: {r['severity']}: {r['message']}\n"
-            if set(r) != {"file", "line", "column", "end_column", "severity", "message", "hint",
-                          "fixes"}:
+            if set(r) != {"file", "line", "column", "end_column", "severity", "code", "message",
+                          "hint", "fixes"}:
                 problems.append(f"fields {sorted(r)}")
         expect(problems, "the JSON read as text", as_text, text.decode())
         expect(problems, "the fixes of the first", records[0]["fixes"],
@@ -314,8 +314,65 @@ def json_cases(vok, tally):
                 "tokens are written one after another, without blanks; a remark starts with a tab",
                 "write the comma, as in 'TRANSPOSE,5'", "a remark starts with a tab",
                 "the pitch letters run from A to G", None, None])
+        expect(problems, "the codes", [r["code"] for r in records],
+               ["lower-case-letter", "blank-in-notes", "transpose-unset", "remark-without-tab",
+                "bad-letter", "note-in-remark", "text-after-end"])
         tally.record("json: the same problems and order as the text, with places and fixes",
                      problems)
+
+
+# (a score, the codes of its problems in order): each kind of problem the
+# check finds, by the name README lists it under.
+CODE_CASES = [
+    ("T\n" + "C-2" * 43 + "\nEND\n", ["text-past-127", "note-twice", "short-token"]),
+    ("T\n" + "D-2" * 340 + "\nEND\n", ["text-past-127", "line-over-998", "note-twice",
+                                       "short-token", "not-a-note"]),
+    ("T\nC-2\rE-2\nEND\n", ["line-cut"]),
+    ("T\n\tC-2\nEND\n", ["note-in-remark"]),
+    ("\ufeffT\nEND\n", ["byte-order-mark"]),
+    ("T\rC-2\rEND\r", ["lone-cr", "no-end"]),
+    ("END\n", ["end-in-header"]),
+    ("C-2E-2\nEND\n", ["notes-in-header"]),
+    ("T\nTRANSPOSE\nEND\n", ["transpose-unset"]),
+    ("T\nTRANSPOSE,2\nTRANSPOSE\nEND\n", ["transpose-kept"]),
+    ("T\nTRANSPOSE,30\nEND\n", ["transpose-amount"]),
+    ("T\nC-2C-2\nEND\n", ["note-twice"]),
+    ("T\ntranspose,3\nEND\n", ["transpose-case"]),
+    ("T\nC-2 \nEND\n", ["trailing-blank"]),
+    ("T\nC2\nEND\n", ["short-token"]),
+    ("T\nC-5\nEND\n", ["out-of-range", "transpose-suggestion"]),
+    ("T\nG-1C-5C-6\nEND\n", ["out-of-range", "range-too-wide"]),
+    ("T\nTRANSPOSE,20\nC-9\nEND\n", ["no-note-transposed"]),
+    ("T\nE#2\nEND\n", ["no-such-name"]),
+    ("T\nFb2\nEND\n", ["no-such-name"]),
+    ("T\nC-2 E-2\nEND\n", ["blank-in-notes"]),
+    ("T\nc-2\nEND\n", ["lower-case-letter"]),
+    ("T\nC2E-2\nEND\n", ["missing-dash"]),
+    ("T\nC-x\nEND\n", ["no-octave"]),
+    ("T\nH-2\nEND\n", ["bad-letter"]),
+    ("T\nC-2melody\nEND\n", ["remark-without-tab"]),
+    ("T\nQQQ\nEND\n", ["not-a-note"]),
+    ("T\nend\n", ["end-spelling", "no-end"]),
+    ("T\nEND\nmore\n", ["text-after-end"]),
+    ("T\nC-2\n", ["no-end"]),
+    ("Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nE-3C-3\n\nEND\n", ["repeat-too-soon"]),
+]
+
+
+def code_cases(vok, tally):
+    for text, codes in CODE_CASES:
+        out = subprocess.run([vok, "check", "--format", "json", "-"], input=text.encode(),
+                             capture_output=True).stdout
+        got = [json.loads(line)["code"] for line in out.decode().splitlines()]
+        tally.record(f"json: codes {', '.join(codes)}", [] if got == codes else [repr(got)])
+    # README lists each code these cases give, and those the check gives
+    # only of a file it cannot read, and no others.
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
+    with open(readme, encoding="utf-8") as f:
+        listed = set(re.findall(r"^\| `([a-z0-9-]+)` \|", f.read(), re.M))
+    given = {code for _, codes in CODE_CASES for code in codes} | {"unreadable"}
+    tally.record("json: README lists every code", [] if listed == given else
+                 [f"not listed {sorted(given - listed)}, not given {sorted(listed - given)}"])
 
 
 def terminal_cases(vok, tally):
@@ -380,6 +437,7 @@ def main():
     never_twice_cases(vok, tally)
     end_not_last_cases(vok, tally)
     json_cases(vok, tally)
+    code_cases(vok, tally)
     terminal_cases(vok, tally)
     tally.finish()
 

@@ -1,8 +1,12 @@
-"""vok lsp, the language server, held against a real client and a small one
+"""vok lsp, the language server, held against real clients and a small one
 written here: Debian's Neovim (headless, its built-in client) opens a score
-with mistakes, receives the diagnostics and applies a code action; the small
-client tries what Neovim 0.7 cannot: UTF-8 positions, incremental changes,
-hovers, symbols, nonsense messages, and the ends of a session; and what a
+with mistakes, receives the diagnostics, applies a code action, formats the
+score and asks for completion; Emacs with eglot formats and completes too;
+the small client tries what they cannot show: UTF-8 positions, incremental
+changes, hovers, symbols, formatting and fix-all against vok check --fix,
+completion, inlay hints and folding against the roll vok_compiler writes,
+semantic tokens against vok check, nonsense messages, and the ends of a
+session; and what a
 hostile client might send: bad Content-Length headers, deep nesting, numbers
 that fit no position, requests after shutdown, and lone CR line ends. With
 --wine (checks/windows) only the small client's hostile cases run.
@@ -132,8 +136,8 @@ def neovim_case(vok, compiler, tally):
                "2:1-4: 'c-2' is not a note: pitch letters are capitals, as in 'C-2'\n"
                "5:1-4: 'H-2' is not a note: the pitch letters run from A to G\n"
                "5:1-4: no END line: the score must end with a line that reads END\n"
-               "actions: 1\n"
-               "title: Fix: 'c-2' is not a note: pitch letters are capitals, as in 'C-2'\n")
+               "actions: 2\n"
+               "title: Write 'C' for 'c'\n")
         with open(os.path.join(folder, "song.txt"), encoding="utf-8") as f:
             expect(problems, "the score after the code action", f.read(),
                    SCORE.replace("c-2E-2", "C-2E-2"))
@@ -223,8 +227,9 @@ def cap_cases(vok, tally):
                [(line, 1) for line in range(1, min(count, 1000) + 1)])
         if last:
             expect(problems, "the last", (published[-1]["message"], published[-1]["severity"],
-                                          published[-1]["range"]["start"]["line"]),
-                   (last, 3, 1001))
+                                          published[-1]["range"]["start"]["line"],
+                                          published[-1]["code"]),
+                   (last, 3, 1001, "more-problems"))
         else:
             expect(problems, "the last", published[-1]["message"][:5], "'H-2'")
         tally.record(f"{count} problems: {sent} diagnostics sent, the last {last!r}", problems)
@@ -262,13 +267,13 @@ def random_edit_cases(vok, tally):
         checked = subprocess.run([vok, "check", "--format", "json", "-"], input=text.encode(),
                                  capture_output=True).stdout.decode().splitlines()
         levels = {"error": 1, "warning": 2, "note": 3}
-        whole = [(max(0, p["line"] - 1), levels[p["severity"]], p["message"])
-                 for p in map(json.loads, checked)]
-        if got != wanted or [(d["range"]["start"]["line"], d["severity"], d["message"])
-                             for d in got] != whole:
+        # The server shows the é of the text that vok check escapes.
+        whole = [(max(0, p["line"] - 1), levels[p["severity"]], p["code"],
+                  p["message"].replace("\\xC3\\xA9", "\u00e9")) for p in map(json.loads, checked)]
+        seen = [(d["range"]["start"]["line"], d["severity"], d["code"], d["message"]) for d in got]
+        if got != wanted or seen != whole:
             expect(problems, f"after edit {version - 1}", got, wanted)
-            expect(problems, f"after edit {version - 1}, as vok check has it",
-                   [(d["range"]["start"]["line"], d["severity"], d["message"]) for d in got], whole)
+            expect(problems, f"after edit {version - 1}, as vok check has it", seen, whole)
             break
     close(client)
     tally.record("59 random edits: each answered as a fresh opening of the text is", problems)
@@ -410,8 +415,9 @@ def position_cases(vok, tally, wine=False):
             expect(problems, f"{method} at {what}", answer.get("error", {}).get("code"), code)
             if code is None:
                 expect(problems, f"{method} at {what}: the answer",
-                       len(answer["result"]) if method == "codeAction" else answer["result"],
-                       1 if method == "codeAction" else None)
+                       [a["kind"] for a in answer["result"]] if method == "codeAction"
+                       else answer["result"],
+                       ["quickfix", "source.fixAll"] if method == "codeAction" else None)
     expect(problems, "a request after them", client.request("shutdown")["result"], None)
     client.notify("exit", {})
     expect(problems, "exit status", client.finish(), 0)
@@ -500,7 +506,8 @@ def line_end_cases(vok, tally, wine=False):
         "textDocument": {"uri": uri}, "range": {"start": {"line": 3, "character": 0},
                                                "end": {"line": 3, "character": 0}},
         "context": {"diagnostics": []}})["result"]
-    expect(problems, "the actions on the client's line 3", [a["title"][:10] for a in actions], ["Fix: 'c-2'"])
+    expect(problems, "the actions on the client's line 3", [a["title"] for a in actions],
+           ["Write 'C' for 'c'", "Fix all that vok check --fix mends"])
     if actions:
         expect(problems, "the text the action makes", apply_edits(text, actions[0]["edit"]["changes"][uri]),
                text.replace("c-2E-2", "C-2E-2"))
@@ -534,6 +541,390 @@ def line_end_cases(vok, tally, wine=False):
     client.notify("exit", {})
     expect(problems, "exit status", client.finish(), 0)
     tally.record("line ends: LF, CR LF and a lone CR each end a line for positions", problems)
+
+
+# Scores with what vok check --fix mends, and what it leaves: each line end,
+# accents, no line end at the end, a BOM, and a clean score (no edits).
+FIX_SCORES = [
+    "T\nc-2E-2\nC-2 E-2\nTRANSPOSE 5\nH-2\nC2\nC-2  \nC-2C-2\nE#2\nend\n",
+    "\ufeffTune \u00e9t\u00e9\r\nc-2\tbar 1 \u00e9t\u00e9\r\nC-2E-2 \r\nEND\r\n",
+    "T\rc-2\rEND\r",
+    "T\nC-2\ttranspos\u00e9\ntranspose,3\nC-2melody\nFb2\nE-2",
+    "Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nE-3C-3\n\nEND\n",
+    "T\nC-2\nEND\n",
+    "T\nc-2\n" * 300 + "END\n",
+    "",
+]
+
+
+def fixed_by_check(vok, text):
+    """The text vok check --fix makes of |text|, as a file."""
+    folder = tempfile.mkdtemp(prefix="vok_lsp_fix_")
+    try:
+        path = os.path.join(folder, "s.txt")
+        with open(path, "wb") as f:
+            f.write(text.encode())
+        subprocess.run([vok, "check", "--fix", path], capture_output=True)
+        with open(path, "rb") as f:
+            return f.read().decode()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def formatting_cases(vok, tally):
+    """textDocument/formatting and the source.fixAll action: edits that,
+    applied, give the text vok check --fix writes; codes as check's JSON."""
+    uri = "file:///tmp/fix.txt"
+    for n, text in enumerate(FIX_SCORES):
+        client = started(vok)
+        client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "vok", "version": 1, "text": text}})
+        published = client.receive()["params"]["diagnostics"]
+        problems = []
+        checked = subprocess.run([vok, "check", "--format", "json", "-"], input=text.encode(),
+                                 capture_output=True).stdout.decode().splitlines()
+        expect(problems, "the codes, as vok check has them", [d.get("code") for d in published],
+               [json.loads(r)["code"] for r in checked])
+        wanted = fixed_by_check(vok, text)
+        edits = client.request("textDocument/formatting", {
+            "textDocument": {"uri": uri}, "options": {"tabSize": 8, "insertSpaces": False}})["result"]
+        expect(problems, "formatting applied", apply_edits(text, edits), wanted)
+        if wanted == text:
+            expect(problems, "no edits for what check leaves", edits, [])
+        actions = client.request("textDocument/codeAction", {
+            "textDocument": {"uri": uri}, "range": {"start": {"line": 0, "character": 0},
+                                                   "end": {"line": 0, "character": 0}},
+            "context": {"diagnostics": [], "only": ["source.fixAll"]}})["result"]
+        expect(problems, "the kinds of actions asked for source.fixAll",
+               [a["kind"] for a in actions], ["source.fixAll"] if wanted != text else [])
+        for a in actions:
+            expect(problems, "the fix-all action applied", apply_edits(text, a["edit"]["changes"][uri]),
+                   wanted)
+        close(client)
+        tally.record(f"formatting and fix-all of score {n}: the text vok check --fix writes",
+                     problems)
+
+
+NAMES = ["G-1", "G#1", "A-1", "A#1", "B-1", "C-2", "C#2", "D-2", "D#2", "E-2", "F-2", "F#2",
+         "G-2", "G#2", "A-2", "A#2", "B-2", "C-3", "C#3", "D-3", "D#3", "E-3", "F-3", "F#3",
+         "G-3", "G#3", "A-3", "A#3", "B-3", "C-4"]
+PITCHES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
+
+
+def completion_cases(vok, tally):
+    """Completion at the start of a note line offers exactly the notes that
+    vok check takes there under the TRANSPOSE in force, then TRANSPOSE, and
+    END; within a line the notes alone, replacing what is typed of the token."""
+    uri = "file:///tmp/complete.txt"
+    names = [p + str(octave) for octave in range(10) for p in PITCHES]
+    for amount in ("", "TRANSPOSE,5\n", "TRANSPOSE,-7\n", "TRANSPOSE,20\n", "TRANSPOSE,-20\n",
+                   "TRANSPOSE,3\nTRANSPOSE,30\n", "TRANSPOSE,4\nC-2\nTRANSPOSE\n"):
+        head = "T\n" + amount
+        line = head.count("\n")
+        text = head + "C-2\n\tbar 1\nEND\n"
+        client = started(vok)
+        client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "vok", "version": 1, "text": text}})
+        client.receive()
+        problems = []
+        answer = client.request("textDocument/completion", {
+            "textDocument": {"uri": uri}, "position": {"line": line, "character": 0}})["result"]
+        labels = [i["label"] for i in answer["items"]]
+        # Which names vok check takes, each on a line of its own under the same TRANSPOSE.
+        trial = head + "".join(n + "\n" for n in names) + "END\n"
+        checked = subprocess.run([vok, "check", "--format", "json", "-"], input=trial.encode(),
+                                 capture_output=True).stdout.decode().splitlines()
+        bad = {json.loads(r)["line"] - line - 1 for r in checked}
+        taken = [n for i, n in enumerate(names) if i not in bad]
+        expect(problems, "the notes offered, as vok check takes them", labels[:-2], taken)
+        expect(problems, "then", labels[-2:], ["TRANSPOSE,", "END"])
+        expect(problems, "the notes' order", sorted(answer["items"][:-2], key=lambda i: i["sortText"]),
+               answer["items"][:-2])
+        # Within the line, after 'C-2E': the notes alone, replacing the 'E'.
+        client.notify("textDocument/didChange", {
+            "textDocument": {"uri": uri, "version": 2},
+            "contentChanges": [{"range": {"start": {"line": line, "character": 3},
+                                          "end": {"line": line, "character": 3}}, "text": "E"}]})
+        client.receive()
+        answer = client.request("textDocument/completion", {
+            "textDocument": {"uri": uri}, "position": {"line": line, "character": 4}})["result"]
+        expect(problems, "within the line", [i["label"] for i in answer["items"]], taken)
+        expect(problems, "the range replaced", {json.dumps(i["textEdit"]["range"], sort_keys=True)
+                                                for i in answer["items"]},
+               {json.dumps({"start": {"line": line, "character": 3},
+                            "end": {"line": line, "character": 4}}, sort_keys=True)})
+        for where, character in (("the header", (0, 0)), ("a remark", (line + 1, 3)),
+                                 ("after END", (line + 3, 0))):
+            answer = client.request("textDocument/completion", {
+                "textDocument": {"uri": uri},
+                "position": {"line": character[0], "character": character[1]}})["result"]
+            expect(problems, where, answer["items"], [])
+        close(client)
+        tally.record(f"completion under {amount.strip() or 'no TRANSPOSE'!r}: the notes check takes",
+                     problems)
+
+
+def written(k):
+    """The name of note k counted from G-1 (0), past the range as well."""
+    semitone = 7 + 12 + k
+    return PITCHES[semitone % 12] + str(semitone // 12) if 0 <= semitone < 120 else None
+
+
+def generated_score(rng, lines=300):
+    """A score without errors: notes, xxx, rests, TRANSPOSE lines, bar
+    remarks among other remarks, accents; and the bar of each line."""
+    out, bars, amount, bar = ["Song\tbar 99"], [None], 0, 0
+    for _ in range(lines):
+        choice = rng.random()
+        if choice < 0.08:
+            amount = rng.choice([a for a in range(-20, 21) if a])
+            out.append(f"TRANSPOSE,{amount}" if rng.random() < 0.5 else f"TRANSPOSE, {amount} or so")
+        else:
+            tokens = []
+            for _ in range(rng.choice([0, 1, 1, 2, 3])):
+                name = None
+                while name is None:
+                    name = written(rng.randrange(30) - amount)
+                tokens.append(name)
+            if tokens and rng.random() < 0.15:
+                tokens.insert(rng.randrange(len(tokens) + 1), "xxx")
+            line = "".join(tokens)
+            if rng.random() < 0.25:
+                bar += 1
+                line += f"\tbar {bar}" + rng.choice(["", " \u00e9t\u00e9", " x bar"])
+            elif rng.random() < 0.1:
+                line += rng.choice(["\tla bar\u00e9", "\tfoobar 7"])
+            out.append(line)
+        bars.append(bar)
+    out.append("END")
+    return "\n".join(out) + "\n", bars
+
+
+def decoded(tokens, legend, text):
+    """Semantic tokens as (line, character, text, type, modifiers)."""
+    lines = client_lines(text)
+    line = character = 0
+    found = []
+    for i in range(0, len(tokens), 5):
+        delta_line, delta_start, length, kind, modifiers = tokens[i:i + 5]
+        if delta_line:
+            line, character = line + delta_line, delta_start
+        else:
+            character += delta_start
+        found.append((line, character, lines[line][0][character:character + length],
+                      legend["tokenTypes"][kind], modifiers))
+    return found
+
+
+def colour_cases(vok, compiler, tally):
+    """Inlay hints held against the rows vok_compiler writes, semantic
+    tokens against vok check's out-of-range notes, folding against the bar
+    remarks, on generated scores."""
+    rng = __import__("random").Random(5)
+    uri = "file:///tmp/colour.txt"
+    for n in range(3):
+        text, bars = generated_score(rng)
+        client = Client(vok)
+        capabilities = client.request("initialize", {"capabilities": {}})["result"]["capabilities"]
+        legend = capabilities["semanticTokensProvider"]["legend"]
+        client.notify("textDocument/didOpen", {"textDocument": {
+            "uri": uri, "languageId": "vok", "version": 1, "text": text}})
+        problems = []
+        expect(problems, "errors in a score without mistakes",
+               [d for d in client.receive()["params"]["diagnostics"] if d["severity"] == 1], [])
+        folder = tempfile.mkdtemp(prefix="vok_lsp_rows_")
+        try:
+            with open(os.path.join(folder, "song.txt"), "w", encoding="utf-8") as f:
+                f.write(text)
+            subprocess.run([compiler, "song.txt"], cwd=folder, capture_output=True, input=b"\n")
+            with open(os.path.join(folder, "song.vok"), "rb") as f:
+                rows = f.read().split(b"\n")[3:-2]
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+        source = text.split("\n")
+        whole = {"start": {"line": 0, "character": 0}, "end": {"line": len(source), "character": 0}}
+        hints = client.request("textDocument/inlayHint", {"textDocument": {"uri": uri},
+                                                          "range": whole})["result"]
+        wanted, row, amount = [], 0, 0
+        for number, line in enumerate(source[1:-2], 1):
+            if line.startswith("TRANSPOSE"):
+                amount = int(line[10:].split()[0])
+                continue
+            row += 1
+            label = f"row {row}" + (f", bar {bars[number]}" if bars[number] else "")
+            if amount:
+                sounds = [NAMES[k] for k in range(30) if rows[row - 1][k // 6] & (0x20 >> (k % 6))]
+                label += ": sounds " + " ".join(sounds) if sounds else ": sounds nothing"
+            wanted.append(({"line": number, "character": len(line)}, label))
+        expect(problems, "the rows of the roll vok_compiler writes", len(rows), row)
+        expect(problems, "inlay hints", [(h["position"], h["label"]) for h in hints], wanted)
+        # A range: the same hints, of its lines alone.
+        part = client.request("textDocument/inlayHint", {"textDocument": {"uri": uri}, "range": {
+            "start": {"line": 100, "character": 0}, "end": {"line": 150, "character": 0}}})["result"]
+        expect(problems, "inlay hints of lines 100 to 150", part,
+               [h for h in hints if 100 <= h["position"]["line"] <= 150])
+        tokens = decoded(client.request("textDocument/semanticTokens/full", {
+            "textDocument": {"uri": uri}})["result"]["data"], legend, text)
+        kinds = {}
+        for t in tokens:
+            kinds.setdefault(t[3], set()).add(t[2])
+        expect(problems, "the keywords", kinds.get("keyword"), {"TRANSPOSE", "END"})
+        expect(problems, "the bars", kinds.get("label"), {f"bar {b}" for b in set(bars) if b})
+        expect(problems, "xxx", kinds.get("operator"), {"xxx"})
+        expect(problems, "no note out of range", [t for t in tokens if t[4]], [])
+        notes = [t[:3] for t in tokens if t[3] == "enumMember"]
+        expect(problems, "the notes", notes, [(number, i, line[i:i + 3])
+                                              for number, line in enumerate(source[1:-2], 1)
+                                              if not line.startswith("TRANSPOSE")
+                                              for i in range(0, len(line.split("\t")[0]), 3)
+                                              if line[i:i + 3] != "xxx"])
+        part = client.request("textDocument/semanticTokens/range", {
+            "textDocument": {"uri": uri}, "range": {"start": {"line": 100, "character": 0},
+                                                   "end": {"line": 150, "character": 0}}})["result"]
+        expect(problems, "semantic tokens of lines 100 to 150", decoded(part["data"], legend, text),
+               [t for t in tokens if 100 <= t[0] <= 150])
+        folds = client.request("textDocument/foldingRange", {"textDocument": {"uri": uri}})["result"]
+        starts = [number for number, line in enumerate(source[1:-2], 1) if "\tbar " in line]
+        ends = [b - 1 for b in starts[1:]] + [len(source) - 3]
+        expect(problems, "folding by bar", [(f["startLine"], f["endLine"]) for f in folds],
+               [(a, b) for a, b in zip(starts, ends) if b > a])
+        close(client)
+        tally.record(f"generated score {n}: inlay hints, tokens and folds as the roll and check have them",
+                     problems)
+    # Notes in and out of the range, each on a line of its own: marked out
+    # of range where vok check says so.
+    lines, amount = ["T"], 0
+    for _ in range(400):
+        if rng.random() < 0.05:
+            amount = rng.choice([a for a in range(-20, 21) if a])
+            lines.append(f"TRANSPOSE,{amount}")
+        else:
+            lines.append(rng.choice(PITCHES) + str(rng.randrange(10)))
+    text = "\n".join(lines + ["END", ""])
+    client, _ = opened(vok, text)
+    legend = {"tokenTypes": ["enumMember", "operator", "keyword", "number", "comment", "label", "rest"]}
+    tokens = decoded(client.request("textDocument/semanticTokens/full", {
+        "textDocument": {"uri": "file:///tmp/many.txt"}})["result"]["data"], legend, text)
+    close(client)
+    checked = subprocess.run([vok, "check", "--format", "json", "-"], input=text.encode(),
+                             capture_output=True).stdout.decode().splitlines()
+    outside = [r["line"] - 1 for r in map(json.loads, checked)
+               if r["code"] in ("out-of-range", "no-note-transposed")]
+    problems = []
+    expect(problems, "the notes marked out of range", [t[0] for t in tokens if t[4] == 1], outside)
+    expect(problems, "notes in all", len([t for t in tokens if t[3] == "enumMember"]),
+           len([line for line in lines[1:] if not line.startswith("TRANSPOSE")]))
+    tally.record("semantic tokens: notes out of range where vok check finds them", problems)
+
+
+NEOVIM_FORMAT_SCRIPT = r"""
+local buf = vim.api.nvim_get_current_buf()
+local id = vim.lsp.start_client({ name = "vok", cmd = { os.getenv("VOK"), "lsp" },
+                                  root_dir = vim.fn.getcwd() })
+vim.lsp.buf_attach_client(buf, id)
+vim.wait(10000, function() return #vim.diagnostic.get(buf) >= 1 end, 20)
+local lines = {}
+local client = vim.lsp.get_client_by_id(id)
+local params = { textDocument = { uri = vim.uri_from_bufnr(buf) },
+                 position = { line = 2, character = 0 } }
+local answer = client.request_sync("textDocument/completion", params, 10000, buf)
+local items = answer and answer.result and answer.result.items or {}
+table.insert(lines, "completions: " .. #items .. ", first " .. (items[1] and items[1].label or "none"))
+vim.lsp.buf.formatting_sync(nil, 10000)
+vim.cmd("write")
+local f = io.open(os.getenv("OUT"), "w")
+f:write(table.concat(lines, "\n") .. "\n")
+f:close()
+vim.cmd("qall!")
+"""
+
+
+def neovim_format_case(vok, tally):
+    """Neovim formats a score (its own request and edits) into what
+    vok check --fix writes, and asks for completion under a TRANSPOSE."""
+    what = "neovim: formatting as vok check --fix, completion"
+    if not runner.require(tally, what, shutil.which("nvim"), "neovim"):
+        return
+    text = "Tune\nTRANSPOSE,5\nc-2E-2\tbar 1 \u00e9t\u00e9\nC-2  \nE#2\r\nend\n"
+    folder = tempfile.mkdtemp(prefix="vok_lsp_")
+    try:
+        with open(os.path.join(folder, "song.txt"), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        with open(os.path.join(folder, "test.lua"), "w") as f:
+            f.write(NEOVIM_FORMAT_SCRIPT)
+        env = dict(os.environ, VOK=vok, OUT=os.path.join(folder, "out.txt"),
+                   XDG_STATE_HOME=folder, XDG_DATA_HOME=folder, XDG_CONFIG_HOME=folder)
+        done = subprocess.run(["nvim", "--headless", "-u", "NONE", "-i", "NONE", "-n",
+                               "song.txt", "-c", "luafile test.lua"],
+                              cwd=folder, env=env, capture_output=True, timeout=60,
+                              stdin=subprocess.DEVNULL)
+        problems = []
+        out = os.path.join(folder, "out.txt")
+        got = open(out).read() if os.path.exists(out) else f"nothing: {done.stderr!r:.300}"
+        # Under TRANSPOSE,5 the lowest note written is D-1, which sounds G-1.
+        expect(problems, "what Neovim received", got, "completions: 32, first D-1\n")
+        with open(os.path.join(folder, "song.txt"), encoding="utf-8", newline="") as f:
+            expect(problems, "the score Neovim formatted", f.read(), fixed_by_check(vok, text))
+        tally.record(what, problems)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+EMACS_SCRIPT = r"""
+(require 'eglot)
+(add-hook 'project-find-functions (lambda (dir) (cons 'transient dir)))
+(define-derived-mode vok-mode text-mode "vok")
+(add-to-list 'eglot-server-programs `(vok-mode ,(getenv "VOK") "lsp"))
+(find-file "song.txt")
+(vok-mode)
+(apply #'eglot (eglot--guess-contact))
+(let ((n 0))
+  (while (and (< n 100) (not (eglot-current-server)))
+    (accept-process-output nil 0.1)
+    (setq n (1+ n))))
+(with-current-buffer "song.txt"
+  (goto-char (point-min))
+  (forward-line 2)
+  (let* ((capf (eglot-completion-at-point))
+         (names (all-completions "" (nth 2 capf))))
+    (with-temp-file (getenv "OUT")
+      (insert (format "completions: %d, from %s to %s\n"
+                      (length names) (car names) (car (last names))))))
+  (eglot-format-buffer)
+  (save-buffer))
+(kill-emacs 0)
+"""
+
+
+def emacs_case(vok, tally):
+    """Emacs with eglot, headless: completion under a TRANSPOSE, and a score
+    formatted into what vok check --fix writes."""
+    what = "emacs: formatting as vok check --fix, completion"
+    present = shutil.which("emacs") and subprocess.run(
+        ["emacs", "--batch", "-q", "--eval", "(require 'eglot)"], capture_output=True,
+        stdin=subprocess.DEVNULL, timeout=60).returncode == 0
+    if not runner.require(tally, what, present, "emacs with eglot (elpa-eglot)"):
+        return
+    text = "Tune\nTRANSPOSE,5\nc-2E-2\tbar 1 \u00e9t\u00e9\nC-2  \nE#2\nend\n"
+    folder = tempfile.mkdtemp(prefix="vok_lsp_")
+    try:
+        with open(os.path.join(folder, "song.txt"), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        with open(os.path.join(folder, "test.el"), "w") as f:
+            f.write(EMACS_SCRIPT)
+        out = os.path.join(folder, "out.txt")
+        env = dict(os.environ, VOK=vok, OUT=out, HOME=folder)
+        done = subprocess.run(["emacs", "--batch", "-q", "-l", "test.el"], cwd=folder, env=env,
+                              capture_output=True, timeout=120, stdin=subprocess.DEVNULL)
+        problems = []
+        got = open(out).read() if os.path.exists(out) else f"nothing: {done.stderr[-300:]!r}"
+        # Under TRANSPOSE,5 the notes run from D-1 (G-1) to G-3 (C-4).
+        expect(problems, "what Emacs received", got, "completions: 32, from D-1 to END\n")
+        with open(os.path.join(folder, "song.txt"), encoding="utf-8", newline="") as f:
+            expect(problems, "the score Emacs formatted", f.read(), fixed_by_check(vok, text))
+        tally.record(what, problems)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def symbol_memory_case(vok, tally):
@@ -641,6 +1032,11 @@ def main():
         random_edit_cases(vok, tally)
         nonsense_cases(vok, tally)
         comb_case(vok, tally)
+        formatting_cases(vok, tally)
+        neovim_format_case(vok, tally)
+        emacs_case(vok, tally)
+        completion_cases(vok, tally)
+        colour_cases(vok, os.path.abspath(options.program), tally)
         symbol_memory_case(vok, tally)
         documents_memory_case(vok, tally)
     for cases in (nesting_cases, framing_cases, position_cases, lifecycle_cases, line_end_cases):

@@ -150,6 +150,7 @@ def fix_cases(vok, tally):
     tally.record("json: the warning with its place, and the fix as two edits",
                  [] if records == [{
                      "file": "s.txt", "line": 3, "column": 1, "end_column": 4, "severity": "warning",
+                     "code": "repeat-too-soon",
                      "message": "C-3 sounds again 2 mm after the last one; the comb needs 4 mm",
                      "hint": None, "fixes": [
                          {"line": 3, "column": 1, "end_column": 4, "replacement": ""},

@@ -37,8 +37,9 @@ struct checker {
   std::string end_text{};
 };
 
-void say(checker* c, long line, long column, severity kind, const std::string& text, long width = 0,
-         std::vector<edit> fix = {}, const std::string& hint = "") {
+void say(checker* c, const char* code, long line, long column, severity kind,
+         const std::string& text, long width = 0, std::vector<edit> fix = {},
+         const std::string& hint = "") {
   if (kind == severity::error && c->tally.first_error_line == 0) c->tally.first_error_line = line;
   // A piece of a line past its first 998 characters is read as a line of
   // its own, but the writer wrote no such line: no correction of it is
@@ -54,6 +55,7 @@ void say(checker* c, long line, long column, severity kind, const std::string& t
   p.column = column;
   p.end_column = column + width;
   p.kind = kind;
+  p.code = code;
   p.message = text;
   p.hint = hint;
   p.fix = std::move(fix);
@@ -170,6 +172,7 @@ struct verdict {
   long width = token_length;  // of the text at fault
   std::vector<edit> fix;
   bool range_only = false;  // a note outside the range, and nothing else
+  const char* code = "not-a-note";
 };
 
 // The words for a token that is not known: |written| as in the score,
@@ -183,6 +186,7 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
   const std::string as_written = quoted(written, length);
   if (std::strspn(rest, " ") > 0 && rest[std::strspn(rest, " ")] == '\0') {
     const auto blanks = static_cast<long>(std::strlen(rest));
+    v.code = "trailing-blank";
     v.text = std::string(blanks == 1 ? "a blank" : "blanks") +
              " at the end of the line: a note line holds only notes, without blanks; remove " +
              (blanks == 1 ? "it" : "them") + " (a remark starts with a tab)";
@@ -194,6 +198,7 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
   }
   if (length < static_cast<std::size_t>(token_length)) {
     v.width = static_cast<long>(length);
+    v.code = "short-token";
     if (dropped && rest + length == line + line_size - 1) {
       v.text = as_written +
                " is cut short by the end of the line: a line holds 127 characters (42 notes), "
@@ -220,7 +225,9 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
   if (name) {
     const int k = note_number(token);
     const std::string became = spelled(token);
+    v.code = "out-of-range";
     if (k == not_a_note_name) {  // only a shift past the octave digits gets here
+      v.code = "no-note-transposed";
       text = as_written + " at TRANSPOSE " + signed_amount(amount) + " is " + became +
              ", which is no note";
     } else {
@@ -237,6 +244,7 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
   const std::string instead = respelled(written);
   if (!instead.empty()) {
     // E#, B#, Fb and Cb, which the names do not have: the note they mean.
+    v.code = "no-such-name";
     v.hint = "write " + quoted(instead.c_str(), instead.size());
     v.text = as_written + " is " + instead + ": the note names have no E#, B#, Fb or Cb; " + v.hint;
     v.fix = replace(line_number, column, column + token_length, instead);
@@ -251,24 +259,30 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
   if (written[0] == ' ') {
     const auto blanks = static_cast<long>(std::strspn(rest, " "));
     text += ": tokens are written one after another, without blanks";
+    v.code = "blank-in-notes";
     v.fix = replace(line_number, column, column + blanks, "");
   } else if (std::memchr(written, ' ', token_length)) {
     text += ": tokens are written one after another, without blanks";
+    v.code = "blank-in-notes";
   } else if (written[0] >= 'a' && written[0] <= 'g' && is_accidental(written[1])) {
     const char upper[2] = {static_cast<char>(written[0] - 'a' + 'A'), '\0'};
+    v.code = "lower-case-letter";
     text += ": pitch letters are capitals, as in " +
             quoted(std::string{upper[0], written[1], written[2]}.c_str(), token_length);
     v.fix = replace(line_number, column, column + 1, upper);
   } else if (is_pitch_letter(written[0]) && is_digit(written[1])) {
+    v.code = "missing-dash";
     text += ": a natural is written with '-', as in " +
             quoted(std::string{written[0], '-', written[1]}.c_str(), token_length);
     v.fix = replace(line_number, column + 1, column + 1, "-");
   } else if (is_pitch_letter(written[0]) && is_accidental(written[1]) && !is_digit(written[2])) {
+    v.code = "no-octave";
     text += ": the third character is the octave, a digit from 1 to 4, as in " +
             quoted(std::string{written[0], written[1], '2'}.c_str(), token_length);
   } else if (written[0] >= 'H' && written[0] <= 'Z' && written[0] != 'T' &&
              is_accidental(written[1])) {
     text += ": the pitch letters run from A to G";
+    v.code = "bad-letter";
   } else {
     hinted = false;
   }
@@ -277,6 +291,7 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
                                   std::islower(static_cast<unsigned char>(rest[1])) &&
                                   !(is_pitch_letter(rest[0]) && rest[1] == 'b')))) {
     text += " (a remark starts with a tab)";
+    if (!hinted) v.code = "remark-without-tab";
     if (!hinted && rest != line) v.fix = replace(line_number, column, column, "\t");
   }
   v.text = text;
@@ -297,18 +312,18 @@ verdict unknown_token(const char* written, const char* token, int amount, const 
 void reading_warnings(checker* c, const line_info& info, const char* line) {
   const long length = static_cast<long>(std::strlen(line));
   if (info.text_dropped)
-    say(c, info.line, info.column + line_size - 1, severity::warning,
+    say(c, "text-past-127", info.line, info.column + line_size - 1, severity::warning,
         "the text goes on past character 127, and the rest is not read");
   if (info.chunk_cut)
-    say(c, info.line, info.column + chunk_length, severity::warning,
+    say(c, "line-over-998", info.line, info.column + chunk_length, severity::warning,
         "the line is longer than 998 characters: the rest is read as a line of its own");
   if ((info.stop == '\r' || info.stop == '\0') && info.after_length > 0 && !c->lone_cr)
-    say(c, info.line, info.column + length, severity::warning,
+    say(c, "line-cut", info.line, info.column + length, severity::warning,
         std::string(info.stop == '\r' ? "a CR" : "a NUL") +
             " cuts the line here: the rest of it is not read");
   if (length == 0 && info.stop == '\t' && info.after_length == token_length &&
       note_index(info.after) >= 0)
-    say(c, info.line, info.column, severity::warning,
+    say(c, "note-in-remark", info.line, info.column, severity::warning,
         "the line starts with a tab, so it is a rest and " + quoted(info.after, token_length) +
             " is part of a remark");
 }
@@ -348,22 +363,23 @@ void check_header(checker* c, const char* line, const char* peeked, std::size_t 
   const line_info& info = c->work.reader.info;
   if (static_cast<unsigned char>(line[0]) == 0xEF && static_cast<unsigned char>(line[1]) == 0xBB &&
       static_cast<unsigned char>(line[2]) == 0xBF)
-    say(c, 1, 1, severity::warning,
+    say(c, "byte-order-mark", 1, 1, severity::warning,
         "the file starts with a UTF-8 byte order mark, which is copied into the roll's header", 3,
         replace(1, 1, 4, ""));
   const long lone_cr = lone_cr_column(peeked, length, info, line);
   if (lone_cr > 0) {
     c->lone_cr = true;
-    say(c, 1, lone_cr, severity::warning,
+    say(c, "lone-cr", 1, lone_cr, severity::warning,
         "the lines end in a lone CR, so the score reads as one long line and has no END line; "
         "save it with LF or CR LF line ends",
         1, replace(0, 0, 0, "lone CR"));
   }
   reading_warnings(c, info, line);
   if (is_end_line(line))
-    say(c, 1, 1, severity::warning, "the header reads END, so the score ends here");
+    say(c, "end-in-header", 1, 1, severity::warning,
+        "the header reads END, so the score ends here");
   else if (all_notes(line))
-    say(c, 1, 1, severity::warning,
+    say(c, "notes-in-header", 1, 1, severity::warning,
         "the first line is the header and is not read as notes: this beat is lost");
 }
 
@@ -387,19 +403,19 @@ void check_transpose(checker* c, const char* line) {
   }
   const auto width = static_cast<long>(std::strlen(line));
   if (!has_number && c->amount == 0) {
-    say(c, info.line, info.column, severity::error,
+    say(c, "transpose-unset", info.line, info.column, severity::error,
         "TRANSPOSE without a number keeps the amount, but none is set yet" + hint, width,
         std::move(fix), hint.empty() ? "" : hint.substr(2));
     return;
   }
   if (!has_number) {
-    say(c, info.line, info.column, severity::warning,
+    say(c, "transpose-kept", info.line, info.column, severity::warning,
         "TRANSPOSE without a number keeps the amount " + signed_amount(c->amount) + hint, width,
         std::move(fix), hint.empty() ? "" : hint.substr(2));
     return;
   }
   if (!is_valid_transpose(amount)) {
-    say(c, info.line, info.column, severity::error,
+    say(c, "transpose-amount", info.line, info.column, severity::error,
         "invalid transpose amount " + std::to_string(amount) +
             ": it must be from -20 to 20, and not 0",
         width);
@@ -438,8 +454,8 @@ void check_repeats(checker* c, const char* line) {
       text += " is the note of " + first + " before it on the line";
     text += ", but a line is one beat and sounds each note once: ";
     text += hint;
-    say(c, info.line, info.column + static_cast<long>(found[i].at), severity::warning, text,
-        token_length, std::move(fix), hint);
+    say(c, "note-twice", info.line, info.column + static_cast<long>(found[i].at), severity::warning,
+        text, token_length, std::move(fix), hint);
   }
 }
 
@@ -481,7 +497,7 @@ void check_note_line(checker* c, const char* line) {
   if (bad == 0 && is_lower_case_transpose(line)) {
     std::string instead = std::string("TRANSPOSE") + (line + 9);
     if (instead[9] == ' ') instead[9] = ',';
-    say(c, info.line, info.column, severity::error,
+    say(c, "transpose-case", info.line, info.column, severity::error,
         quoted(line, std::strlen(line)) + " is read as notes: TRANSPOSE is written in capitals, " +
             "as in " + quoted(instead.c_str(), instead.size()),
         9, replace(info.line, info.column, info.column + 10, instead.substr(0, 10)),
@@ -495,7 +511,8 @@ void check_note_line(checker* c, const char* line) {
     v.text += "; mended so, the line would name a note twice, which sounds once";
   }
   if (v.range_only) ++c->tally.range_errors;
-  say(c, info.line, info.column + bad, severity::error, v.text, v.width, std::move(v.fix), v.hint);
+  say(c, v.code, info.line, info.column + bad, severity::error, v.text, v.width, std::move(v.fix),
+      v.hint);
 }
 
 // A line meant as END, read as notes, so that the conversion stops there.
@@ -504,7 +521,7 @@ void check_note_line(checker* c, const char* line) {
 void say_end_like(checker* c, bool mend) {
   c->end_pending = false;
   const auto width = static_cast<long>(c->end_text.size());
-  say(c, c->end_line, c->end_column, severity::error,
+  say(c, "end-spelling", c->end_line, c->end_column, severity::error,
       quoted(c->end_text.c_str(), c->end_text.size()) +
           " is read as notes: only END alone in capitals ends the score; write 'END'",
       width,
@@ -518,8 +535,8 @@ void say_end_like(checker* c, bool mend) {
 bool check_after_end(checker* c, char* line) {
   const bool read = getline(&c->work.reader, line);
   if (read && !c->work.reader.failed)
-    say(c, c->work.reader.info.line, c->work.reader.info.column, severity::warning,
-        "text after END is not read");
+    say(c, "text-after-end", c->work.reader.info.line, c->work.reader.info.column,
+        severity::warning, "text after END is not read");
   return read || c->work.reader.failed;
 }
 
@@ -566,7 +583,9 @@ void check_summary(const check_tally& total, const char* name, const problem_sin
   p.file = name;
   p.line = 2;
   p.kind = severity::note;
+  p.code = "transpose-suggestion";
   if (from > to) {
+    p.code = "range-too-wide";
     p.message = "the notes run from " + name_of(lowest) + " to " + name_of(highest) +
                 ", more than the 30 notes from G-1 to C-4: no single TRANSPOSE brings them all in";
     report(counts, sink, p);
@@ -600,7 +619,7 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
       peeked_length = std::fread(peeked, 1, sizeof peeked, stretch);
       if (std::fseek(stretch, start, SEEK_SET) != 0) {
         tally->unreadable = true;
-        say(c, 0, 0, severity::error, "cannot be read");
+        say(c, "unreadable", 0, 0, severity::error, "cannot be read");
         state->phase = check_phase::done;
         return;
       }
@@ -619,7 +638,7 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
       getline(reader, line);
       if (reader->failed) {
         tally->unreadable = true;
-        say(c, 0, 0, severity::error, "cannot be read");
+        say(c, "unreadable", 0, 0, severity::error, "cannot be read");
         state->phase = check_phase::done;
         return;
       }
@@ -650,14 +669,14 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
       if (c->end_pending) say_end_like(c, end_mended);
       if (reader->failed) {
         tally->unreadable = true;
-        say(c, reader->info.line, 0, severity::error, "cannot be read from here on");
+        say(c, "unreadable", reader->info.line, 0, severity::error, "cannot be read from here on");
         phase = check_phase::done;
         break;
       }
       if (!read) {
         if (last) {
           // Named by the file's last line, as the conversion names it.
-          say(c, last_line(reader), 0, severity::error,
+          say(c, "no-end", last_line(reader), 0, severity::error,
               c->lone_cr ? "no END line (the lone CR line ends hide it)"
                          : "no END line: the score must end with a line that reads END",
               0, c->lone_cr || end_mended ? std::vector<edit>() : replace(0, 0, 0, "END"));

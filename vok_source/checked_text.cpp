@@ -47,6 +47,7 @@ check_state check_block(checked_text* t, checked_block* b, std::size_t end) {
     // Memory ran out: said as a read error of the rest, as a check says one.
     problem p;
     p.line = 1;
+    p.code = "unreadable";
     p.message = "cannot be read from here on";
     report(&b->tally.counts, problem_sink{keep, &b->problems}, p);
     b->tally.unreadable = true;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "check.h"
+#include "platform_files.h"
+
 std::string apply_fixes(const std::string& text, const std::vector<edit>& fixes) {
   // The lines with their line ends, as the check counts them.
   std::vector<std::string> lines;
@@ -56,4 +59,37 @@ std::string apply_fixes(const std::string& text, const std::vector<edit>& fixes)
     out += crlf ? "END\r\n" : "END\n";
   }
   return out;
+}
+
+namespace {
+
+struct gathered_fixes {
+  std::vector<edit> edits;
+  long count = 0;
+};
+
+void gather_fixes(void* context, const problem& p) {
+  auto* fixes = static_cast<gathered_fixes*>(context);
+  fixes->edits.insert(fixes->edits.end(), p.fix.begin(), p.fix.end());
+  if (!p.fix.empty()) ++fixes->count;
+}
+
+}  // namespace
+
+bool mend_text(std::string* text, const strip_profile& profile, long* made) {
+  *made = 0;
+  for (int round = 0; round < 16; ++round) {
+    std::FILE* scratch = open_scratch_file();
+    if (!scratch) return false;
+    std::fwrite(text->data(), 1, text->size(), scratch);
+    std::rewind(scratch);
+    gathered_fixes fixes;
+    check_score(scratch, "", problem_sink{gather_fixes, &fixes}, true, &profile);
+    std::fclose(scratch);
+    const std::string next = apply_fixes(*text, fixes.edits);
+    if (fixes.edits.empty() || next == *text) break;
+    *made += fixes.count;
+    *text = next;
+  }
+  return true;
 }

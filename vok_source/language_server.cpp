@@ -14,6 +14,7 @@
 #include "check.h"
 #include "checked_text.h"
 #include "conversion.h"
+#include "fixes.h"
 #include "lsp_framing.h"
 #include "platform_files.h"
 #include "roll_output.h"
@@ -258,13 +259,70 @@ json range_of(const server& s, const std::string& text, const line_starts& start
           {"end", position_of(s, text, starts, p.line, end_column)}};
 }
 
+// The length of the UTF-8 sequence of a character at the start of |bytes|
+// (|size| of them), 0 where none starts there whole.
+std::size_t utf8_length(const unsigned char* bytes, std::size_t size) {
+  const unsigned char c = bytes[0];
+  const std::size_t n = c >= 0xC2 && c <= 0xDF   ? 2
+                        : c >= 0xE0 && c <= 0xEF ? 3
+                        : c >= 0xF0 && c <= 0xF4 ? 4
+                                                 : 0;
+  if (n == 0 || n > size) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((bytes[i] & 0xC0) != 0x80) return 0;
+  // Neither overlong, nor a surrogate, nor past U+10FFFF.
+  if ((c == 0xE0 && bytes[1] < 0xA0) || (c == 0xED && bytes[1] >= 0xA0) ||
+      (c == 0xF0 && bytes[1] < 0x90) || (c == 0xF4 && bytes[1] >= 0x90))
+    return 0;
+  return n;
+}
+
+// A message of the check as the editor shows the file: the \xNN escapes of
+// bytes past ASCII that make whole UTF-8 characters given as those
+// characters, the rest (control characters, a character cut by a token's
+// end) left escaped.
+std::string as_editor_shows(const std::string& message) {
+  if (message.find("\\x") == std::string::npos) return message;
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < message.size();) {
+    // A run of escapes, read as the bytes they stand for.
+    std::vector<unsigned char> run;
+    std::size_t j = i;
+    while (j + 4 <= message.size() && message[j] == '\\' && message[j + 1] == 'x' &&
+           hex(message[j + 2]) >= 0 && hex(message[j + 3]) >= 0) {
+      run.push_back(static_cast<unsigned char>(hex(message[j + 2]) * 16 + hex(message[j + 3])));
+      j += 4;
+    }
+    if (run.empty()) {
+      out += message[i++];
+      continue;
+    }
+    for (std::size_t k = 0; k < run.size();) {
+      const std::size_t n = utf8_length(run.data() + k, run.size() - k);
+      if (n > 0) {
+        out.append(reinterpret_cast<const char*>(run.data() + k), n);
+        k += n;
+      } else {
+        out += message.substr(i + 4 * k, 4);
+        ++k;
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
 json diagnostic(const server& s, const std::string& text, const line_starts& starts,
                 const problem& p) {
   const int level = p.kind == severity::error ? 1 : p.kind == severity::warning ? 2 : 3;
-  return {{"range", range_of(s, text, starts, p)},
+  return {{"code", p.code},
+          {"range", range_of(s, text, starts, p)},
           {"severity", level},
           {"source", "vok"},
-          {"message", p.message}};
+          {"message", as_editor_shows(p.message)}};
 }
 
 // Where a problem stands for the client: the lines (from 0) and characters
@@ -357,8 +415,10 @@ void add_json_string(std::string* out, const std::string& text) {
 // A diagnostic as JSON text, added to |out|.
 void add_diagnostic(std::string* out, const problem& p, const span& at) {
   const int level = p.kind == severity::error ? 1 : p.kind == severity::warning ? 2 : 3;
-  *out += "{\"message\":";
-  add_json_string(out, p.message);
+  *out += "{\"code\":";
+  add_json_string(out, p.code);
+  *out += ",\"message\":";
+  add_json_string(out, as_editor_shows(p.message));
   *out += ",\"range\":{\"end\":{\"character\":" + std::to_string(at.end) +
           ",\"line\":" + std::to_string(at.end_line) +
           "},\"start\":{\"character\":" + std::to_string(at.start) +
@@ -396,6 +456,7 @@ void publish(server* s, const std::string& uri) {
       problem more = first[most_diagnostics];
       const long rest = all - static_cast<long>(most_diagnostics);
       more.kind = severity::note;
+      more.code = "more-problems";
       more.message = "and " + grouped(rest) + " more problem" + (rest == 1 ? "" : "s");
       body += ',';
       add_diagnostic(&body, more, span_in(*s, &cursor, more));
@@ -417,6 +478,16 @@ json edits_of(const server& s, const std::string& text, const line_starts& start
                         {{"start", position_of(s, text, starts, e.line, e.column)},
                          {"end", position_of(s, text, starts, e.line, e.end_column)}}},
                        {"newText", e.text}});
+    } else if (e.line == 0 && e.text == "lone CR") {
+      // Each CR that ends a line alone made a line feed.
+      for (std::size_t l = 1; l < starts.client.size(); ++l) {
+        const std::size_t cr = starts.client[l] - 1;
+        if (text[cr] != '\r') continue;
+        edits.push_back({{"range",
+                          {{"start", position_at(s, text, starts, cr)},
+                           {"end", position_at(s, text, starts, cr + 1)}}},
+                         {"newText", "\n"}});
+      }
     } else if (e.line == 0 && e.text == "END") {
       const json at = position_at(s, text, starts, text.size());
       const bool ended = !text.empty() && text.back() == '\n';
@@ -425,6 +496,161 @@ json edits_of(const server& s, const std::string& text, const line_starts& start
     }
   }
   return edits;
+}
+
+// |bytes| between single quotes as an editor shows the file: each byte as
+// it is (the JSON writer marks what is not UTF-8), control characters and
+// DEL as \xNN.
+std::string as_shown(const std::string& bytes) {
+  std::string text = "'";
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      static const char digits[] = "0123456789ABCDEF";
+      text += "\\x";
+      text += digits[b >> 4];
+      text += digits[b & 0xF];
+    } else {
+      text += c;
+    }
+  }
+  return text + "'";
+}
+
+// The bytes that edit |e| of the check's lines replaces in |text|.
+std::string replaced_by(const std::string& text, const line_starts& starts, const edit& e) {
+  const std::size_t from = offset_of_checked(text, starts, e.line, e.column);
+  const std::size_t to = std::max(from, offset_of_checked(text, starts, e.line, e.end_column));
+  return text.substr(from, to - from);
+}
+
+// A code action's title: what the fix of |p| does, in a few words.
+std::string action_title(const std::string& text, const line_starts& starts, const problem& p) {
+  const edit& e = p.fix.front();
+  if (e.line == 0) return e.text == "END" ? "Add the END line" : "End the lines with LF";
+  if (std::strcmp(p.code, "byte-order-mark") == 0) return "Remove the byte order mark";
+  bool removals = true;
+  for (const edit& f : p.fix) removals = removals && f.text.empty() && f.line > 0;
+  const std::string first = replaced_by(text, starts, e);
+  if (p.fix.size() > 1 && removals)
+    return "Remove " + as_shown(first) + " " + std::to_string(p.fix.size()) + " times";
+  if (p.fix.size() == 2 && e.text.empty() && p.fix[1].text == first)
+    return "Move " + as_shown(first) + " to line " + std::to_string(p.fix[1].line);
+  if (e.text.empty())
+    return first.find_first_not_of(' ') == std::string::npos
+               ? (first.size() == 1 ? "Remove the blank" : "Remove the blanks")
+               : "Remove " + as_shown(first);
+  if (first.empty())
+    return e.text == "\t" ? "Start a remark with a tab" : "Insert " + as_shown(e.text);
+  const bool blanks = first.find_first_not_of(' ') == std::string::npos;
+  return "Write " + as_shown(e.text) + " for " +
+         (!blanks             ? as_shown(first)
+          : first.size() == 1 ? "the blank"
+                              : "the blanks");
+}
+
+// Whether a code action of |kind| is among those the client asks for (all
+// when it names none).
+bool asked_for(const json& params, const std::string& kind) {
+  const json context = params.value("context", json::object());
+  if (!context.is_object() || !context.contains("only") || !context["only"].is_array()) return true;
+  for (const json& k : context["only"]) {
+    if (!k.is_string()) continue;
+    const std::string& only = k.get_ref<const std::string&>();
+    if (kind == only || kind.compare(0, only.size() + 1, only + ".") == 0) return true;
+  }
+  return false;
+}
+
+// The edits that make |text| into |mended| between the offsets |from| and
+// |to| of the one and |mended_from| and |mended_to| of the other: the
+// bytes between their common start and end, widened to whole characters
+// and line ends, as one edit (none where they are the same).
+void add_changed(const server& s, const std::string& text, const line_starts& starts,
+                 std::size_t from, std::size_t to, const std::string& mended,
+                 std::size_t mended_from, std::size_t mended_to, json* edits) {
+  while (from < to && mended_from < mended_to && text[from] == mended[mended_from]) {
+    ++from;
+    ++mended_from;
+  }
+  while (to > from && mended_to > mended_from && text[to - 1] == mended[mended_to - 1]) {
+    --to;
+    --mended_to;
+  }
+  if (from == to && mended_from == mended_to) return;
+  const auto inside = [&text](std::size_t at) {
+    return at > 0 && at < text.size() &&
+           ((text[at - 1] == '\r' && text[at] == '\n') ||
+            (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+  };
+  // The bytes kept in common are the same in both: widening by them keeps
+  // the two ranges alike.
+  while (inside(from)) {
+    --from;
+    --mended_from;
+  }
+  while (inside(to)) {
+    ++to;
+    ++mended_to;
+  }
+  edits->push_back(
+      {{"range",
+        {{"start", position_at(s, text, starts, from)}, {"end", position_at(s, text, starts, to)}}},
+       {"newText", mended.substr(mended_from, mended_to - mended_from)}});
+}
+
+// The starts of the lines of |text| cut after each LF, and its size last.
+std::vector<std::size_t> lf_lines(const std::string& text) {
+  std::vector<std::size_t> at{0};
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') at.push_back(i + 1);
+  if (at.back() != text.size()) at.push_back(text.size());
+  return at;
+}
+
+// The text edits that make |text| into |mended|: the lines alike at the
+// start and the end kept, the lines between changed one for one where there
+// are as many of them, else as one edit.
+json edits_between(const server& s, const std::string& text, const std::string& mended) {
+  json edits = json::array();
+  if (text == mended) return edits;
+  const line_starts starts = starts_of(text);
+  const std::vector<std::size_t> a = lf_lines(text);
+  const std::vector<std::size_t> b = lf_lines(mended);
+  const auto same = [&](std::size_t i, std::size_t j) {
+    return a[i + 1] - a[i] == b[j + 1] - b[j] &&
+           text.compare(a[i], a[i + 1] - a[i], mended, b[j], b[j + 1] - b[j]) == 0;
+  };
+  const std::size_t lines = a.size() - 1;
+  const std::size_t mended_lines = b.size() - 1;
+  std::size_t head = 0;
+  while (head < lines && head < mended_lines && same(head, head)) ++head;
+  std::size_t tail = 0;
+  while (tail < lines - head && tail < mended_lines - head &&
+         same(lines - 1 - tail, mended_lines - 1 - tail))
+    ++tail;
+  if (lines == mended_lines) {
+    for (std::size_t i = head; i < lines - tail; ++i)
+      add_changed(s, text, starts, a[i], a[i + 1], mended, b[i], b[i + 1], &edits);
+  } else {
+    add_changed(s, text, starts, a[head], a[lines - tail], mended, b[head], b[mended_lines - tail],
+                &edits);
+  }
+  return edits;
+}
+
+// The edits that make the text of |t| what vok check --fix makes it.
+json fix_all_edits(const server& s, const checked_text& t) {
+  std::string mended = t.text;
+  long made = 0;
+  if (!mend_text(&mended, usual_strip, &made)) return json::array();
+  return edits_between(s, t.text, mended);
+}
+
+json formatting(server* s, const json& params) {
+  const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+  if (found == s->documents.end()) return json::array();
+  return fix_all_edits(*s, found->second);
 }
 
 json code_actions(server* s, const json& params) {
@@ -436,19 +662,76 @@ json code_actions(server* s, const json& params) {
   if (found == s->documents.end()) return actions;
   const std::string& text = found->second.text;
   const line_starts starts = starts_of(text);
+  bool fixable = false;
+  const bool quickfixes = asked_for(params, "quickfix");
   for (const problem& p : problems_of(found->second)) {
     if (p.fix.empty()) continue;
+    fixable = true;
+    if (!quickfixes) break;
     const json d = diagnostic(*s, text, starts, p);
     const auto line = d["range"]["start"]["line"].get<std::size_t>();
     if (p.line != 0 && (line < first || line > last)) continue;
     const json edits = edits_of(*s, text, starts, p.fix);
     if (edits.empty()) continue;
-    actions.push_back({{"title", "Fix: " + p.message},
+    actions.push_back({{"title", action_title(text, starts, p)},
                        {"kind", "quickfix"},
                        {"diagnostics", json::array({d})},
                        {"edit", {{"changes", {{uri, edits}}}}}});
   }
+  if (fixable && asked_for(params, "source.fixAll")) {
+    const json edits = fix_all_edits(*s, found->second);
+    if (!edits.empty())
+      actions.push_back({{"title", "Fix all that vok check --fix mends"},
+                         {"kind", "source.fixAll"},
+                         {"edit", {{"changes", {{uri, edits}}}}}});
+  }
   return actions;
+}
+
+// Where the `bar N` remark of the line of |text| from |start| up to |end|
+// is: |*bar| its first byte, |*bar_end| just past its number; false when the
+// line has none (after its tab, at its start or after a blank).
+bool bar_remark(const std::string& text, std::size_t start, std::size_t end, std::size_t* bar,
+                std::size_t* bar_end) {
+  const char* const from = text.data();
+  const std::size_t tab =
+      static_cast<std::size_t>(std::find(from + start, from + end, '\t') - from);
+  if (tab == end) return false;
+  static const char word[] = "bar ";
+  *bar = static_cast<std::size_t>(std::search(from + tab, from + end, word, word + 4) - from);
+  if (*bar == end || (*bar != tab + 1 && text[*bar - 1] != ' ')) return false;
+  std::size_t digits = *bar + 4;
+  while (digits < end && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+  *bar_end = digits;
+  return digits > *bar + 4;
+}
+
+// What comes before the check's line |target| (from 0, the header): the
+// TRANSPOSE amount in force there and the rows before it, as the conversion
+// counts them, and whether an END came first. Reads each line once.
+struct before_line {
+  int amount = 0;
+  long row = 0;
+  bool ended = false;
+};
+
+before_line scan_to(const std::string& text, const line_starts& starts, std::size_t target) {
+  before_line b;
+  b.ended = target > 0 && is_end_line(checked_line(text, starts, 0).c_str());
+  for (std::size_t l = 1; l < target && !b.ended; ++l) {
+    const std::string line = checked_line(text, starts, l);
+    if (is_end_line(line.c_str())) {
+      b.ended = true;
+      return b;
+    }
+    if (is_transpose_line(line.c_str())) {
+      const int next = read_transpose_amount(line.c_str(), b.amount);
+      if (is_valid_transpose(next)) b.amount = next;
+    } else {
+      ++b.row;
+    }
+  }
+  return b;
 }
 
 std::string signed_amount(int amount) { return (amount > 0 ? "+" : "") + std::to_string(amount); }
@@ -466,32 +749,52 @@ json hover(server* s, const json& params) {
   // The check's line of the position, and its byte there.
   const auto after = std::upper_bound(starts.checked.begin(), starts.checked.end(), offset);
   const auto target = static_cast<std::size_t>(after - starts.checked.begin()) - 1;
-  if (target == 0) return nullptr;
-  // The amount in force and the rows, as the conversion counts them.
-  int amount = 0;
-  long row = 0;
-  for (std::size_t l = 1; l < target; ++l) {
-    const std::string line = checked_line(text, starts, l);
-    if (is_end_line(line.c_str())) return nullptr;
-    if (is_transpose_line(line.c_str())) {
-      const int next = read_transpose_amount(line.c_str(), amount);
-      if (is_valid_transpose(next)) amount = next;
-    } else {
-      ++row;
-    }
+  const auto shown_as = [](const std::string& value) -> json {
+    return {{"contents", {{"kind", "plaintext"}, {"value", value}}}};
+  };
+  if (target == 0) {
+    const std::string header = checked_line(text, starts, 0);
+    if (offset > header.size()) return nullptr;  // past a CR that cuts it
+    const std::size_t tab = std::min(header.find('\t'), header.size());
+    if (offset >= tab && tab < header.size())
+      return shown_as("A remark after the header's tab: not copied into the roll file");
+    if (is_end_line(header.c_str()))
+      return shown_as("The header reads END: the score ends here, and the roll has no rows");
+    return shown_as("The header, copied into the roll file as it stands: " +
+                    as_shown(header.substr(0, std::min<std::size_t>(tab, line_size - 1))));
   }
+  const before_line before = scan_to(text, starts, target);
+  if (before.ended) return nullptr;
+  const int amount = before.amount;
+  const long row = before.row;
   const std::string line = checked_line(text, starts, target);
   if (offset - starts.checked[target] > line.size()) return nullptr;  // past a CR that cuts it
   std::string shown;
-  if (is_transpose_line(line.c_str())) {
+  const std::size_t notes = std::min(line.find('\t'), line.size());
+  if (is_end_line(line.c_str())) {
+    shown = "END: the score ends here, after row " + std::to_string(row);
+  } else if (!is_transpose_line(line.c_str()) && offset - starts.checked[target] >= notes &&
+             (notes < line.size() || notes == 0)) {
+    // A remark, or a line without notes.
+    std::size_t bar = 0;
+    std::size_t digits = 0;
+    const std::string at_row = "row " + std::to_string(row + 1);
+    if (bar_remark(text, starts.checked[target], starts.checked[target] + line.size(), &bar,
+                   &digits) &&
+        offset >= bar && offset <= digits)
+      shown = text.substr(bar, digits - bar) + " begins at " + at_row;
+    else if (notes == line.size())
+      shown = "A beat of rest: " + at_row;
+    else
+      shown = notes == 0 ? "A remark, not read: this line is a beat of rest, " + at_row
+                         : "A remark, not read: the notes before it are " + at_row;
+  } else if (is_transpose_line(line.c_str())) {
     const int next = read_transpose_amount(line.c_str(), amount);
     shown = is_valid_transpose(next)
                 ? "TRANSPOSE: the lines below sound " + signed_amount(next) + " semitones"
                 : "TRANSPOSE: the amount stays " + signed_amount(amount);
   } else {
     const std::size_t at = offset - starts.checked[target];
-    const std::size_t notes = std::min(line.find('\t'), line.size());
-    if (at >= notes) return nullptr;
     const std::size_t start = at / token_length * token_length;
     if (start + token_length > notes) return nullptr;
     char token[token_length + 1] = {line[start], line[start + 1], line[start + 2], '\0'};
@@ -515,6 +818,72 @@ json hover(server* s, const json& params) {
   return {{"contents", {{"kind", "plaintext"}, {"value", shown}}}};
 }
 
+// The written name of note |k|, counted from G-1 (0) and past either end of
+// the range; empty where no octave digit names it.
+std::string written_name(int k) {
+  const int semitone = lowest_pitch + lowest_octave * semitone_count + k;
+  if (semitone < 0 || semitone / semitone_count > 9) return "";
+  return std::string(pitch_names[semitone % semitone_count], 2) +
+         static_cast<char>('0' + semitone / semitone_count);
+}
+
+json completion_item(const std::string& label, int kind, const std::string& detail,
+                     const std::string& sort, const json& range) {
+  return {{"label", label},
+          {"kind", kind},
+          {"detail", detail},
+          {"sortText", sort},
+          {"textEdit", {{"range", range}, {"newText", label}}}};
+}
+
+// What may be written at a position of a note line: each note that sounds
+// within G-1 to C-4 under the TRANSPOSE in force there, and at the line's
+// start TRANSPOSE, and END; each replacing what is typed of its token.
+json completion(server* s, const json& params) {
+  const auto none = [] { return json{{"isIncomplete", false}, {"items", json::array()}}; };
+  const json& position = params.at("position");
+  position_line(position);
+  const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+  if (found == s->documents.end()) return none();
+  const std::string& text = found->second.text;
+  const line_starts starts = starts_of(text);
+  bool past = false;
+  const std::size_t offset = offset_of(*s, text, starts, position, &past);
+  if (past) return none();
+  const auto after = std::upper_bound(starts.checked.begin(), starts.checked.end(), offset);
+  const auto target = static_cast<std::size_t>(after - starts.checked.begin()) - 1;
+  if (target == 0) return none();
+  const before_line before = scan_to(text, starts, target);
+  if (before.ended) return none();
+  const std::string line = checked_line(text, starts, target);
+  const std::size_t at = offset - starts.checked[target];
+  if (at > std::min(line.find('\t'), line.size())) return none();  // in a remark, or past a CR
+  const std::size_t start = at / token_length * token_length;
+  if (start > 0 && is_transpose_line(line.c_str())) return none();
+  const json range = {{"start", position_at(*s, text, starts, starts.checked[target] + start)},
+                      {"end", position_at(*s, text, starts, offset)}};
+  json items = json::array();
+  for (int k = -before.amount; k < note_count - before.amount; ++k) {
+    if (k + before.amount < 0) continue;
+    const std::string name = written_name(k);
+    if (name.empty()) continue;
+    const std::string sounds = note_table[k + before.amount];
+    char sort[16];
+    std::snprintf(sort, sizeof sort, "0%02d", k + before.amount);
+    items.push_back(completion_item(name, 12,
+                                    before.amount == 0 ? "a note"
+                                                       : "sounds as " + sounds + " at TRANSPOSE " +
+                                                             signed_amount(before.amount),
+                                    sort, range));
+  }
+  if (start == 0) {
+    items.push_back(completion_item(
+        "TRANSPOSE,", 14, "the lines below sound shifted by an amount from -20 to 20", "1", range));
+    items.push_back(completion_item("END", 14, "the end of the score", "2", range));
+  }
+  return {{"isIncomplete", false}, {"items", items}};
+}
+
 // Writes the bar remarks of |text| as symbols: each a few dozen bytes, and
 // nothing kept of one when the next is written.
 void write_symbols(const server& s, const std::string& text, const line_starts& starts,
@@ -524,17 +893,9 @@ void write_symbols(const server& s, const std::string& text, const line_starts& 
   for (std::size_t l = 1; l < starts.checked.size(); ++l) {
     const std::size_t start = starts.checked[l];
     const std::size_t end = end_of_line(text, starts.checked, l);
-    const char* const from = text.data();
-    const std::size_t tab =
-        static_cast<std::size_t>(std::find(from + start, from + end, '\t') - from);
-    if (tab == end) continue;
-    static const char word[] = "bar ";
-    const std::size_t bar =
-        static_cast<std::size_t>(std::search(from + tab, from + end, word, word + 4) - from);
-    if (bar == end || (bar != tab + 1 && text[bar - 1] != ' ')) continue;
-    std::size_t digits = bar + 4;
-    while (digits < end && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-    if (digits == bar + 4) continue;
+    std::size_t bar = 0;
+    std::size_t digits = 0;
+    if (!bar_remark(text, start, end, &bar, &digits)) continue;
     const client_position from_start = client_position_at(s, text, starts, start);
     const client_position to_end = client_position_at(s, text, starts, end);
     char range[160];
@@ -552,6 +913,258 @@ void write_symbols(const server& s, const std::string& text, const line_starts& 
     first = false;
   }
   w->put("]");
+}
+
+// One of the check's lines as the conversion reads it, with what stands
+// before it.
+enum class line_kind { notes, transpose, end, after_end };
+struct line_view {
+  std::size_t line = 0;  // the check's line, from 0 (the header)
+  std::string text;      // as the check reads it: up to its line end or a CR
+  line_kind kind = line_kind::notes;
+  int amount = 0;  // the TRANSPOSE amount in force on it
+  long row = 0;    // its row, from 1, on a note line; the rows before it elsewhere
+  long bar = 0;    // the number of the last `bar N` remark up to it, 0 before one
+};
+
+// Calls |visit| with each of the check's lines after the header, in order,
+// up to line |last| (not included): each line read once.
+template <class Visit>
+void walk_lines(const std::string& text, const line_starts& starts, std::size_t last,
+                const Visit& visit) {
+  line_view v;
+  bool ended = is_end_line(checked_line(text, starts, 0).c_str());
+  last = std::min(last, starts.checked.size());
+  for (std::size_t l = 1; l < last; ++l) {
+    v.line = l;
+    v.text = checked_line(text, starts, l);
+    std::size_t bar = 0;
+    std::size_t digits = 0;
+    if (bar_remark(text, starts.checked[l], end_of_line(text, starts.checked, l), &bar, &digits))
+      v.bar = std::atol(text.substr(bar + 4, std::min<std::size_t>(digits - bar - 4, 9)).c_str());
+    const char* const line = v.text.c_str();
+    if (ended) {
+      v.kind = line_kind::after_end;
+    } else if (is_end_line(line)) {
+      v.kind = line_kind::end;
+      ended = true;
+    } else if (is_transpose_line(line)) {
+      v.kind = line_kind::transpose;
+    } else {
+      v.kind = line_kind::notes;
+      ++v.row;
+    }
+    visit(v);
+    if (v.kind == line_kind::transpose) {
+      const int next = read_transpose_amount(line, v.amount);
+      if (is_valid_transpose(next)) v.amount = next;
+    }
+  }
+}
+
+// The bars as folding ranges: from each line with a `bar N` remark to the
+// line before the next, or before END.
+json folding_ranges(const server& s, const std::string& text, const line_starts& starts) {
+  json ranges = json::array();
+  std::size_t open = 0;  // the client's line of the bar open, and 1 more; 0 with none
+  const auto close = [&](std::size_t next) {
+    const std::size_t line = client_position_at(s, text, starts, next).line;
+    if (open > 0 && line > open)
+      ranges.push_back({{"startLine", open - 1}, {"endLine", line - 1}, {"kind", "region"}});
+    open = 0;
+  };
+  bool done = false;
+  walk_lines(text, starts, starts.checked.size(), [&](const line_view& v) {
+    if (done) return;
+    std::size_t bar = 0;
+    std::size_t digits = 0;
+    const std::size_t start = starts.checked[v.line];
+    if (v.kind == line_kind::end || v.kind == line_kind::after_end) {
+      close(start);
+      done = true;
+    } else if (bar_remark(text, start, end_of_line(text, starts.checked, v.line), &bar, &digits)) {
+      close(start);
+      open = client_position_at(s, text, starts, start).line + 1;
+    }
+  });
+  if (!done && open > 0) {
+    // To the last line that is not empty.
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    const std::size_t line = client_position_at(s, text, starts, end).line;
+    if (line + 1 > open)
+      ranges.push_back({{"startLine", open - 1}, {"endLine", line}, {"kind", "region"}});
+  }
+  return ranges;
+}
+
+// The names of the notes that the note line |v| sounds, as the conversion
+// makes its row ("" where a token is not known).
+std::string sounding(const line_view& v, bool* known) {
+  char line[line_size + 2] = {};
+  const std::size_t notes = std::min(v.text.find('\t'), v.text.size());
+  std::memcpy(line, v.text.data(), std::min<std::size_t>(notes, line_size - 1));
+  char row[row_length];
+  char written[token_length + 1];
+  *known = apply_note_line(line, v.amount, row, written) < 0;
+  std::string names;
+  if (!*known) return names;
+  for (int k = 0; k < note_count; ++k)
+    if (row[note_character[k]] & note_bit[k])
+      names += (names.empty() ? "" : " ") + std::string(note_table[k]);
+  return names;
+}
+
+// The inlay hints of the client's lines |first| to |last|: at the end of
+// each note line its row and bar, and under a TRANSPOSE the notes it sounds.
+json inlay_hints(server* s, const json& params) {
+  json hints = json::array();
+  const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+  const std::size_t first = position_line(params.at("range").at("start"));
+  const std::size_t last = position_line(params.at("range").at("end"));
+  if (found == s->documents.end()) return hints;
+  const std::string& text = found->second.text;
+  const line_starts starts = starts_of(text);
+  // The check's lines that start on the client's lines asked for: no
+  // further than the client's last line.
+  const std::size_t end = last + 1 >= starts.client.size() ? text.size() : starts.client[last + 1];
+  const std::size_t stop = static_cast<std::size_t>(
+      std::lower_bound(starts.checked.begin(), starts.checked.end(), end) - starts.checked.begin());
+  walk_lines(text, starts, stop, [&](const line_view& v) {
+    if (v.kind != line_kind::notes) return;
+    const std::size_t start = starts.checked[v.line];
+    if (client_position_at(*s, text, starts, start).line < first) return;
+    std::string label = "row " + std::to_string(v.row);
+    if (v.bar > 0) label += ", bar " + std::to_string(v.bar);
+    if (v.amount != 0) {
+      bool known = false;
+      const std::string notes = sounding(v, &known);
+      if (known) label += notes.empty() ? ": sounds nothing" : ": sounds " + notes;
+    }
+    hints.push_back(
+        {{"position", position_at(*s, text, starts, end_of_line(text, starts.checked, v.line))},
+         {"label", label},
+         {"paddingLeft", true}});
+  });
+  return hints;
+}
+
+// The legend of the semantic tokens, in the order of their numbers.
+const char* const token_types[] = {"enumMember", "operator", "keyword", "number",
+                                   "comment",    "label",    "rest"};
+enum token_type {
+  note_token,
+  clear_token,
+  keyword_token,
+  number_token,
+  remark_token,
+  bar_token,
+  rest_token
+};
+const char* const token_modifiers[] = {"deprecated"};  // a note outside G-1 to C-4
+
+// Semantic tokens as the protocol packs them, each relative to the one
+// before; written as they are found, twice (counted, then written).
+struct token_packer {
+  const server& s;
+  const std::string& text;
+  result_writer* w;
+  std::size_t line = 0;  // the client's line, character and byte of the last token
+  std::size_t character = 0;
+  std::size_t byte = 0;
+  bool first = true;
+  // A token of the bytes from |from| up to |to| on the client's line
+  // |client_line|, which starts at byte |client_start|; the tokens of a line
+  // come in order, each counted on from the one before.
+  void put(std::size_t client_line, std::size_t client_start, std::size_t from, std::size_t to,
+           int type, int modifiers = 0) {
+    if (to <= from) return;
+    const bool same = !first && client_line == line;
+    const std::size_t at = same ? character + characters(s, text, byte, from)
+                                : characters(s, text, client_start, from);
+    char numbers[120];
+    const int size = std::snprintf(numbers, sizeof numbers, "%s%zu,%zu,%zu,%d,%d", first ? "" : ",",
+                                   client_line - line, at - (same ? character : 0),
+                                   characters(s, text, from, to), type, modifiers);
+    w->put(numbers, static_cast<std::size_t>(size));
+    first = false;
+    line = client_line;
+    character = at;
+    byte = from;
+  }
+};
+
+// Writes the semantic tokens of the check's lines that start on the
+// client's lines |first| to |last|.
+void write_tokens(const server& s, const std::string& text, const line_starts& starts,
+                  std::size_t first, std::size_t last, result_writer* w) {
+  w->put("{\"data\":[");
+  token_packer pack{s, text, w};
+  const std::size_t end = last + 1 >= starts.client.size() ? text.size() : starts.client[last + 1];
+  const std::size_t stop = static_cast<std::size_t>(
+      std::lower_bound(starts.checked.begin(), starts.checked.end(), end) - starts.checked.begin());
+  walk_lines(text, starts, stop, [&](const line_view& v) {
+    if (v.kind == line_kind::after_end) return;
+    const std::size_t start = starts.checked[v.line];
+    const client_position place = client_position_at(s, text, starts, start);
+    if (place.line < first) return;
+    const std::size_t line_start = start;  // a line of the check starts one of the client's
+    const auto put = [&](std::size_t from, std::size_t to, int type, int modifiers = 0) {
+      pack.put(place.line, line_start, start + from, start + to, type, modifiers);
+    };
+    const std::size_t notes = std::min(v.text.find('\t'), v.text.size());
+    if (v.kind == line_kind::end) {
+      put(0, 3, keyword_token);
+    } else if (v.kind == line_kind::transpose) {
+      put(0, 9, keyword_token);
+      std::size_t from = 10;
+      while (from < notes && v.text[from] == ' ') ++from;
+      std::size_t to = from;
+      if (to < notes && (v.text[to] == '-' || v.text[to] == '+')) ++to;
+      while (to < notes && std::isdigit(static_cast<unsigned char>(v.text[to]))) ++to;
+      if (to > from && std::isdigit(static_cast<unsigned char>(v.text[to - 1])))
+        put(from, to, number_token);
+    } else if (notes == 0 && v.text.size() > 0) {
+      put(0, 1, rest_token);
+    } else {
+      // The notes the conversion reads: no more than a line's 127 characters.
+      const std::size_t read = std::min<std::size_t>(notes, line_size - 1);
+      for (std::size_t i = 0; i + token_length <= read; i += token_length) {
+        char token[token_length + 1] = {v.text[i], v.text[i + 1], v.text[i + 2], '\0'};
+        if (std::strcmp(token, "xxx") == 0) {
+          put(i, i + 3, clear_token);
+          continue;
+        }
+        char sharp[token_length + 1];
+        std::memcpy(sharp, token, sizeof sharp);
+        doTranspose(sharp, 0);
+        if (note_number(sharp) == not_a_note_name) continue;
+        doTranspose(token, v.amount);
+        put(i, i + 3, note_token, note_index(token) >= 0 ? 0 : 1);
+      }
+    }
+    // The remark after the tab, with its `bar N` apart.
+    if (notes < v.text.size()) {
+      const std::size_t after = end_of_line(text, starts.checked, v.line);
+      std::size_t remark_end = after;
+      for (std::size_t i = start + notes; i < after; ++i)
+        if (text[i] == '\r') {
+          remark_end = i;
+          break;
+        }
+      std::size_t bar = 0;
+      std::size_t digits = 0;
+      const std::size_t from = start + notes + (v.kind == line_kind::notes && notes == 0 ? 1 : 0);
+      if (bar_remark(text, start, remark_end, &bar, &digits)) {
+        pack.put(place.line, line_start, from, bar, remark_token);
+        pack.put(place.line, line_start, bar, digits, bar_token);
+        pack.put(place.line, line_start, digits, remark_end, remark_token);
+      } else {
+        pack.put(place.line, line_start, from, remark_end, remark_token);
+      }
+    }
+  });
+  w->put("]}");
 }
 
 // Applies one change of didChange, a range replaced or the whole text, and
@@ -577,7 +1190,15 @@ json capabilities(server* s, const json& params) {
   return {{"capabilities",
            {{"positionEncoding", s->utf8 ? "utf-8" : "utf-16"},
             {"textDocumentSync", {{"openClose", true}, {"change", 2}}},
-            {"codeActionProvider", true},
+            {"codeActionProvider", {{"codeActionKinds", {"quickfix", "source.fixAll"}}}},
+            {"documentFormattingProvider", true},
+            {"completionProvider", json::object()},
+            {"foldingRangeProvider", true},
+            {"inlayHintProvider", true},
+            {"semanticTokensProvider",
+             {{"legend", {{"tokenTypes", token_types}, {"tokenModifiers", token_modifiers}}},
+              {"full", true},
+              {"range", true}}},
             {"hoverProvider", true},
             {"documentSymbolProvider", true}}},
           {"serverInfo", {{"name", "vok"}, {"version", "1.1"}}}};
@@ -641,6 +1262,33 @@ bool handle(server* s, const json& m) {
       publish(s, uri);
     } else if (method == "textDocument/codeAction") {
       reply(s, id, code_actions(s, params));
+    } else if (method == "textDocument/formatting") {
+      reply(s, id, formatting(s, params));
+    } else if (method == "textDocument/completion") {
+      reply(s, id, completion(s, params));
+    } else if (method == "textDocument/foldingRange") {
+      const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+      reply(s, id,
+            found == s->documents.end()
+                ? json::array()
+                : folding_ranges(*s, found->second.text, starts_of(found->second.text)));
+    } else if (method == "textDocument/inlayHint") {
+      reply(s, id, inlay_hints(s, params));
+    } else if (method == "textDocument/semanticTokens/full" ||
+               method == "textDocument/semanticTokens/range") {
+      const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+      std::size_t first = 0;
+      std::size_t last = largest_position;
+      if (method == "textDocument/semanticTokens/range") {
+        first = position_line(params.at("range").at("start"));
+        last = position_line(params.at("range").at("end"));
+      }
+      static const std::string empty;
+      const std::string& text = found == s->documents.end() ? empty : found->second.text;
+      const line_starts starts = starts_of(text);
+      reply_with(s, id, [s, &text, &starts, first, last](result_writer* w) {
+        write_tokens(*s, text, starts, first, last, w);
+      });
     } else if (method == "textDocument/hover") {
       reply(s, id, hover(s, params));
     } else if (method == "textDocument/documentSymbol") {

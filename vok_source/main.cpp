@@ -177,39 +177,14 @@ void define_check(CLI::App* app, arguments* a) {
 }
 
 // The fixes that problems carry: their edits, and how many problems have one.
-struct gathered_fixes {
-  std::vector<edit> edits;
-  long count = 0;
-};
-
-void gather_fixes(void* context, const problem& p) {
-  auto* fixes = static_cast<gathered_fixes*>(context);
-  fixes->edits.insert(fixes->edits.end(), p.fix.begin(), p.fix.end());
-  if (!p.fix.empty()) ++fixes->count;
-}
-
-// The score's bytes with every fix made, round after round while the check
-// finds more; false when it cannot be read.
+// The score's bytes, read whole, with every fix made (mend_text); false
+// when it cannot be read.
 bool mended(std::FILE* score, const strip_profile& profile, std::string* text, long* made) {
   char block[65536];
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, score)) > 0) text->append(block, n);
   if (std::ferror(score)) return false;
-  *made = 0;
-  for (int round = 0; round < 16; ++round) {
-    std::FILE* scratch = open_scratch_file();
-    if (!scratch) return false;
-    std::fwrite(text->data(), 1, text->size(), scratch);
-    std::rewind(scratch);
-    gathered_fixes fixes;
-    check_score(scratch, "", problem_sink{gather_fixes, &fixes}, true, &profile);
-    std::fclose(scratch);
-    const std::string next = apply_fixes(*text, fixes.edits);
-    if (fixes.edits.empty() || next == *text) break;
-    *made += fixes.count;
-    *text = next;
-  }
-  return true;
+  return mend_text(text, profile, made);
 }
 
 // vok check --fix on one score: the score replaced by the mended one, then

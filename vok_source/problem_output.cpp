@@ -49,6 +49,7 @@ void print_json(void* /*context*/, const problem& p) {
       {"column", p.column},
       {"end_column", p.end_column},
       {"severity", severity_word(p.kind)},
+      {"code", p.code},
       {"message", p.message},
       {"hint", p.hint.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(p.hint)},
       {"fixes", fixes}};

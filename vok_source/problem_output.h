@@ -22,7 +22,7 @@ problem_sink text_sink(const text_style* style);
 problem_sink plain_sink();
 
 // A sink that writes one JSON object a line to standard output:
-// {"file","line","column","end_column","severity","message","hint","fixes":[{"line",
+// {"file","line","column","end_column","severity","code","message","hint","fixes":[{"line",
 // "column","end_column","replacement"}]}.
 problem_sink json_sink();
 

@@ -105,6 +105,7 @@ void settle_front(repeat_finder* f) {
     p.column = column;
     p.end_column = column + token_length;
     p.kind = severity::warning;
+    p.code = "repeat-too-soon";
     p.message = repeat_words(k, apart, *f->profile, f->rows_per_beat);
     if (fixable) {
       const std::string token = row.text.substr(static_cast<std::size_t>(at), token_length);
@@ -187,6 +188,7 @@ std::vector<problem> find_repeats(std::FILE* score, const char* name,
     p.file = name;
     p.line = f->more_line;
     p.kind = severity::warning;
+    p.code = "repeat-too-soon";
     p.message =
         std::to_string(f->more) + (f->more == 1 ? " more note sounds" : " more notes sound") +
         " again too soon from here on; the comb needs " + millimetres(profile.repeat) + " mm";

@@ -41,6 +41,7 @@ void damaged(roll_reader* roll, const std::string& text) {
   problem p;
   p.file = roll->name;
   p.line = roll->line;
+  p.code = "damaged-roll";
   p.message = text;
   report(&roll->counts, roll->sink, p);
 }
