@@ -239,7 +239,8 @@ def score_rows(score):
 
 SUMMARY = re.compile(
     rb"vok: song.mid: (\d+) rows? per beat from tick (\d+): (\d+) of (\d+) notes? \(([\d.]+)%\) within "
-    rb"30 ms of their row, the furthest ([\d.]+) ms off; (\d+) merged into a hole struck on their row\n")
+    rb"30 ms of (?:its|their) row, the furthest ([\d.]+) ms off; (\d+) merged into a hole struck on "
+    rb"(?:its|their) row\r?\n")
 
 
 def keeps(within, merged, notes):
@@ -376,7 +377,8 @@ def round_trip(vok, compiler, header, rows, held, rows_per_beat=4):
         return [f"vok import exits {status}: {err!r:.200}"]
     rows_word = b"row" if rows_per_beat == 1 else b"rows"
     fit = re.search(rb"vok: song.mid: %d %s per beat from tick 0: (\d+) of \1 notes? \(100.0%%\) "
-                    rb"within 30 ms of their row, the furthest 0.0 ms off; 0 merged" % (rows_per_beat, rows_word),
+                    rb"within 30 ms of (?:its|their) row, the furthest 0.0 ms off; 0 merged" %
+                    (rows_per_beat, rows_word),
                     err)
     if any(r != "@@@@@" for r in rows) and not fit or b"put on its row" in err or b"warning" in err:
         return [f"the import says {err!r:.400}, not {fit!r} alone"]

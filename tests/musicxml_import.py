@@ -578,6 +578,9 @@ DAMAGED = [
     ("parts of different lengths", "bad.musicxml",
      score([bar(1, D1, note("C3", 1))], [bar(1, D1, note("C3", 1)), bar(2, note("C3", 1))]),
      "line 7, column 1: part 'P2' has 2 bars and part 'P1' has 1"),
+    ("parts of different lengths, the second one bar", "bad.musicxml",
+     score([bar(1, D1, note("C3", 1)), bar(2, note("C3", 1))], [bar(1, D1, note("C3", 1))]),
+     "line 8, column 1: part 'P2' has 1 bar and part 'P1' has 2"),
     ("a zip without a score", "bad.mxl", mxl([("readme.txt", b"hello")]),
      "a zip archive without a MusicXML score in it"),
     ("a container naming no file there", "bad.mxl",
@@ -987,7 +990,13 @@ def main():
             (["--part", "3"], "vok: import: s.musicxml has no part 3: its parts are 1 to 2 "
                               "(--list shows them)\n"),
             (["--voice", "4"], "vok: import: s.musicxml has no notes in voice 4: it has notes "
-                               "in voices 1 (--list shows them)\n")]:
+                               "in voice 1 (--list shows them)\n"),
+            (["--part", "2", "--voice", "4"],
+             "vok: import: s.musicxml has no notes in voice 4 in the part chosen: it has notes "
+             "in voice 1 (--list shows them)\n"),
+            (["--part", "1,2", "--voice", "4"],
+             "vok: import: s.musicxml has no notes in voice 4 in the parts chosen: it has notes "
+             "in voice 1 (--list shows them)\n")]:
         got = runner.run(vok, {"s.musicxml": TWO_PARTS}, ["import", "s.musicxml"] + args)
         tally.record(f"usage: {' '.join(args)}", runner.console_problems(vok, got[:3], "", message, 2) +
                      ([] if list(got[4]) == ["s.musicxml"] else [f"files {sorted(got[4])}"]))

@@ -5,6 +5,7 @@ see. Files not named stay exactly as they were, and no other file appears.
 """
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -175,21 +176,63 @@ SHOW = [
                 "     1  o . .|. . .. . . .|. . .. . . .|.\n"
                 "     2  . . .|. . .. . . .|. . .. . . .|o\n"
                 "     3  ooooo|oooooooooooo|oooooooooooo|o\n"),
-    case("show: an unfinished roll is shown as far as it goes",
+    case("show: an unfinished roll is not shown, not even its summary",
          ["show", "r.vok"], {"r.vok": "\n".join(roll("Half", "A@@@@", end=False)) + "\n"},
          status=1, stderr="r.vok:4: error: no END line: unfinished, the conversion that wrote it "
-                          "failed\n",
-         stdout='"Half": 1 row, 1 hole, lowest C-2, highest C-2, unfinished\n' + HEADING +
-                "     1  . . .|o . .. . . .|. . .. . . .|.\n"),
+                          "failed\n"
+                          "vok: r.vok: damaged, not shown\n"),
+    case("show: one roll and two holes, then two rows and one hole, in one run",
+         ["show", "a.vok", "b.vok"],
+         {"a.vok": "\n".join(roll("One", "AD@@@")) + "\n",
+          "b.vok": "\n".join(roll("Two", "A@@@@", "@@@@@")) + "\n"},
+         stdout='"One": 1 row, 2 holes, lowest C-2, highest E-2, complete\n' + HEADING +
+                "     1  . . .|o . o. . . .|. . .. . . .|.\n"
+                '"Two": 2 rows, 1 hole, lowest C-2, highest C-2, complete\n' + HEADING +
+                "     1  . . .|o . .. . . .|. . .. . . .|.\n"
+                "     2  . . .|. . .. . . .|. . .. . . .|.\n"),
+    case("show: a damaged roll among good ones is left out, the others shown",
+         ["show", "a.vok", "bad.vok", "c.vok"],
+         {"a.vok": "\n".join(roll("One", "AD@@@")) + "\n",
+          "bad.vok": "\n".join(roll("Bad", "A@@")) + "\n",
+          "c.vok": "\n".join(roll("Three")) + "\n"},
+         status=1,
+         stderr="bad.vok:4: error: a row has 5 characters, this line 3: 'A@@'\n"
+                "vok: bad.vok: damaged, not shown\n",
+         stdout='"One": 1 row, 2 holes, lowest C-2, highest E-2, complete\n' + HEADING +
+                "     1  . . .|o . o. . . .|. . .. . . .|.\n"
+                '"Three": 0 rows, 0 holes, lowest none, highest none, complete\n' + HEADING),
+]
+
+# Every command that reads a roll, with what it says of a damaged one and
+# the file it would write (None: standard output). Each is run with a file
+# of the user's already there under that name, which must stay as it was.
+ROLL_READERS = [
+    (["show", "r.vok"], "damaged, not shown", None),
+    (["svg", "r.vok", "-o", "r.svg"], "damaged, no picture written", "r.svg"),
+    (["svg", "r.vok"], "damaged, no picture written", "r.svg"),
+    (["score", "r.vok", "-o", "s.txt", "--force"], "damaged, no score written", "s.txt"),
+    (["score", "r.vok"], "damaged, no score written", None),
+    (["midi", "r.vok", "--force"], "damaged, no MIDI file written", "r.mid"),
+    (["cut", "r.vok", "--force"], "damaged, not cut", "r.cut.svg"),
+    (["print", "r.vok", "--force"], "damaged, no PDF written", "r.pdf"),
 ]
 
 
 def damaged(name, lines, message, trailing="\n"):
-    return case("damaged roll: " + name, ["show", "r.vok"],
-                {"r.vok": "\n".join(lines) + trailing}, status=1, stderr=message, stdout=None)
+    """The damaged roll |lines| given to each command that reads a roll:
+    its errors and a word that nothing is written, nothing on standard
+    output, the user's file left as it was, and no new file."""
+    cases = []
+    for args, words, output in ROLL_READERS:
+        files = {"r.vok": "\n".join(lines) + trailing}
+        if output:
+            files[output] = "the user's own file\n"
+        cases.append(case(f"damaged roll: {name}: {' '.join(args)}", args, files, status=1,
+                          stderr=message + f"vok: r.vok: {words}\n"))
+    return cases
 
 
-DAMAGED = [
+DAMAGED = [case for cases in [
     damaged("no tag line", ["Tune", "@@@@@", "END"],
             "r.vok:1: error: no tag line VOK,1.1: this is not a roll file (a score becomes one with vok compile)\n"),
     damaged("another version", ["VOK,2.0", "Tune", "@@@@@", "END"],
@@ -221,17 +264,17 @@ DAMAGED = [
             trailing=""),
     damaged("an empty file", [], "r.vok:1: error: the file is empty: no tag line VOK,1.1\n",
             trailing=""),
-]
+] for case in cases]
 
 SVG = [
     case("svg: the picture beside the roll", ["svg", "ode.vok"], {"ode.vok": EXAMPLE_ROLL},
          stderr="vok: wrote ode.svg\n",
          files_after={"ode.svg": open(os.path.join(TOP, "docs", "ode_to_joy.svg"), "rb").read()}),
-    case("svg: a damaged roll is drawn as far as it goes", ["svg", "r.vok", "-o", "r.svg"],
+    case("svg: a damaged roll is not drawn, and no picture is written",
+         ["svg", "r.vok", "-o", "r.svg"],
          {"r.vok": "\n".join(roll("Half", "A@@@@", end=False)) + "\n"}, status=1,
          stderr="r.vok:4: error: no END line: unfinished, the conversion that wrote it failed\n"
-                "vok: wrote r.svg\n",
-         files_after={"r.svg": b"?"}),
+                "vok: r.vok: damaged, no picture written\n"),
 ]
 
 SCORE = [
@@ -252,6 +295,32 @@ SCORE = [
          stderr="r.vok:4: error: a row has 5 characters, this line 3: 'A@@'\n"
                 "vok: r.vok: damaged, no score written\n",
          files_after={"s.txt": None}),
+]
+
+# A score with errors given to each command that reads a roll: the check's
+# word for it, nothing written, the user's file as it was.
+SCORE_READERS = [
+    (["show", "song.txt"], "not shown", None),
+    (["show", "song.txt", "--rows", "1:1"], "not shown", None),
+    (["svg", "song.txt", "-o", "s.svg"], "no picture written", "s.svg"),
+    (["svg", "song.txt"], "no picture written", "song.svg"),
+    (["svg", "song.txt", "-o", "-"], "no picture written", None),
+    (["score", "song.txt", "-o", "s.txt", "--force"], "no score written", "s.txt"),
+    (["score", "song.txt"], "no score written", None),
+    (["midi", "song.txt", "--force"], "not played", "song.mid"),
+    (["cut", "song.txt", "--force"], "not cut", "song.cut.svg"),
+    (["print", "song.txt", "--force"], "not printed", "song.pdf"),
+]
+BAD_SCORES = [
+    ("an error on its third line", score("Tune", "C-2", "E-2", "H-2", "END")),
+    ("no END line", score("Tune", "C-2")),
+    ("an empty file", ""),
+]
+SCORE_ERRORS = [
+    case(f"a score with errors: {what}: {' '.join(args)}", args,
+         {"song.txt": text, **({output: "the user's own file\n"} if output else {})}, status=1,
+         stderr=f"vok: song.txt: a score with errors, {words} ('vok check' shows them)\n")
+    for what, text in BAD_SCORES for args, words, output in SCORE_READERS
 ]
 
 NAMES = [
@@ -337,15 +406,111 @@ def check(program, c):
     return problems
 
 
+# Scores that show, svg and score take as the roll they convert into: each
+# run on the score must give what it gives on the roll that vok_compiler
+# writes of it, byte for byte, its output files too.
+SAME_AS_ROLL = [
+    ("two rows and a transposition", GOOD),
+    ("remarks, bars and a tempo",
+     score("Waltz\ttempo 90 bpm, 2 rows per beat", "C-2\tbar 1", "", "E-2G-2", "\tbar 2",
+           "xxx", "C-4G-1", "END", "text after END")),
+    ("CR LF line ends and a byte order mark",
+     b"\xef\xbb\xbfTune\r\nC-2E-2\r\nTRANSPOSE,-3\r\nD#3\r\nEND\r\n"),
+    ("a header that reads END", score("END", "C-2")),
+    ("no rows", score("Empty", "END")),
+    ("a long one", score("Long", *["C-2E-2G-2", "", "D-3", "C-4"] * 400, "END")),
+]
+SAME_RUNS = [
+    ["show", "{}"],
+    ["show", "--rows", "2:3", "{}"],
+    ["svg", "{}"],
+    ["svg", "{}", "-o", "-"],
+    ["svg", "{}", "--rows", "3:", "-o", "p.svg"],
+    ["score", "{}"],
+    ["score", "{}", "-o", "copy.txt"],
+]
+
+
+def check_same_as_roll(vok, compiler, tally):
+    for what, text in SAME_AS_ROLL:
+        _, err, status, _, made = runner.run(compiler, {"song.txt": text}, ["song.txt"])
+        roll_file = made.get("song.vok")
+        if status != 0 or roll_file is None:
+            tally.record(f"score in: {what}: vok_compiler", [f"status {status}, {err!r:.300}"])
+            continue
+        for args in SAME_RUNS:
+            on_score = runner.run(vok, {"song.txt": text},
+                                  [a.format("song.txt") for a in args])
+            on_roll = runner.run(vok, {"song.vok": roll_file},
+                                 [a.format("song.vok") for a in args])
+            problems = []
+            if on_score[2] != 0:
+                problems.append(f"status {on_score[2]}: {on_score[1]!r:.300}")
+            for i, part in ((0, "stdout"), (1, "stderr"), (2, "status")):
+                if on_score[i] != on_roll[i]:
+                    problems.append(f"{part} {on_score[i]!r:.300}, on the roll {on_roll[i]!r:.300}")
+            written = {n: d for n, d in on_score[4].items() if n != "song.txt"}
+            written_from_roll = {n: d for n, d in on_roll[4].items() if n != "song.vok"}
+            if written != written_from_roll:
+                problems.append(f"files {sorted(written)!r}, from the roll "
+                                f"{sorted(written_from_roll)!r}, or their bytes differ")
+            if not on_score[0] and not written:
+                problems.append("nothing written")
+            tally.record(f"score in: {what}: {' '.join(args).format('song.txt')} gives what the "
+                         f"roll gives", problems)
+
+
+def check_help_and_docs(vok, tally):
+    """What the help and the docs say of the commands that read a roll: each
+    takes a score too, and show's width is the one it prints."""
+    all_notes = "\n".join(roll("All", "\x7f\x7f\x7f\x7f\x7f")) + "\n"
+    out, _, status, _, _ = runner.run(vok, {"r.vok": all_notes}, ["show", "r.vok"])
+    lines = out.replace(b"\r\n", b"\n").split(b"\n")[1:-1]  # the heading and the row
+    widths = {len(line) for line in lines}
+    problems = [] if status == 0 and len(widths) == 1 else [f"show gives {out!r}"]
+    width = f"{max(widths, default=0)} columns".encode()
+    help_show = runner.run(vok, {}, ["help", "show"])[0]
+    with open(os.path.join(TOP, "README.md"), "rb") as f:
+        readme = f.read()
+    with open(os.path.join(TOP, "docs", "vok.1"), "rb") as f:
+        manual = f.read().replace(b"\n", b" ")
+    for where, text in (("vok help show", help_show), ("README.md", readme), ("vok(1)", manual)):
+        if width not in text:
+            problems.append(f"{where} does not say show is {width.decode()} wide")
+        for other in (b"40 columns", b"80 columns"):
+            if other in text and other != width:
+                problems.append(f"{where} says {other.decode()}")
+    tally.record("show: its width, as the help and the docs state it", problems)
+    for command in ("show", "svg", "score", "midi", "print", "cut"):
+        text = runner.run(vok, {}, ["help", command])[0]
+        problems = []
+        if not re.search(rb"\n  ROLL \.\.\. +the roll files?\b[^\n]*\bor (a )?scores?\b", text):
+            problems.append(f"the help does not say it reads a score: {text!r:.300}")
+        usage = re.search(rb"\\fIroll\\fR\|\\fIscore\\fR", manual_section(manual, command))
+        if not usage:
+            problems.append("vok(1) does not give roll|score in its usage")
+        tally.record(f"help {command}: reads a roll or a score", problems)
+
+
+def manual_section(manual, command):
+    """The part of vok(1) from the usage line of |command| to the next one."""
+    start = manual.find(b".BR " + command.encode() + b' " [')
+    end = manual.find(b".TP", start)
+    return manual[start:end] if start >= 0 else b""
+
+
 def main():
     parser = runner.arguments(__doc__)
     parser.add_argument("--vok", required=True, help="the vok to run")
     options = parser.parse_args()
     vok = runner.Program(options.vok, options.wine)
+    compiler = runner.Program(options.program, options.wine)
     tally = runner.Tally("vok_end_to_end" + ("_windows" if options.wine else ""), options.verbose)
-    for c in CHECK + COMPILE + SHOW + DAMAGED + SVG + SCORE + NAMES + USAGE:
+    for c in CHECK + COMPILE + SHOW + DAMAGED + SVG + SCORE + SCORE_ERRORS + NAMES + USAGE:
         if c["only"] in (None, vok.platform):
             tally.record(c["name"], check(vok, c))
+    check_same_as_roll(vok, compiler, tally)
+    check_help_and_docs(vok, tally)
     tally.finish()
 
 

@@ -108,6 +108,11 @@ WRITERS = [
     ("score", "song.vok", GOOD_ROLL, "song.txt", GOOD_SCORE),
     ("import", "song.mid", SONG, "song.txt", None),
     ("midi", "song.vok", GOOD_ROLL, "song.mid", None),
+    # The commands that read a roll, given a score.
+    ("svg", "song.txt", GOOD, "song.svg", None),
+    ("score", "song.txt", GOOD, "plain.txt", GOOD_SCORE),
+    ("midi", "song.txt", GOOD, "song.mid", None),
+    ("print", "song.txt", GOOD, "song.pdf", None),
 ]
 
 
@@ -132,7 +137,7 @@ def case_never_onto_input(vok, tally):
             expect(problems, "stderr", err,
                    f"vok: {target}: it is the file being read, and is never written onto\n".encode())
             unchanged_but(problems, before, f.listing())
-            tally.record(f"{command}: never writes onto its input, {how}", problems)
+            tally.record(f"{command} {source}: never writes onto its input, {how}", problems)
 
 
 def case_replace_rule(vok, tally):
@@ -164,7 +169,7 @@ def case_replace_rule(vok, tally):
                 expect(problems, output, f.read(output), expected)
             if f.read(output) == b"the user's own file\n":
                 problems.append("--force did not replace the file")
-        tally.record(f"{command}: the rule for an existing {output}", problems)
+        tally.record(f"{command} {source}: the rule for an existing {output}", problems)
 
 
 def case_readme_recipe_twice(vok, tally):
@@ -214,7 +219,7 @@ def case_links_and_permissions(vok, tally):
         expect(problems, "the hard link's permissions",
                stat.S_IMODE(os.stat(os.path.join(f.path, output)).st_mode), 0o640)
         expect(problems, "files", sorted(os.listdir(f.path)), sorted([source, output, "other-name"]))
-        tally.record(f"{command}: links followed and kept, permissions kept", problems)
+        tally.record(f"{command} {source}: links followed and kept, permissions kept", problems)
 
 
 def case_special_outputs(vok, tally):
@@ -251,7 +256,7 @@ def case_special_outputs(vok, tally):
                 problems.append("the device was replaced by a file")
         expect(problems, "files", sorted(n for n in os.listdir(f.path) if n not in ("null",)),
                sorted([source, "out.fifo"]))
-        tally.record(f"{command}: a FIFO or a device as output is written into", problems)
+        tally.record(f"{command} {source}: a FIFO or a device as output is written into", problems)
 
 
 def case_dev_stdout(vok, tally):
@@ -269,7 +274,7 @@ def case_dev_stdout(vok, tally):
         elif not out:
             problems.append("nothing came through the pipe")
         expect(problems, "files", sorted(os.listdir(f.path)), [source])
-        tally.record(f"{command}: -o /dev/stdout into a pipe", problems)
+        tally.record(f"{command} {source}: -o /dev/stdout into a pipe", problems)
 
 
 def case_failing_into_fifo(vok, tally):
@@ -323,7 +328,7 @@ def case_read_only_folder(vok, tally):
         elif f.read(output) == b"old\n":
             problems.append("not written")
         expect(problems, "files", sorted(os.listdir(f.path)), sorted([source, output]))
-        tally.record(f"{command}: a read-only folder, the file itself writable", problems)
+        tally.record(f"{command} {source}: a read-only folder, the file itself writable", problems)
 
 
 def case_long_names(vok, tally):
@@ -570,6 +575,10 @@ def case_pipes(vok, tally):
         (["show", "song.vok"], GOOD_ROLL),
         (["svg", "song.vok", "-o", "-"], GOOD_ROLL),
         (["midi", "song.vok", "-o", "-"], GOOD_ROLL),
+        (["show", "song.txt"], GOOD),
+        (["show", "song.txt"], b"T\nH-2\nEND\n"),
+        (["svg", "song.txt", "-o", "-"], GOOD),
+        (["score", "song.txt"], GOOD),
         (["compile", "song.txt", "-o", "-"], GOOD),
         (["check", "song.txt"], b"T\nH-2\nEND\n"),
         (["import", "song.mid", "-o", "-"], SONG),
@@ -703,9 +712,9 @@ def case_command_line(vok, tally):
          b"vok: import: --track takes numbers from 1 to 65535, one or several with commas "
          b"(as in 2 or 1,3), not '2,x'\n"),
         (["import", "s.mid", "--track", "4", "-o", "-"], 2, b"",
-         b"vok: import: s.mid has no track 4: its tracks are 1 to 1 (--list shows them)\n"),
+         b"vok: import: s.mid has no track 4: its only track is 1 (--list shows it)\n"),
         (["import", "s.mid", "--channel", "5", "-o", "-"], 2, b"",
-         b"vok: import: s.mid has no notes on channel 5: it has notes on channels 1 "
+         b"vok: import: s.mid has no notes on channel 5: it has notes on channel 1 "
          b"(--list shows them)\n"),
         (["midi", "r.vok", "--bpm", "fast"], 2, b"",
          b"vok: midi: --bpm takes a whole number from 4 to 1000, not 'fast'\n"),
@@ -713,7 +722,7 @@ def case_command_line(vok, tally):
          b"vok: check: The following argument was not expected: --frob\n"
          b"Run 'vok help check' for its options.\n"),
         (["svg", "a.vok", "b.vok"], 2, b"",
-         b"vok: svg: reads one roll file, not 2\n"),
+         b"vok: svg: reads one roll file or score, not 2\n"),
         (["compile"], 2, b"", b"vok: compile: name the score to read\n"),
         (["help", "nope"], 2, b"", b"vok: 'nope' is not a vok command\n"
                                     b"Run 'vok help' for the list of commands.\n"),
@@ -746,6 +755,169 @@ def case_command_line(vok, tally):
             if parser_word in text:
                 problems.append(f"help {name} says {parser_word!r}")
     tally.record("help: the overview, and each command's help in plain words", problems)
+
+
+def two_tracks_two_channels():
+    """A format 1 file: a first track without notes, then one with a note on
+    channel 1 and one on channel 2."""
+    first = b"\x00\xff\x2f\x00"
+    second = (b"\x00\x90\x3c\x40\x00\x91\x40\x40\x60\x80\x3c\x40\x00\x81\x40\x40"
+              b"\x00\xff\x2f\x00")
+    return (b"MThd" + struct.pack(">IHHH", 6, 1, 2, 96) +
+            b"MTrk" + struct.pack(">I", len(first)) + first +
+            b"MTrk" + struct.pack(">I", len(second)) + second)
+
+
+def case_counted_words(vok, tally):
+    """Every count in vok's messages agrees with its noun, at 1 and at 2."""
+    one_note = midi_file(notes=((0, 48),))
+    two_notes = midi_file()
+    fit = (b"vok: s.mid: %s per beat from tick 0: %s (100.0%%) within 30 ms of %s row, the "
+           b"furthest 0.0 ms off; 0 merged into a hole struck on their row\n")
+    shift = b"vok: s.mid: shift +0: whole octaves, so the key is kept, with the most notes in range\n"
+    table = [
+        # what, files, command line, status, stderr
+        ("a note, a row a beat", {"s.mid": one_note}, ["import", "s.mid", "-o", "-",
+                                                        "--rows-per-beat", "1"], 0,
+         b"vok: s.mid: 1 note read, shift +0, 0 folded, 0 dropped, 1 row per beat, 1 row "
+         b"written to -\n" + fit % (b"1 row", b"1 of 1 note", b"its") + shift),
+        ("a note, two rows a beat", {"s.mid": one_note}, ["import", "s.mid", "-o", "-",
+                                                           "--rows-per-beat", "2"], 0,
+         b"vok: s.mid: 1 note read, shift +0, 0 folded, 0 dropped, 2 rows per beat, 2 rows "
+         b"written to -\n" + fit % (b"2 rows", b"1 of 1 note", b"its") + shift),
+        ("two notes, a row a beat", {"s.mid": two_notes}, ["import", "s.mid", "-o", "-",
+                                                            "--rows-per-beat", "1"], 0,
+         b"vok: s.mid: 2 notes read, shift +0, 0 folded, 0 dropped, 1 row per beat, 2 rows "
+         b"written to -\n" + fit % (b"1 row", b"2 of 2 notes", b"their") + shift),
+        ("a track, and a track missing", {"s.mid": one_note}, ["import", "s.mid", "--track", "2"],
+         2, b"vok: import: s.mid has no track 2: its only track is 1 (--list shows it)\n"),
+        ("two tracks, and a track missing", {"s.mid": two_tracks_two_channels()},
+         ["import", "s.mid", "--track", "3"], 2,
+         b"vok: import: s.mid has no track 3: its tracks are 1 to 2 (--list shows them)\n"),
+        ("two channels, and a channel missing", {"s.mid": two_tracks_two_channels()},
+         ["import", "s.mid", "--channel", "5"], 2,
+         b"vok: import: s.mid has no notes on channel 5: it has notes on channels 1,2 "
+         b"(--list shows them)\n"),
+        ("a track chosen without notes", {"s.mid": two_tracks_two_channels()},
+         ["import", "s.mid", "--track", "1", "--channel", "2"], 2,
+         b"vok: import: s.mid has no notes on channel 2 in the track chosen: it has no notes at "
+         b"all (--list shows them)\n"),
+        ("two tracks chosen", {"s.mid": two_tracks_two_channels()},
+         ["import", "s.mid", "--track", "1,2", "--channel", "3"], 2,
+         b"vok: import: s.mid has no notes on channel 3 in the tracks chosen: it has notes on "
+         b"channels 1,2 (--list shows them)\n"),
+    ]
+    listed = [
+        ("a track of one note", one_note,
+         b'track 1: "Song", channels 1, 1 note, lowest C-3, highest C-3\n'),
+        ("a track of no notes and one of two", two_tracks_two_channels(),
+         b'track 1: "", channels none, 0 notes\n'
+         b'track 2: "", channels 1,2, 2 notes, lowest C-4, highest E-4\n'),
+    ]
+    table += [(f"the list: {what}", {"s.mid": data}, ["import", "s.mid", "--list"], 0, b"")
+              for what, data, _ in listed]
+    lists = {f"the list: {what}": text for what, _, text in listed}
+    for what, files, args, wanted_status, wanted_err in table:
+        f = Folder(vok)
+        for name, data in files.items():
+            f.put(name, data)
+        before = f.listing()
+        out, err, status = f.run(args)
+        problems = []
+        expect(problems, "status", status, wanted_status)
+        expect(problems, "stderr", err, wanted_err)
+        expect(problems, "stdout", out if what in lists else b"", lists.get(what, b""))
+        unchanged_but(problems, before, f.listing())
+        tally.record(f"counted words: {what}", problems)
+
+
+# Every command with -q: -q leaves out the line that says what was written,
+# and nothing else; a run that fails says why all the same.
+QUIET = [
+    # command line, files, the line -q leaves out
+    (["compile", "s.txt"], {"s.txt": GOOD}, b"vok: wrote s.vok\n"),
+    (["svg", "r.vok"], {"r.vok": GOOD_ROLL}, b"vok: wrote r.svg\n"),
+    (["svg", "s.txt"], {"s.txt": GOOD}, b"vok: wrote s.svg\n"),
+    (["score", "r.vok", "-o", "s.txt"], {"r.vok": GOOD_ROLL}, b"vok: wrote s.txt\n"),
+    (["score", "s.txt", "-o", "plain.txt"], {"s.txt": GOOD}, b"vok: wrote plain.txt\n"),
+    (["midi", "r.vok"], {"r.vok": GOOD_ROLL}, b"vok: wrote r.mid\n"),
+    (["midi", "s.txt"], {"s.txt": GOOD}, b"vok: wrote s.mid\n"),
+    (["cut", "s.txt"], {"s.txt": GOOD}, b"vok: wrote s.cut.svg\n"),
+    (["print", "s.txt"], {"s.txt": GOOD}, b"vok: wrote s.pdf\n"),
+    (["import", "s.mid", "--rows-per-beat", "1"], {"s.mid": SONG},
+     b"vok: s.mid: 2 notes read, shift +0, 0 folded, 0 dropped, 1 row per beat, 2 rows written "
+     b"to s.txt\n"
+     b"vok: s.mid: 1 row per beat from tick 0: 2 of 2 notes (100.0%) within 30 ms of their row, "
+     b"the furthest 0.0 ms off; 0 merged into a hole struck on their row\n"
+     b"vok: s.mid: shift +0: whole octaves, so the key is kept, with the most notes in range\n"),
+]
+QUIET_FAILING = [
+    (["compile", "s.txt"], {"s.txt": b"T\nH-2\nEND\n"},
+     b"s.txt:2:1: error: 'H-2' is not a note: the pitch letters run from A to G\n"),
+    (["svg", "s.txt"], {"s.txt": b"T\nH-2\nEND\n"},
+     b"vok: s.txt: a score with errors, no picture written ('vok check' shows them)\n"),
+    (["score", "r.vok", "-o", "s.txt"], {"r.vok": GOOD_ROLL, "s.txt": b"mine\n"},
+     b"vok: s.txt: it exists already (--force replaces it)\n"),
+    (["midi", "r.vok"], {"r.vok": b"VOK,1.1\nT\n@@@@@\n"},
+     b"r.vok:3: error: no END line: unfinished, the conversion that wrote it failed\n"
+     b"vok: r.vok: damaged, no MIDI file written\n"),
+    (["cut", "s.txt"], {"s.txt": b"T\nH-2\nEND\n"},
+     b"vok: s.txt: a score with errors, not cut ('vok check' shows them)\n"),
+    (["print", "s.txt", "-o", "s.txt"], {"s.txt": GOOD},
+     b"vok: s.txt: it is the file being read, and is never written onto\n"),
+    # A warning of the import is said with -q all the same: events read with
+    # the running status before a meta event.
+    (["import", "s.mid"],
+     {"s.mid": b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", 16) +
+      b"\x00\x90\x3c\x40\x00\xff\x01\x00\x60\x3c\x00\x00\xff\x2f\x00\x00"}, None),
+]
+
+
+def case_quiet(vok, tally):
+    for args, files, said in QUIET:
+        problems = []
+        runs = []
+        for quiet in ([], ["-q"], ["--quiet"]):
+            f = Folder(vok)
+            for name, data in files.items():
+                f.put(name, data)
+            out, err, status = f.run(args + quiet)
+            runs.append((out, err, status, {n: f.read(n) for n in os.listdir(f.path)}))
+        expect(problems, "status", runs[0][2], 0)
+        expect(problems, "stderr without -q", runs[0][1], said)
+        for (out, err, status, written), option in zip(runs[1:], ("-q", "--quiet")):
+            expect(problems, f"stderr with {option}", err, b"")
+            expect(problems, f"status with {option}", status, 0)
+            expect(problems, f"files with {option}", written, runs[0][3])
+            expect(problems, f"stdout with {option}", out, runs[0][0])
+        tally.record(f"-q: {' '.join(args)} leaves out only what it wrote", problems)
+    for args, files, said in QUIET_FAILING:
+        problems = []
+        runs = []
+        for quiet in ([], ["-q"]):
+            f = Folder(vok)
+            for name, data in files.items():
+                f.put(name, data)
+            before = f.listing()
+            out, err, status = f.run(args + quiet)
+            runs.append((out, err, status))
+            if status != 0:
+                unchanged_but(problems, before, f.listing())
+        if said is not None:
+            expect(problems, "stderr", runs[0][1], said)
+        if not runs[1][1]:
+            problems.append("nothing said with -q")
+        if args[0] == "import":
+            expect(problems, "status", runs[0][2], 0)
+            warnings = [line for line in runs[0][1].splitlines(True) if b"warning" in line]
+            if not warnings:
+                problems.append(f"no warning to keep: {runs[0][1]!r}")
+            expect(problems, "stderr with -q", runs[1][1], b"".join(warnings))
+        else:
+            expect(problems, "status", runs[0][2], 1)
+            expect(problems, "stderr with -q", runs[1][1], runs[0][1])
+            expect(problems, "status with -q", runs[1][2], runs[0][2])
+        tally.record(f"-q: {' '.join(args)} says what went wrong all the same", problems)
 
 
 def case_escapes(vok, tally):
@@ -783,7 +955,7 @@ def main():
                  case_read_only_folder,
                  case_long_names, case_signals, case_fix_in_place, case_signals_in_place,
                  case_parallel_in_place, case_outputs_onto_inputs, case_pipes, case_exit_statuses,
-                 case_command_line, case_escapes):
+                 case_command_line, case_counted_words, case_quiet, case_escapes):
         case(vok, tally)
     tally.finish()
 

@@ -112,12 +112,12 @@ void tell_played_fit(const char* name, const import_summary& s, const import_opt
     std::fprintf(
         stderr,
         "vok: %s: %d %s per beat from tick %llu: %ld of %zu note%s (%.1f%%) within 30 "
-        "ms of their row, the furthest %.1f ms off; %ld merged into a hole struck on "
-        "their row\n",
+        "ms of %s row, the furthest %.1f ms off; %ld merged into a hole struck on "
+        "%s row\n",
         name, s.rows_per_beat, s.rows_per_beat == 1 ? "row" : "rows",
         static_cast<unsigned long long>(f.phase), f.within, s.notes, s.notes == 1 ? "" : "s",
         s.notes > 0 ? 100.0 * static_cast<double>(f.within) / static_cast<double>(s.notes) : 100.0,
-        f.furthest_ms, f.merged);
+        s.notes == 1 ? "its" : "their", f.furthest_ms, f.merged, f.merged == 1 ? "its" : "their");
   if (!f.keeps)
     std::fprintf(stderr,
                  "vok: %s: warning: %s the music (90%% of the notes within 30 ms of their "

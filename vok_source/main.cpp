@@ -1,7 +1,7 @@
 // vok: the companion of vok_compiler. Checks scores with line and column,
-// converts many at once, and shows, draws and decompiles roll files, MIDI in
-// and out. The commands are one table: each with its name, its summary, its
-// options and the function that runs it.
+// converts many at once, and shows, draws and decompiles roll files (or
+// scores, converted as vok_compiler converts them), MIDI in and out. The commands are one table:
+// each with its name, its summary, its options and the function that runs it.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -272,7 +272,7 @@ int run_compile(arguments& a) {
 
 // vok show
 void define_show(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll files to show");
+  add_files(app, a, "ROLL", "the roll files to show, or scores (converted first)");
   app->add_option("--rows", a->rows, "show only rows A to B (A:B, A: or :B)")->type_name("A:B");
 }
 
@@ -286,8 +286,9 @@ int run_show(arguments& a) {
 
 // vok svg
 void define_svg(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll file to draw");
-  add_output(app, a, "the picture's file (NAME.svg beside the roll); - for standard output");
+  add_files(app, a, "ROLL", "the roll file to draw, or a score (converted first)");
+  add_output(app, a,
+             "the picture's file (NAME.svg beside the roll or score); - for standard output");
   app->add_option("--rows", a->rows, "draw only rows A to B (A:B, A: or :B)")->type_name("A:B");
   add_quiet(app, a);
 }
@@ -300,7 +301,7 @@ int run_svg(arguments& a) {
 
 // vok score
 void define_score(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll file to decompile");
+  add_files(app, a, "ROLL", "the roll file to decompile, or a score (converted first)");
   add_output(app, a, "the score's file (standard output when not given)");
   add_force(app, a);
   add_quiet(app, a);
@@ -386,8 +387,8 @@ int run_import(arguments& a) {
 
 // vok midi
 void define_midi(CLI::App* app, arguments* a) {
-  add_files(app, a, "ROLL", "the roll file");
-  add_output(app, a, "the MIDI file (NAME.mid beside the roll); - for standard output");
+  add_files(app, a, "ROLL", "the roll file, or a score (converted first)");
+  add_output(app, a, "the MIDI file (NAME.mid beside the roll or score); - for standard output");
   add_force(app, a);
   add_quiet(app, a);
   app->add_option("--bpm", a->bpm, "beats a minute, 4 to 1000 (100)")->type_name("N");
@@ -626,15 +627,18 @@ const command commands[] = {
      run_check},
     {"compile", "score", true, exit_problem, "convert scores into roll files, as vok_compiler does",
      "Example: vok compile song.txt (writes song.vok)", define_compile, run_compile},
-    {"show", "roll file", true, exit_problem, "print rolls in the terminal",
+    {"show", "roll file or score", true, exit_problem,
+     "print rolls (or scores) in the terminal, a line of 41 columns for each row",
      "Example: vok show --rows 1:16 song.vok", define_show, run_show},
-    {"svg", "roll file", false, exit_problem, "draw a roll as an SVG picture of the strip",
+    {"svg", "roll file or score", false, exit_problem,
+     "draw a roll (or a score) as an SVG picture of the strip",
      "Example: vok svg song.vok (writes song.svg)", define_svg, run_svg},
     {"cut", "roll file or score", false, exit_problem,
      "draw the strip in millimetres for a laser or vinyl cutter, in pieces that fit its bed",
      "Example: vok cut song.vok --bed 300 --kerf 0.2 (writes song.cut.svg)", define_cut, run_cut},
-    {"score", "roll file", false, exit_problem, "write a score that converts into the same roll",
-     "Example: vok score song.vok -o copy.txt", define_score, run_score},
+    {"score", "roll file or score", false, exit_problem,
+     "write a score that converts into the same roll", "Example: vok score song.vok -o copy.txt",
+     define_score, run_score},
     {"import", "MIDI file or MusicXML", false, exit_problem,
      "turn a MIDI file or a MusicXML score into a score that fits the instrument",
      "Example: vok import song.mid --track 2 (writes song.txt)", define_import, run_import},
@@ -644,7 +648,8 @@ const command commands[] = {
     {"lsp", nullptr, false, exit_problem,
      "serve editors as a language server on standard input and output",
      "Example: vok lsp (started by the editor; see the README)", define_lsp, run_lsp},
-    {"midi", "roll file", false, exit_problem, "turn a roll into a MIDI file to listen to",
+    {"midi", "roll file or score", false, exit_problem,
+     "turn a roll (or a score) into a MIDI file to listen to",
      "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},
     {"print", "roll file or score", false, exit_problem,
      "write a PDF of the strip at real scale, to print and punch",

@@ -809,7 +809,13 @@ std::string missing_choice(const midi_song& song, const import_options& options)
     if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size()) {
       why += "has no " + track_word;
       why += " " + std::to_string(track);
-      why += ": its " + track_word;
+      if (song.tracks.empty()) return why + ": it has none";
+      why += ": its ";
+      if (song.tracks.size() == 1) {
+        why += "only " + track_word;
+        return why + " is 1 (--list shows it)";
+      }
+      why += track_word;
       why += "s are 1 to " + std::to_string(song.tracks.size());
       return why + " (--list shows them)";
     }
@@ -822,10 +828,12 @@ std::string missing_choice(const midi_song& song, const import_options& options)
       why += "has no notes " + on;
       why += " " + channel_word;
       why += " " + std::to_string(channel);
-      if (!options.tracks.empty()) why += " in the " + track_word + "s chosen";
+      if (!options.tracks.empty())
+        why += " in the " + track_word + (options.tracks.size() == 1 ? "" : "s") + " chosen";
+      if (there.empty()) return why + ": it has no notes at all (--list shows them)";
       why += ": it has notes " + on;
       why += " " + channel_word;
-      why += "s " + (there.empty() ? std::string("none") : there);
+      why += (there.find(',') == std::string::npos ? " " : "s ") + there;
       return why + " (--list shows them)";
     }
   return "";

@@ -881,7 +881,8 @@ bool find_parts(reader* r, const xml_node* root, bool timewise, std::vector<part
     if (p.bodies.size() != parts->front().bodies.size())
       return fail(r, p.element,
                   "part '" + shown(p.id) + "' has " + std::to_string(p.bodies.size()) +
-                      " bars and part '" + shown(parts->front().id) + "' has " +
+                      (p.bodies.size() == 1 ? " bar" : " bars") + " and part '" +
+                      shown(parts->front().id) + "' has " +
                       std::to_string(parts->front().bodies.size()));
   }
   return true;

@@ -5,11 +5,7 @@
 #include <cstdlib>
 
 #include "exit_status.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "problem_output.h"
-#include "roll_reader.h"
-#include "roll_source.h"
+#include "roll_command.h"
 #include "shown_text.h"
 #include "strip_print.h"
 
@@ -47,41 +43,24 @@ int print_strips(const std::string& name, const print_options& options) {
   strip_profile profile;
   const int set = apply_profile_options(options.profile, "print", &profile);
   if (set != exit_ok) return set;
-  input_file in;
-  if (!open_input(&in, name, "r", "roll file or score")) return exit_problem;
-  const char* const shown_name = in.shown.c_str();
-  roll_source source;
-  if (!open_roll_source(in.file, shown_name, "not printed", &source)) {
-    close_input(&in);
-    return exit_problem;
-  }
-  timing time = source.time;
+  roll_input r;
+  if (!open_roll_input(&r, name, "not printed", "damaged, no PDF written")) return exit_problem;
+  timing time = r.source.time;
   if (rows_per_beat > 0) time.rows_per_beat = static_cast<int>(rows_per_beat);
   print_plan plan;
-  const roll_summary summary = summarize_roll(source.roll, shown_name, plain_sink());
   const std::string target = options.output.empty() ? name_beside(name, ".pdf") : options.output;
   output_file out;
   int status = exit_ok;
-  if (summary.errors > 0) {
-    std::fprintf(stderr, "vok: %s: damaged, no PDF written\n", shown_name);
-    status = exit_problem;
-  } else if (!plan_print(paper, profile, time.rows_per_beat, &plan, &why)) {
+  if (!plan_print(paper, profile, time.rows_per_beat, &plan, &why)) {
     std::fprintf(stderr, "vok: print: %s\n", why.c_str());
     status = exit_usage;
-  } else if (!open_output(&out, target, options.force, &in, &why, true)) {
-    status = refuse_output(target, why);
+  } else {
+    status = open_roll_output(r, &out, target, options.force, true);
   }
   if (status != exit_ok) {
-    close_roll_source(&source);
-    close_input(&in);
+    close_roll_input(&r);
     return status;
   }
-  const bool written = write_print(source.roll, shown_name, summary, time, profile, plan, out.file);
-  close_roll_source(&source);
-  close_input(&in);
-  if (!written) {
-    abandon_output(&out);
-    return refuse_output(target, "cannot be written");
-  }
-  return finish_output(&out, options.quiet);
+  const bool written = write_print(r.source.roll, r.name, r.summary, time, profile, plan, out.file);
+  return finish_roll_output(&r, &out, written, options.quiet);
 }

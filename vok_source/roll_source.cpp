@@ -14,10 +14,31 @@ bool is_roll(std::FILE* file) {
          (start[roll_tag_length] == '\n' || start[roll_tag_length] == '\r');
 }
 
+namespace {
+
+// Read as a roll, its damage told as a roll's: a file that starts as a roll
+// does, or with the tag of another version ("VOK,2.0", which the reader
+// names), or one named NAME.vok, the name of a roll and never of a score
+// (whose roll it would be).
+bool read_as_roll(std::FILE* file, const char* name) {
+  if (is_roll(file)) return true;
+  char start[4] = {};
+  const std::size_t n = std::fread(start, 1, sizeof start, file);
+  std::rewind(file);
+  if (n == sizeof start && std::memcmp(start, "VOK,", sizeof start) == 0) return true;
+  const std::size_t length = std::strlen(name);
+  if (length < 5) return false;
+  const char* end = name + length - 4;
+  return end[0] == '.' && (end[1] | 0x20) == 'v' && (end[2] | 0x20) == 'o' &&
+         (end[3] | 0x20) == 'k';
+}
+
+}  // namespace
+
 bool open_roll_source(std::FILE* file, const char* name, const char* doing, roll_source* source) {
   *source = roll_source();
   source->time.tempos.push_back(tempo_change{0, 100});
-  if (is_roll(file)) {
+  if (read_as_roll(file, name)) {
     source->roll = file;
     return true;
   }

@@ -18,7 +18,9 @@ struct roll_source {
 // True when the open |file| starts as a roll file does; rewinds it.
 bool is_roll(std::FILE* file);
 
-// Makes |source| the roll of the open |file| (named |name| in messages).
+// Makes |source| the roll of the open |file| (named |name| in messages): the
+// file itself when it starts as a roll file does, or with the tag of another
+// version, or is named NAME.vok; else the roll it converts into as a score.
 // False, after "vok: NAME: WHY", for a score with errors, which has none.
 // |doing| says what is not done then ("not played").
 bool open_roll_source(std::FILE* file, const char* name, const char* doing, roll_source* source);

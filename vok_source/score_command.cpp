@@ -4,29 +4,20 @@
 
 #include "decompile.h"
 #include "exit_status.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "problem_output.h"
-#include "roll_reader.h"
+#include "roll_command.h"
 
 int decompile_roll(const std::string& name, const std::string& output, bool force, bool quiet) {
-  input_file in;
-  if (!open_input(&in, name, "r", "roll file")) return exit_problem;
   // A first pass finds any damage, so that no score is written for it.
-  const roll_summary summary = summarize_roll(in.file, in.shown.c_str(), plain_sink());
-  if (summary.errors > 0) {
-    std::fprintf(stderr, "vok: %s: damaged, no score written\n", in.shown.c_str());
-    close_input(&in);
+  roll_input r;
+  if (!open_roll_input(&r, name, "no score written", "damaged, no score written"))
     return exit_problem;
-  }
   output_file out;
-  std::string why;
   const std::string target = output.empty() ? "-" : output;
-  if (!open_output(&out, target, force, &in, &why)) {
-    close_input(&in);
-    return refuse_output(target, why);
+  const int status = open_roll_output(r, &out, target, force, false);
+  if (status != exit_ok) {
+    close_roll_input(&r);
+    return status;
   }
-  write_score(in.file, in.shown.c_str(), summary, out.file);
-  close_input(&in);
-  return finish_output(&out, quiet);
+  write_score(r.source.roll, r.name, r.summary, out.file);
+  return finish_roll_output(&r, &out, true, quiet);
 }

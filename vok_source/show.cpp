@@ -4,9 +4,7 @@
 #include <string>
 
 #include "exit_status.h"
-#include "input_file.h"
-#include "problem_output.h"
-#include "roll_reader.h"
+#include "roll_command.h"
 #include "shown_text.h"
 
 namespace {
@@ -34,16 +32,16 @@ std::string note_or_none(int k) { return k < 0 ? "none" : note_table[k]; }
 }  // namespace
 
 int show_roll(const std::string& name, const row_range& range) {
-  input_file in;
-  if (!open_input(&in, name, "r", "roll file")) return exit_problem;
-  const roll_summary summary = summarize_roll(in.file, in.shown.c_str(), plain_sink());
+  roll_input r;
+  if (!open_roll_input(&r, name, "not shown", "damaged, not shown")) return exit_problem;
+  const roll_summary& summary = r.summary;
   std::printf("\"%s\": %ld row%s, %ld hole%s, lowest %s, highest %s, %s\n",
               shown(summary.header).c_str(), summary.rows, summary.rows == 1 ? "" : "s",
               summary.holes, summary.holes == 1 ? "" : "s", note_or_none(summary.lowest).c_str(),
               note_or_none(summary.highest).c_str(), summary.complete ? "complete" : "unfinished");
   std::printf("%s\n%s\n", lane_line(octave_mark).c_str(), lane_line(name_mark).c_str());
   roll_reader roll;
-  start_roll(&roll, in.file, in.shown.c_str(), count_only);
+  start_roll(&roll, r.source.roll, r.name, count_only);
   char row[row_length];
   while (next_roll_row(&roll, row)) {
     if (!in_range(range, roll.rows)) continue;
@@ -56,6 +54,6 @@ int show_roll(const std::string& name, const row_range& range) {
     }
     std::puts(text.c_str());
   }
-  close_input(&in);
-  return summary.errors > 0 ? exit_problem : exit_ok;
+  close_roll_input(&r);
+  return exit_ok;
 }
