@@ -240,7 +240,7 @@ try {
   const geometryOfPage = await page.evaluate(() => window.vokPage.vok.rows(window.vokPage.vok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry);
   const image = await page.$("#roll-image");
   const box = await image.boundingBox();
-  await page.mouse.click(box.x + geometryOfPage.left + 5, box.y + geometryOfPage.top + 2.5 * geometryOfPage.rowHeight);
+  await page.mouse.click(box.x + geometryOfPage.left - 10, box.y + geometryOfPage.top + 2.5 * geometryOfPage.rowHeight);
   const cursorLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
   record("a click on the third row puts the cursor on its line", cursorLine === 5 && (await cursorRow()) === 3 ? [] : [`line ${cursorLine}`]);
   // Zoom: a factor, or the box's width; the click finds its row at any zoom.
@@ -257,7 +257,7 @@ try {
     if (!fits) sizes.push(`${zoom}: ${JSON.stringify(got)}`);
     if (zoom === "2") {
       const zoomedBox = await image.boundingBox();
-      await page.mouse.click(zoomedBox.x + (geometryOfPage.left + 5) * 2, zoomedBox.y + (geometryOfPage.top + 1.5 * geometryOfPage.rowHeight) * 2);
+      await page.mouse.click(zoomedBox.x + (geometryOfPage.left - 10) * 2, zoomedBox.y + (geometryOfPage.top + 1.5 * geometryOfPage.rowHeight) * 2);
       const zoomedLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
       if (zoomedLine !== 4) sizes.push(`at 200% a click on the second row went to line ${zoomedLine}`);
     }
@@ -319,7 +319,7 @@ try {
   const [shownPdf] = await Promise.all([page.waitForEvent("popup"), page.getByRole("button", { name: "Print strips" }).click()]);
   const shownUrl = shownPdf.url();
   const shownBytes = Buffer.from(await page.evaluate(async (u) => Array.from(new Uint8Array(await (await fetch(u)).arrayBuffer())), shownUrl));
-  const printText = await page.getByRole("status").textContent();
+  const printText = await page.getByRole("group", { name: "Strips at real scale, to print and punch or cut" }).getByRole("status").textContent();
   record("Print strips opens what vok print writes, and says to print at 100%",
          shownBytes.equals(vokPrint(["--paper", "letter", "--width", "75", "--lane-pitch", "2.2", "--beat", "10", "--hole", "1.5"])) &&
          /100%/.test(printText) ? [] : [`${shownBytes.length} bytes at ${shownUrl}`, printText]);
@@ -332,7 +332,7 @@ try {
   await pdfButton.click();
   await page.waitForTimeout(300);
   page.off("download", onDownload);
-  const refusal = await page.getByRole("status").textContent();
+  const refusal = await page.getByRole("group", { name: "Strips at real scale, to print and punch or cut" }).getByRole("status").textContent();
   record("a beat of 0.5 mm is refused with vok's words, nothing downloaded",
          !refusedDownload && /No strips: beat \(the length of one beat\) takes millimetres from 1 to 100/.test(refusal) ? [] : [refusal]);
   await page.getByLabel("Beat length in millimetres").fill("10");
@@ -458,29 +458,39 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
               "</measure>");
   fs.writeFileSync(longFile, musicxml.replace(/<part id="P1">[\s\S]*?<\/part>/, `<part id="P1">${bars.join("\n")}</part>`)
     .replace(/<part id="P2">[\s\S]*?<\/part>/, `<part id="P2">${bars.join("\n")}</part>`));
+  // A part is chosen once the file is open, by its check box in the song's
+  // list: each file opens with all its parts.
+  const takeOnly = (part) => page.$$eval("#song-list input[type=checkbox]", (boxes, p) => {
+    for (const b of boxes) b.checked = b.value === p;
+  }, part);
   for (const [file, part] of [[xmlFile, "0"], [mxlFile, "0"], [mxlFile, "2"], [longFile, "0"]]) {
-    await page.fill("#midi-track", part);
     await page.evaluate(() => { document.getElementById("status").textContent = ""; });
     await page.setInputFiles("#open", file);
     await page.waitForFunction(() => /notes read|damaged|not/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+    if (part !== "0") {
+      await takeOnly(part);
+      await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+      await page.click("#reimport");
+      await page.waitForFunction(() => /notes read|damaged|not/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
+    }
     const expected = vokImport(file, part === "0" ? [] : ["--part", part]);
     record(`${path.basename(file)}${part === "0" ? "" : ` part ${part}`} is imported, as vok import does`,
            (await editorText()) === expected ? [] : [await page.textContent("#status"), await editorText()]);
   }
   // Beside the choices: the song's parts, as vok import --list gives them, and
   // an import again with other choices, without opening the file again.
-  await page.fill("#midi-track", "0");
   await page.setInputFiles("#open", xmlFile);
   await page.waitForFunction(() => /two\.musicxml: .*notes read/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
   const partList = execFileSync(vokProgram, ["import", "--list", xmlFile], { encoding: "utf8" });
   record("the parts are listed beside the choices, as vok import --list does",
-         (await page.textContent("#song-list")) === partList && await page.isVisible("#song-list") ? [] : [await page.textContent("#song-list")]);
-  await page.fill("#midi-track", "2");
+         (await page.innerText("#song-list")) + "\n" === partList && await page.isVisible("#song-list") ? [] : [await page.innerText("#song-list")]);
+  const boxes = await page.$$eval("#song-list input[type=checkbox]", (all) => all.map((b) => `${b.value}:${b.checked}`));
+  record("each part has a check box, all checked", JSON.stringify(boxes) === '["1:true","2:true"]' ? [] : [JSON.stringify(boxes)]);
+  await takeOnly("2");
   await page.click("#reimport");
   await page.waitForTimeout(200);
   record("imported again with part 2, as vok import --part 2 does",
          (await editorText()) === vokImport(xmlFile, ["--part", "2"]) ? [] : [await page.textContent("#status")]);
-  await page.fill("#midi-track", "0");
   const brokenXml = path.join(folder, "broken.musicxml");
   fs.writeFileSync(brokenXml, musicxml.replace("</measure></part>\n<part id=\"P2\">", "</part>\n<part id=\"P2\">"));
   await page.setInputFiles("#open", brokenXml);
@@ -610,8 +620,8 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   await page.waitForSelector("body[data-ready=yes]", { timeout: 10000 });
   record("the score is kept across a reload", (await editorText()) === kept ? [] : [await editorText()]);
   await page.click("#share");
-  await page.waitForFunction(() => location.hash.startsWith("#score="), null, { timeout: 5000 }).catch(() => {});
-  const link = await page.evaluate(() => location.href);
+  await page.getByLabel("Link to this score").waitFor({ timeout: 5000 }).catch(() => {});
+  const link = await page.getByLabel("Link to this score").inputValue();
   const other = await (await browser.newContext({ serviceWorkers: "block" })).newPage();
   await other.goto(link);
   await other.waitForSelector("body[data-ready=yes]", { timeout: 10000 });

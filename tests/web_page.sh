@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The page's browser test, as ctest runs it: builds the page into the build
-# folder and tries it in headless Chromium. Reports "skipped" (status 77)
+# The page's browser tests, as ctest runs them: builds the page into the
+# build folder and tries it in headless Chromium with the script given
+# (web_page.mjs unless another is named). Reports "skipped" (status 77)
 # where what it needs is not installed: Node.js with npm, Chromium, and clang
 # with the wasm32-wasi target.
 set -euo pipefail
@@ -15,4 +16,4 @@ if [ "${#missing[@]}" -gt 0 ]; then
   exit 77
 fi
 cmake --build "$build" --target page >/dev/null
-node "$top/tests/web_page.mjs" --page "$build/web" --program "$build/vok_compiler" --vok "$build/vok"
+node "$top/tests/${2:-web_page.mjs}" --page "$build/web" --program "$build/vok_compiler" --vok "$build/vok"

@@ -3,9 +3,12 @@
 // and downloading. Everything the score means comes from vok's own code,
 // compiled to WebAssembly (vok_module.js).
 import { EditorView, basicSetup } from "codemirror";
-import { keymap, highlightWhitespace } from "@codemirror/view";
-import { Prec, EditorState } from "@codemirror/state";
-import { insertTab, simplifySelection, temporarilySetTabFocusMode } from "@codemirror/commands";
+import { keymap, highlightWhitespace, Decoration } from "@codemirror/view";
+import { Prec, EditorState, StateEffect, StateField } from "@codemirror/state";
+import { syntaxHighlighting } from "@codemirror/language";
+import { classHighlighter } from "@lezer/highlight";
+import { insertTab, simplifySelection, temporarilySetTabFocusMode, undo, redo, undoDepth, redoDepth,
+  isolateHistory } from "@codemirror/commands";
 import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
@@ -44,7 +47,20 @@ const scoreLanguage = StreamLanguage.define({
 // opened from or saved to a file.
 const KEPT = "vok-score";
 const KEPT_BYTES = "vok-score-bytes";  // "latin-1" when the kept score is one
+const KEPT_UNSAVED = "vok-score-unsaved";  // "yes" when the kept score has changes not saved
 let dirty = false;
+
+// The title names the score, marked with "*" while it has changes not saved
+// to a file.
+function showTitle() {
+  document.title = `${dirty ? "* " : ""}${view ? baseName() : "vok"} - vok: write a score, watch its roll`;
+}
+
+function setDirty(value) {
+  dirty = value;
+  showTitle();
+  try { localStorage.setItem(KEPT_UNSAVED, dirty ? "yes" : "no"); } catch { /* storage off */ }
+}
 
 // The bytes a score is made of, as vok_compiler reads them. A file that is
 // UTF-8 is shown as such, its byte order mark included; any other file is
@@ -104,7 +120,10 @@ async function shareLink(text) {
   return `${location.origin}${location.pathname}#score=${code}`;
 }
 
+// The score of the link followed: its text, null when it cannot be read,
+// undefined when the address holds none.
 async function scoreFromLink() {
+  if (!location.hash.startsWith("#score=")) return undefined;
   const m = /^#score=([A-Za-z0-9_-]+)$/.exec(location.hash);
   if (!m) return null;
   try {
@@ -204,8 +223,18 @@ function problemsOf(found) {
 
 const LISTED = 300;  // problems listed at most; the rest are counted
 
+let listedText = null;  // what the list says, so that it changes (and is announced) only when it must
+
 function listProblems(problems) {
   const list = $("problems");
+  const said = JSON.stringify([problems.slice(0, LISTED).map((p) => [p.line, p.column, p.severity, p.message, p.fix.length]),
+                               problems.length + (problems.more || 0)]);
+  if (said === listedText) {
+    // The same problems: only their places in the text may have moved.
+    [...list.querySelectorAll("li")].forEach((item, i) => { if (problems[i]) item.problem = problems[i]; });
+    return;
+  }
+  listedText = said;
   list.replaceChildren();
   for (const p of problems.slice(0, LISTED)) {
     const item = document.createElement("li");
@@ -213,8 +242,9 @@ function listProblems(problems) {
     button.type = "button";
     button.className = p.severity;
     button.textContent = `Line ${p.line}${p.column ? ", column " + p.column : ""}: ${p.severity}: ${p.message}`;
+    item.problem = p;
     button.addEventListener("click", () => {
-      view.dispatch({ selection: { anchor: p.from }, scrollIntoView: true });
+      view.dispatch({ selection: { anchor: Math.min(item.problem.from, view.state.doc.length) }, scrollIntoView: true });
       view.focus();
     });
     item.append(button);
@@ -224,7 +254,7 @@ function listProblems(problems) {
       fix.className = "fix";
       fix.textContent = "Fix";
       fix.setAttribute("aria-label", `Fix line ${p.line}: ${p.message}`);
-      fix.addEventListener("click", () => { applyFix(p); view.focus(); });
+      fix.addEventListener("click", () => { applyFix(item.problem); view.focus(); });
       item.append(fix);
     }
     list.append(item);
@@ -254,11 +284,17 @@ function redraw(bytes, found) {
   drawnRows = found.rows;
   drawPicture();
   markCursorRow();
-  $("download-roll").disabled = !result.converted;
-  $("download-midi").disabled = !result.converted;
-  $("print-strips").disabled = !result.converted;
-  $("download-pdf").disabled = !result.converted;
-  $("download-cut").disabled = !result.converted;
+  // What needs a whole roll is greyed out while the score has errors, and says why.
+  $("why-greyed").hidden = result.converted;
+  for (const id of ["download-roll", "download-midi", "print-strips", "download-pdf", "download-cut"]) {
+    const button = $(id);
+    button.disabled = !result.converted;
+    if (result.converted) { button.removeAttribute("title"); button.removeAttribute("aria-describedby"); }
+    else { button.title = $("why-greyed").textContent; button.setAttribute("aria-describedby", "why-greyed"); }
+  }
+  // Edits made while playing are played from the next row on.
+  if (playing && result.converted) playing.rows = vok.rows(result.roll).rows;
+  showTitle();
 }
 
 async function check(editorView) {
@@ -304,11 +340,15 @@ let printing = false;
 
 // The picture's zoom: a factor, or "fit" to the box's width.
 let scale = 1;
-function applyZoom() {
+function setScale() {
   const chosen = $("zoom").value;
   const width = +(/width="(\d+)"/.exec(picture) || [0, 0])[1];
   scale = chosen === "fit" ? (width ? Math.min(4, $("picture").clientWidth / width) : 1) : Number(chosen);
   $("picture-content").style.zoom = String(scale);
+}
+
+function applyZoom() {
+  setScale();
   followView();
 }
 
@@ -342,6 +382,7 @@ function drawPicture() {
   if (pictureUrl) URL.revokeObjectURL(pictureUrl);
   pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
   image.src = pictureUrl;
+  if ($("zoom").value === "fit") setScale();
   // The title and the note names above the rows, kept in view at the top of
   // the scrolled picture: the top of the same picture, as tall as the space
   // above its first row, which it covers exactly.
@@ -398,15 +439,201 @@ function markCursorRow() {
   marker.dataset.row = String(row + 1);
 }
 
-// A click on a row of the picture puts the cursor on its line.
-function goToRow(event) {
+// Punching on the picture: a note is its token in the text, which stays
+// what the roll is made of. The notes' semitones count from C-0, so that
+// the lanes run from G-1 (19) to C-4 (48).
+const PITCHES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"];
+const NATURAL = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
+const LOWEST = 19;
+const LANES = 30;
+
+// The semitone of a token as vok_compiler spells notes (a flat is the sharp
+// below; H flat is G sharp), or null for anything else.
+function semitoneOf(token) {
+  const m = /^([A-H])([-#b])([1-4])$/.exec(token);
+  if (!m) return null;
+  const [, letter, sign, octave] = m;
+  let pitch;
+  if (sign === "-") pitch = NATURAL[letter];
+  else if (sign === "#") pitch = "CDFGA".includes(letter) ? NATURAL[letter] + 1 : undefined;
+  else pitch = "DEGAB".includes(letter) ? NATURAL[letter] - 1 : letter === "H" ? 8 : undefined;
+  return pitch === undefined ? null : pitch + 12 * +octave;
+}
+
+// The note of lane |lane|, as the picture names it.
+function laneName(lane) {
+  const key = LOWEST + lane;
+  return `${PITCHES[key % 12].replace("-", "")}${Math.floor(key / 12)}`;
+}
+
+// The line of row |row| (from 0) and the TRANSPOSE in force there: { line,
+// amount }, line 0 past the last row, with the rows there are and where
+// rows are added (before END, or at the end).
+function rowPlace(doc, row) {
+  let amount = 0;
+  let rows = 0;
+  let l = 1;
+  for (const read of doc.iterLines(2)) {
+    const text = read.replace(/\r$/, "");
+    l++;
+    if (text === "END") return { line: 0, amount, rows, before: doc.line(l).from };
+    if (text.startsWith("TRANSPOSE")) {
+      const m = /^TRANSPOSE,[ \t\v\f]*([+-]?\d+)/.exec(text);
+      if (m) amount = Number(m[1]);
+      continue;
+    }
+    if (rows === row) return { line: l, amount };
+    rows++;
+  }
+  return { line: 0, amount, rows, before: -1 };
+}
+
+// Where the notes of a line are, after its last "xxx": [{ from, semitone }]
+// and the end of its notes (where its remark starts).
+function notesOf(text) {
+  const tab = text.indexOf("\t");
+  let end = tab < 0 ? text.length : tab;
+  if (tab < 0 && text.endsWith("\r")) end--;
+  let notes = [];
+  for (let i = 0; i + 3 <= end; i += 3) {
+    const token = text.slice(i, i + 3);
+    if (token === "xxx") notes = [];
+    else notes.push({ from: i, semitone: semitoneOf(token) });
+  }
+  return { notes, end };
+}
+
+// Whether lane |lane| of row |row| is punched, read from the text.
+function isPunched(doc, row, lane) {
+  const place = rowPlace(doc, row);
+  if (!place.line) return false;
+  return notesOf(doc.line(place.line).text).notes.some((n) => n.semitone !== null && n.semitone + place.amount === LOWEST + lane);
+}
+
+// Punches lane |lane| of row |row| (from 0), or takes its note away: the
+// note's token at the end of the line's notes, written under the TRANSPOSE
+// in force; rows past the last added. Returns what was done, in words.
+function punch(row, lane) {
+  const doc = view.state.doc;
+  const place = rowPlace(doc, row);
+  const key = LOWEST + lane;
+  const spot = `row ${row + 1}, ${laneName(lane)}`;
+  const written = key - place.amount;
+  const token = written >= 12 && written < 60 ? `${PITCHES[written % 12]}${Math.floor(written / 12)}` : null;
+  let changes;
+  let done;
+  if (place.line) {
+    const line = doc.line(place.line);
+    const { notes, end } = notesOf(line.text);
+    const there = notes.filter((n) => n.semitone !== null && n.semitone + place.amount === key);
+    if (there.length) {
+      changes = there.map((n) => ({ from: line.from + n.from, to: line.from + n.from + 3 }));
+      done = `${spot}: taken away`;
+    } else if (token) {
+      changes = { from: line.from + end, insert: token };
+      done = `${spot}: punched`;
+    }
+  } else if (token) {
+    const lines = "\n".repeat(row - place.rows) + token;
+    if (place.before >= 0) changes = { from: place.before, insert: `${lines}\n` };
+    else changes = { from: doc.length, insert: (doc.length === 0 || !doc.toString().endsWith("\n") ? "\n" : "") + lines };
+    done = `${spot}: punched, ${counted(row + 1 - place.rows, "row")} added`;
+  }
+  if (!changes) return `${spot}: ${laneName(lane)} cannot be written under TRANSPOSE,${place.amount}`;
+  // Each punch is a step of its own to undo.
+  view.dispatch({ changes, userEvent: "input.punch", annotations: isolateHistory.of("full") });
+  return done;
+}
+
+// The grid cursor of the picture, moved with the arrow keys: its row (from
+// 0) and lane.
+const grid = { row: 0, lane: 0 };
+
+function showGrid() {
+  const marker = $("grid-cursor");
   if (!geometry) return;
-  const y = (event.clientY - event.target.getBoundingClientRect().top) / scale;
-  const row = Math.floor((y - geometry.top) / geometry.rowHeight) + pictureFirst - 1;
-  const line = row < drawnRows ? linesOfRows(view.state.doc.toString(), row + 1)[row] : undefined;
-  if (row < 0 || !line) return;
-  view.dispatch({ selection: { anchor: view.state.doc.line(line).from }, scrollIntoView: true });
+  marker.hidden = false;
+  marker.style.left = `${geometry.left + grid.lane * geometry.laneWidth}px`;
+  marker.style.top = `${geometry.top + grid.row * geometry.rowHeight}px`;
+  marker.style.width = `${geometry.laneWidth}px`;
+  marker.style.height = `${geometry.rowHeight}px`;
+  const box = $("picture");
+  const y = (geometry.top + grid.row * geometry.rowHeight) * scale;
+  const x = (geometry.left + grid.lane * geometry.laneWidth) * scale;
+  if (y < box.scrollTop + geometry.top * scale || y + geometry.rowHeight * scale > box.scrollTop + box.clientHeight)
+    box.scrollTop = Math.max(0, y - box.clientHeight / 2);
+  if (x < box.scrollLeft || x + geometry.laneWidth * scale > box.scrollLeft + box.clientWidth)
+    box.scrollLeft = Math.max(0, x - box.clientWidth / 2);
+}
+
+function sayGrid(words) {
+  $("picture-status").textContent = words;
+}
+
+// A click or a tap on the picture: on a lane, punches it; on the rows'
+// numbers, puts the cursor on the row's line.
+function onPicture(event) {
+  if (!geometry) return;
+  const box = $("picture-content").getBoundingClientRect();
+  const x = (event.clientX - box.left) / scale;
+  const y = (event.clientY - box.top) / scale;
+  const row = Math.floor((y - geometry.top) / geometry.rowHeight);
+  const lane = Math.floor((x - geometry.left) / geometry.laneWidth);
+  if (row < 0 || y - $("picture").scrollTop / scale < geometry.top) return;  // the title and the names
+  if (lane >= 0 && lane < LANES) {
+    grid.row = row;
+    grid.lane = lane;
+    showGrid();
+    sayGrid(punch(row, lane));
+    return;
+  }
+  const place = rowPlace(view.state.doc, row);
+  if (!place.line) return;
+  view.dispatch({ selection: { anchor: view.state.doc.line(place.line).from }, scrollIntoView: true });
   view.focus();
+}
+
+// The picture with the keyboard: the arrows move the grid cursor (Page Up
+// and Down by 8 rows, Home and End to the first and last lane), Space or
+// Enter punches, Ctrl+Z undoes and Ctrl+Y or Ctrl+Shift+Z redoes.
+function onPictureKey(event) {
+  const control = event.ctrlKey || event.metaKey;
+  if (control && event.key.toLowerCase() === "z") {
+    event.preventDefault();
+    sayGrid(event.shiftKey ? redone() : undone());
+    return;
+  }
+  if (control && event.key.toLowerCase() === "y") { event.preventDefault(); sayGrid(redone()); return; }
+  const moves = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1], PageUp: [-8, 0], PageDown: [8, 0] };
+  if (event.key in moves || event.key === "Home" || event.key === "End") {
+    event.preventDefault();
+    const [dr, dl] = moves[event.key] || [0, 0];
+    // As far as the row after the last, which a punch adds.
+    grid.row = Math.max(0, Math.min(grid.row + dr, drawnRows));
+    grid.lane = event.key === "Home" ? 0 : event.key === "End" ? LANES - 1 : Math.max(0, Math.min(LANES - 1, grid.lane + dl));
+    showGrid();
+    sayGrid(`Row ${grid.row + 1}, ${laneName(grid.lane)}: ${isPunched(view.state.doc, grid.row, grid.lane) ? "punched" : "not punched"}`);
+  } else if (event.key === " " || event.key === "Enter") {
+    event.preventDefault();
+    showGrid();
+    sayGrid(punch(grid.row, grid.lane));
+  }
+}
+
+// Undo and redo, of typing, punches, fixes and imports alike: in words.
+function undone() {
+  if (!undo(view)) return "Nothing to undo.";
+  return "Undone.";
+}
+
+function redone() {
+  if (!redo(view)) return "Nothing to redo.";
+  return "Redone.";
+}
+
+function showUndo() {
+  $("undo").disabled = undoDepth(view.state) === 0;
+  $("redo").disabled = redoDepth(view.state) === 0;
 }
 
 function setScore(text, bytes = false) {
@@ -433,6 +660,42 @@ function download(name, bytes, type) {
 // The name downloads take: the opened file's, without its extension (in any
 // script), else the header's.
 let openedName = "";
+
+// The question asked before a link's score replaces the user's.
+function linkQuestion(linked, mine) {
+  return `Open the link's score "${scoreName(linked)}" in place of your score "${scoreName(mine)}", ` +
+    `kept on this page? Your score "${scoreName(mine)}" may not be saved to a file: Cancel keeps it.`;
+}
+
+// A link followed in the page already open: read as at the start, the
+// score in the editor replaced only when the user says so.
+async function followLink() {
+  const linked = await scoreFromLink();
+  if (linked === undefined) return;
+  history.replaceState(null, "", location.pathname + location.search);
+  const mine = view.state.doc.toString();
+  if (linked === null) {
+    $("status").textContent = "The link you followed holds no score that can be read (it may be cut short).";
+  } else if (linked === mine) {
+    $("status").textContent = `The link's score "${scoreName(linked)}" is the one open.`;
+  } else if (dirty && !confirm(linkQuestion(linked, mine))) {
+    $("status").textContent = `Your score "${scoreName(mine)}" is kept; the link's score "${scoreName(linked)}" was not opened.`;
+  } else {
+    setScore(linked);
+    openedName = "";
+    setDirty(true);
+    $("status").textContent = `The score of the link you followed, "${scoreName(linked)}", is open.`;
+  }
+}
+
+// The name of a score, for questions about it: its header, shortened.
+function scoreName(text) {
+  const header = text.slice(0, 200).split("\n")[0].split("\t")[0].trim();
+  return header.length > 40 ? `${header.slice(0, 40)}…` : header || "untitled";
+}
+
+// A new score: a name, a row of notes struck together, a rest, the end.
+const TEMPLATE = "New tune\nC-2E-2G-2\tnotes struck together\n\ta rest\nC-3\nEND\n";
 
 function baseName() {
   if (openedName) return openedName;
@@ -502,15 +765,54 @@ let openedSong = null;
 // Imports the opened song with the choices beside it; false when it could
 // not be, with the reason said.
 function importSong() {
-  const { name, bytes } = openedSong;
+  const { name, bytes, kind } = openedSong;
   const shift = $("midi-shift").value.trim();
-  const result = vok.importSong(bytes, {
-    rowsPerBeat: +$("midi-rows").value, track: +$("midi-track").value || 0,
-    shift: shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0 });
+  const tracks = chosenTracks();
+  if (!tracks) { $("status").textContent = `${name}: check a ${kind} to take, or more.`; return false; }
+  const rows = +$("midi-rows").value;
+  const shiftTaken = shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0;
+  const result = vok.importSong(bytes, { rowsPerBeat: rows, tracks, shift: shiftTaken, name });
   if (result.error) { $("status").textContent = `${name}: ${result.error}`; return false; }
   setScore(result.score);
-  $("status").textContent = `${name}: ${result.summary}`;
+  // What was taken, said with what vok import did.
+  const taken = `${tracks.length ? `${kind}${tracks.length > 1 ? "s" : ""} ${tracks.join(", ")}` : `all ${kind}s`}, ` +
+    `${rows ? counted(rows, "row") + " a beat" : "the fitting grid"}, ` +
+    `${shiftTaken === "auto" ? "the automatic shift" : `a shift of ${shiftTaken}`}`;
+  $("status").textContent = `${name}: ${result.summary} (taken: ${taken})`;
   return true;
+}
+
+// The song's tracks or parts as vok import --list gives them, each with a
+// check box, all checked: those to take.
+function listSong(list) {
+  const shown = $("song-list");
+  shown.replaceChildren();
+  for (const line of list.replace(/\n$/, "").split("\n")) {
+    if (!line) continue;
+    const item = document.createElement("div");
+    item.className = "song-line";
+    const m = /^(?:track|part) (\d+):/.exec(line);
+    if (m) {
+      const label = document.createElement("label");
+      const box = document.createElement("input");
+      box.type = "checkbox";
+      box.checked = true;
+      box.value = m[1];
+      label.append(box, line);
+      item.append(label);
+    } else {
+      item.textContent = line;
+    }
+    shown.append(item);
+  }
+}
+
+// The tracks or parts checked: [] for all, null for none.
+function chosenTracks() {
+  const boxes = [...$("song-list").querySelectorAll("input[type=checkbox]")];
+  const checked = boxes.filter((b) => b.checked).map((b) => Number(b.value));
+  if (boxes.length && !checked.length) return null;
+  return checked.length === boxes.length ? [] : checked;
 }
 
 // True when the score in the editor may be replaced: it has no changes
@@ -530,9 +832,13 @@ async function openFile(file) {
       if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error}`; return; }
       song = unpacked.xml;
     }
-    openedSong = { name: file.name, bytes: song };
+    openedSong = { name: file.name, bytes: song, kind: kind === "midi" ? "track" : "part" };
+    // Each file starts from its own defaults: every track or part, the
+    // fitting grid, the automatic shift.
+    $("midi-rows").value = "0";
+    $("midi-shift").value = "auto";
     const listed = vok.songList(song);
-    $("song-list").textContent = listed.list || "";
+    listSong(listed.list || "");
     $("song-list").hidden = !listed.list;
     $("reimport").disabled = !listed.list;
     if (!importSong()) return;
@@ -552,7 +858,7 @@ async function openFile(file) {
     (bytes.length > 1000000 ? ` (${(bytes.length / 1e6).toFixed(1)} MB: a large score, so the page may be slow)` : "");
   }
   openedName = file.name.replace(/\.[^.]*$/, "") || file.name;
-  dirty = false;
+  setDirty(false);
 }
 
 // Playing: each hole a short tone with overtones, heard on small speakers
@@ -561,7 +867,26 @@ async function openFile(file) {
 // so that a change takes effect at once. The row that sounds is marked in the
 // picture, which follows it, and its line in the editor.
 let playing = null;
+let edits = 0;  // changes made to the text, so that what was found in it is looked for again
 const AHEAD = 0.25;  // seconds scheduled ahead of the sound
+
+// The line that sounds, marked in the editor without moving its cursor or
+// selection: a line decoration, following the text as it is edited.
+const sound = StateEffect.define();  // the line (from 1), or 0 for none
+const soundingLine = StateField.define({
+  create: () => Decoration.none,
+  update(marks, tr) {
+    marks = marks.map(tr.changes);
+    for (const e of tr.effects) {
+      if (!e.is(sound)) continue;
+      marks = e.value > 0 && e.value <= tr.state.doc.lines
+        ? Decoration.set([Decoration.line({ class: "cm-sounding" }).range(tr.state.doc.line(e.value).from)])
+        : Decoration.none;
+    }
+    return marks;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
 
 function tempoControls() {
   const bpm = Number($("bpm").value);
@@ -580,6 +905,7 @@ function stop(message = "Stopped.") {
   playing.context.close();
   playing.marker.remove();
   playing = null;
+  view.dispatch({ effects: sound.of(0) });
   // The focus goes with the button it was on, never to the page.
   const onStop = document.activeElement === $("stop");
   $("play").disabled = false;
@@ -612,7 +938,6 @@ function play() {
   if (rows.length === 0) return;
   const text = view.state.doc.toString();
   const timing = vok.timing(scoreBytes(text));
-  const lineOfRow = linesOfRows(text, rows.length);
   const context = new AudioContext();
   if (context.state !== "running") context.resume();
   // A tone with overtones: a fundamental and five partials, softer as they rise.
@@ -620,23 +945,24 @@ function play() {
   const wave = context.createPeriodicWave(real, new Float32Array(real.length));
   const marker = document.createElement("div");
   marker.className = "playing";
+  marker.setAttribute("aria-hidden", "true");
   marker.style.left = `${geometry.left}px`;
   marker.style.width = `${30 * geometry.laneWidth}px`;
   marker.style.height = `${geometry.rowHeight}px`;
   $("picture-content").append(marker);
   const state = { context, marker, frame: 0, timer: 0, next: 0, nextTime: context.currentTime + 0.05,
-                  tempo: 0, starts: [], shownRow: -1 };
+                  tempo: 0, starts: [], shownRow: -1, rows };
   playing = state;
   const base = timing.tempos[0].bpm;
   const schedule = () => {
     const set = tempoControls();
     if (!set) return;  // a value that makes no sense: keep what is scheduled, add nothing
-    while (state.next < rows.length && state.nextTime < context.currentTime + AHEAD) {
+    while (state.next < state.rows.length && state.nextTime < context.currentTime + AHEAD) {
       const r = state.next;
       while (state.tempo < timing.tempos.length && timing.tempos[state.tempo].row <= r) state.tempo++;
       const bpm = timing.tempos[state.tempo - 1].bpm * (set.bpm / base);
       const seconds = 60 / bpm / set.rows;
-      for (const k of rows[r]) tone(context, wave, geometry.lowestKey + k, state.nextTime, Math.min(0.3, seconds * 0.9));
+      for (const k of state.rows[r]) tone(context, wave, geometry.lowestKey + k, state.nextTime, Math.min(0.3, seconds * 0.9));
       state.starts.push(state.nextTime);
       state.nextTime += seconds;
       state.next++;
@@ -653,7 +979,7 @@ function play() {
     const now = context.currentTime;
     let row = state.shownRow;
     while (row + 1 < state.starts.length && state.starts[row + 1] <= now) row++;
-    if (state.next >= rows.length && now >= state.nextTime) { stop("Played to the end."); return; }
+    if (state.next >= state.rows.length && now >= state.nextTime) { stop("Played to the end."); return; }
     if (row !== state.shownRow && row >= 0) {
       state.shownRow = row;
       const y = geometry.top + row * geometry.rowHeight;
@@ -663,15 +989,35 @@ function play() {
       const shown = y * scale;  // in the box's pixels
       if (shown < box.scrollTop || shown > box.scrollTop + box.clientHeight - geometry.rowHeight * 3 * scale)
         box.scrollTop = Math.max(0, shown - box.clientHeight / 3);
-      const line = lineOfRow[row];
-      if (line && line <= view.state.doc.lines)
-        view.dispatch({ selection: { anchor: view.state.doc.line(line).from }, scrollIntoView: true });
-      $("status").dataset.row = String(row + 1);
+      // The line of the row as the text is now, marked; the editor is
+      // scrolled to it only while it is not being typed in.
+      if (state.seenEdits !== edits) { state.found = null; state.seenEdits = edits; }
+      state.found = lineOfRow(view.state.doc, row, state.found);
+      const line = state.found.line;
+      const effects = [sound.of(line)];
+      if (line && !view.hasFocus) effects.push(EditorView.scrollIntoView(view.state.doc.line(line).from, { y: "center" }));
+      view.dispatch({ effects });
     }
     playing.frame = requestAnimationFrame(step);
   };
   $("status").textContent = `Playing ${counted(rows.length, "row")}.`;
   step();
+}
+
+// The line (from 1) of row |row| (from 0) in |doc|: { line, row }, line 0
+// when there is none; looked for from |found|, what an earlier call found in
+// the same text, when it lies before, so that playing reads each line once.
+function lineOfRow(doc, row, found) {
+  let l = 1;
+  let r = -1;  // the header comes before the first row
+  if (found && found.line && found.row <= row) { l = found.line; r = found.row; }
+  while (r < row) {
+    if (++l > doc.lines) return { line: 0 };
+    const text = doc.line(l).text.replace(/\r$/, "");
+    if (text === "END") return { line: 0 };
+    if (!text.startsWith("TRANSPOSE")) r++;
+  }
+  return { line: l, row: r };
 }
 
 // The strip's figures and the paper, kept in the browser as they are set.
@@ -707,13 +1053,13 @@ function stripProfile() {
 // the paper set: { pdf }, or null after saying why not.
 function stripsPdf() {
   if (!current.converted) {
-    $("status").textContent = "The score has errors: mend them first, then print its strips.";
+    $("strip-status").textContent = "The score has errors: mend them first, then print its strips.";
     return null;
   }
   const made = vok.print(current.roll, scoreBytes(view.state.doc.toString()),
                          { profile: stripProfile(), paper: $("strip-paper").value });
   if (made.error !== undefined) {
-    $("status").textContent = `No strips: ${made.error || made.problem.message}`;
+    $("strip-status").textContent = `No strips: ${made.error || made.problem.message}`;
     return null;
   }
   return made;
@@ -724,13 +1070,35 @@ async function start() {
   if (!response.ok) throw new Error(`vok.wasm could not be loaded (${response.status} ${response.statusText})`);
   vok = await loadVok(await response.arrayBuffer());
   let kept = null;
+  let keptUnsaved = false;
   try {
     kept = localStorage.getItem(KEPT);
     oneCharacterAByte = kept !== null && localStorage.getItem(KEPT_BYTES) === "latin-1";
+    keptUnsaved = kept !== null && localStorage.getItem(KEPT_UNSAVED) === "yes";
   } catch { /* storage off */ }
+  // A link's score is read once: the address is cleared, so that a reload
+  // opens the work kept since. Work kept on the page that the link's score
+  // would replace is replaced only when the user says so.
   const linked = await scoreFromLink();
+  if (linked !== undefined) history.replaceState(null, "", location.pathname + location.search);
+  let opening = kept ?? example;
+  let linkSaid = "";
+  if (linked === null) {
+    linkSaid = "The link you followed holds no score that can be read (it may be cut short); the score kept on this page is open.";
+  } else if (linked !== undefined) {
+    const mine = kept === null || kept === linked || kept === example || !kept.trim() ||
+      confirm(linkQuestion(linked, kept));
+    if (mine) {
+      opening = linked;
+      oneCharacterAByte = false;
+      keptUnsaved = true;
+      linkSaid = `The score of the link you followed, "${scoreName(linked)}", is open.`;
+    } else {
+      linkSaid = `Your score "${scoreName(kept)}" is kept; the link's score "${scoreName(linked)}" was not opened.`;
+    }
+  }
   view = new EditorView({
-    doc: linked ?? kept ?? example,
+    doc: opening,
     parent: $("editor"),
     extensions: [
       // Tab types a tab, as a remark needs; Escape, then Tab, leaves the editor.
@@ -743,10 +1111,12 @@ async function start() {
       indentUnit.of("\t"),
       highlightWhitespace(),
       scoreLanguage,
+      syntaxHighlighting(classHighlighter),
+      soundingLine,
       lintGutter(),
       linter(check, { delay: 100 }),
       EditorView.updateListener.of((u) => {
-        if (u.docChanged) { dirty = true; keep(); }
+        if (u.docChanged) { edits++; if (!dirty) setDirty(true); else showTitle(); keep(); showUndo(); }
         if (u.selectionSet && !u.docChanged) markCursorRow();
       }),
       EditorView.contentAttributes.of({ "aria-label": "Score", "aria-multiline": "true" }),
@@ -755,27 +1125,48 @@ async function start() {
   // The scrolled part of the editor is reached by keyboard too.
   view.scrollDOM.tabIndex = 0;
   view.scrollDOM.setAttribute("aria-label", "The score, scrolled");
-  if (linked !== null) {
-    oneCharacterAByte = false;
-    $("status").textContent = "The score of the link you followed.";
-  }
+  setDirty(keptUnsaved);
+  if (opening === linked) keep();
+  if (linkSaid) $("status").textContent = linkSaid;
   geometry = vok.rows(vok.compile(encoder.encode("Geometry\nEND\n")).roll).geometry;
+  // On a narrow screen the picture starts fitted to the width.
+  // On a narrow screen the picture starts fitted to the width, and the
+  // choices for songs and strips start folded, so that the editor and the
+  // picture are both on the first screen.
+  if (matchMedia("(max-width: 700px)").matches) {
+    $("zoom").value = "fit";
+    for (const choices of document.querySelectorAll("details.choices")) choices.open = false;
+  }
   startWorker();
   await check(view);
+  $("open-button").addEventListener("click", () => $("open").click());
+  window.addEventListener("hashchange", followLink);
+  $("new-score").addEventListener("click", () => {
+    if (!mayReplace()) return;
+    setScore(TEMPLATE);
+    openedName = "";
+    setDirty(false);
+    $("status").textContent = "A new score: write its name on the first line, then a row of notes a line.";
+    view.dispatch({ selection: { anchor: 0, head: view.state.doc.line(1).length } });
+    view.focus();
+  });
   $("open").addEventListener("change", (e) => {
     if (e.target.files[0]) openFile(e.target.files[0]);
     e.target.value = "";  // so that the same file can be opened again
   });
   window.addEventListener("beforeunload", (e) => { if (dirty) { e.preventDefault(); e.returnValue = ""; } });
   $("share").addEventListener("click", async () => {
+    // The link is copied and shown beside the button, never put in the
+    // address, so that a reload opens the work done since.
     const link = await shareLink(view.state.doc.toString());
-    history.replaceState(null, "", link);
-    try { await navigator.clipboard.writeText(link); $("status").textContent = "A link to this score is copied; the address bar has it too."; }
-    catch { $("status").textContent = "The address bar now holds a link to this score."; }
+    $("share-link").value = link;
+    $("share-link").hidden = false;
+    try { await navigator.clipboard.writeText(link); $("status").textContent = "A link to this score is copied; it is beside the button too."; }
+    catch { $("status").textContent = "The link to this score is beside the button: copy it from there."; }
   });
   // Space plays and stops where the focus is not in the editor or a field; Escape stops.
   document.addEventListener("keydown", (e) => {
-    const inField = e.target.closest?.(".cm-editor, input, select, textarea, button, label");
+    const inField = e.target.closest?.(".cm-editor, input, select, textarea, button, label, #picture");
     if (e.key === "Escape" && playing) stop();
     else if (e.key === " " && !inField) { e.preventDefault(); if (playing) stop(); else play(); }
   });
@@ -793,8 +1184,11 @@ async function start() {
   $("download-roll").addEventListener("click", () => {
     if (current.converted) download(`${baseName()}.vok`, current.roll, "application/octet-stream");
   });
+  // The picture as it is shown: a score with errors as far as its rows go,
+  // its rows at fault marked; always the whole roll.
   $("download-svg").addEventListener("click", () =>
-    download(`${baseName()}.svg`, vok.draw(current.roll), "image/svg+xml"));
+    download(`${baseName()}.svg`, current.converted ? vok.draw(current.roll) : vok.drawScore(drawnBytes).picture,
+             "image/svg+xml"));
   $("picture").addEventListener("scroll", followView);
   $("zoom").addEventListener("change", applyZoom);
   window.addEventListener("resize", () => { if ($("zoom").value === "fit") applyZoom(); });
@@ -803,7 +1197,7 @@ async function start() {
   window.addEventListener("afterprint", () => { printing = false; drawPicture(); });
   $("download-score").addEventListener("click", () => {
     download(`${baseName()}.txt`, scoreBytes(view.state.doc.toString()), "text/plain");
-    dirty = false;
+    setDirty(false);
   });
   // The MIDI file of the roll, as vok midi writes it: at the score's own
   // tempo, its changes included, unless the controls say another.
@@ -829,29 +1223,38 @@ async function start() {
     const url = URL.createObjectURL(new Blob([made.pdf], { type: "application/pdf" }));
     const shown = window.open(url, "_blank");
     if (!shown) download(`${baseName()}.pdf`, made.pdf, "application/pdf");
-    $("status").textContent = shown
+    $("strip-status").textContent = shown
       ? "The strips are open in a new tab: print them at 100% (actual size), then the scale bar measures 50 mm."
       : "The strips are downloaded (the browser opened no tab): print them at 100% (actual size).";
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   });
   $("download-pdf").addEventListener("click", () => {
     const made = stripsPdf();
-    if (made) download(`${baseName()}.pdf`, made.pdf, "application/pdf");
+    if (made) {
+      download(`${baseName()}.pdf`, made.pdf, "application/pdf");
+      $("strip-status").textContent = "The strips are downloaded: print them at 100% (actual size).";
+    }
   });
   // The strip for a laser or vinyl cutter, as vok cut draws it, on the
   // strip the figures above give.
   $("download-cut").addEventListener("click", () => {
     if (!current.converted) return;
     const made = vok.cut(current.roll, scoreBytes(view.state.doc.toString()), { profile: stripProfile() });
-    if (made.error) $("status").textContent = made.error;
+    if (made.error) $("strip-status").textContent = made.error;
     else download(`${baseName()}.cut.svg`, made.svg, "image/svg+xml");
   });
   $("reimport").addEventListener("click", () => {
     if (!openedSong) return;
     if (!mayReplace()) return;
-    if (importSong()) dirty = false;
+    if (importSong()) setDirty(false);
   });
-  $("roll-image").addEventListener("click", goToRow);
+  $("picture-content").addEventListener("click", onPicture);
+  $("picture").addEventListener("keydown", onPictureKey);
+  $("picture").addEventListener("focus", () => { showGrid(); sayGrid(`Row ${grid.row + 1}, ${laneName(grid.lane)}: ${isPunched(view.state.doc, grid.row, grid.lane) ? "punched" : "not punched"}. The arrows move, Space punches.`); });
+  $("picture").addEventListener("blur", () => { $("grid-cursor").hidden = true; });
+  $("undo").addEventListener("click", () => { $("status").textContent = undone(); });
+  $("redo").addEventListener("click", () => { $("status").textContent = redone(); });
+  showUndo();
   $("play").addEventListener("click", play);
   $("stop").addEventListener("click", () => stop());
   window.vokPage = { vok, view, picture: () => picture, checkedInWorker: () => answeredByWorker, timing: async (text) => {

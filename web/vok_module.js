@@ -154,14 +154,24 @@ export async function loadVok(source) {
     },
     // rows, holes, lowest, highest, complete, errors
     figures(roll) { return JSON.parse(decoder.decode(call("vok_figures", bytesOf(roll)).output)); },
-    // The score that vok import makes of a MIDI file or MusicXML (track: the
-    // part; .mxl is unpacked first): { score, summary } or a failure.
-    importSong(bytes, { rowsPerBeat = 0, shift = "auto", track = 0 } = {}) {
+    // The same figures of the roll drawScore() draws for a score, errors and all.
+    scoreFigures(score) { return JSON.parse(decoder.decode(call("vok_score_figures", bytesOf(score)).output)); },
+    // The score that vok import makes of a MIDI file or MusicXML (tracks: the
+    // tracks or parts, from 1, all when none; .mxl is unpacked first; name:
+    // the file's, which names the score when the song does not): { score,
+    // summary } or a failure.
+    importSong(bytes, { rowsPerBeat = 0, shift = "auto", tracks = [], name = "" } = {}) {
       return guarded(() => {
         const buffer = put(bytes);
+        const nameBytes = new TextEncoder().encode(name);
+        const named = put(nameBytes);
+        const chosen = put(new Uint8Array(Int32Array.from(tracks).buffer));
         const auto = shift === "auto" ? 1 : 0;
-        const ok = e.vok_import(buffer, bytes.length, rowsPerBeat, auto, auto ? 0 : shift, track);
+        const ok = e.vok_import(buffer, bytes.length, rowsPerBeat, auto, auto ? 0 : shift, chosen, tracks.length,
+                                named, nameBytes.length);
         e.vok_free(buffer);
+        e.vok_free(named);
+        e.vok_free(chosen);
         if (!ok) return failure(told());
         const output = new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice();
         return { score: decoder.decode(output), summary: told() };

@@ -200,11 +200,10 @@ EXPORT(vok_draw_score) int vok_draw_score(const char* score, int size, int first
   return static_cast<int>(rows);
 }
 
-// The figures of a roll as JSON: rows, holes, lowest, highest, complete, errors.
-EXPORT(vok_figures) int vok_figures(const char* roll, int size) {
-  std::FILE* in = reading(roll, size);
-  const roll_summary s = summarize_roll(in, "roll", count_only);
-  std::fclose(in);
+namespace {
+
+// Writes the figures of |s| as JSON into the result.
+void write_figures(const roll_summary& s) {
   std::FILE* out = writing();
   std::fprintf(out,
                "{\"rows\":%ld,\"holes\":%ld,\"lowest\":\"%s\",\"highest\":\"%s\","
@@ -212,6 +211,35 @@ EXPORT(vok_figures) int vok_figures(const char* roll, int size) {
                s.rows, s.holes, s.lowest < 0 ? "" : note_table[s.lowest],
                s.highest < 0 ? "" : note_table[s.highest], s.complete ? "true" : "false", s.errors);
   std::fclose(out);
+}
+
+}  // namespace
+
+// The figures of a roll as JSON: rows, holes, lowest, highest, complete, errors.
+EXPORT(vok_figures) int vok_figures(const char* roll, int size) {
+  std::FILE* in = reading(roll, size);
+  const roll_summary s = summarize_roll(in, "roll", count_only);
+  std::fclose(in);
+  write_figures(s);
+  return 0;
+}
+
+// The figures of the roll vok_draw_score() draws for a score, errors and
+// all, as vok_figures() gives them: the figures of the picture shown.
+EXPORT(vok_score_figures) int vok_score_figures(const char* score, int size) {
+  char* roll_bytes = nullptr;
+  std::size_t roll_size = 0;
+  std::FILE* roll = open_memstream(&roll_bytes, &roll_size);
+  std::FILE* in = reading(score, size);
+  std::vector<long> faulty;
+  write_lenient_roll(in, roll, &faulty);
+  std::fclose(in);
+  std::fclose(roll);
+  std::FILE* drawn = reading(roll_bytes, static_cast<int>(roll_size));
+  const roll_summary s = summarize_roll(drawn, "roll", count_only);
+  std::fclose(drawn);
+  std::free(roll_bytes);
+  write_figures(s);
   return 0;
 }
 
@@ -252,11 +280,13 @@ bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts
 
 // The score vok import makes of a song (as read_song() reads it): rows per
 // beat (0 for the one that fits), the shift (when |shift_auto| is 0), the
-// track or part (0 for all); returns 1 when it wrote one, with the words of
-// what it did in vok_told(), or 0 with the problem there.
+// |track_count| tracks or parts |tracks| (from 1; all when none); the file's
+// name |name| (|name_size| bytes) names the score when the song does not.
+// Returns 1 when it wrote one, with the words of what it did in vok_told(),
+// or 0 with the problem there.
 EXPORT(vok_import)
 int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_auto, int shift,
-               int track) {
+               const int* tracks, int track_count, const char* name, int name_size) {
   midi_song song;
   musicxml_facts facts;
   if (!read_song(song_bytes, size, &song, &facts)) return 0;
@@ -264,7 +294,7 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
   options.rows_per_beat = rows_per_beat;
   options.shift_auto = shift_auto != 0;
   options.shift = shift;
-  if (track > 0) options.tracks.push_back(track);
+  for (int i = 0; i < track_count; ++i) options.tracks.push_back(tracks[i]);
   problem why;
   why.message = missing_choice(song, options);
   if (!why.message.empty()) {
@@ -273,7 +303,9 @@ int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_au
   }
   std::FILE* out = writing();
   import_summary summary;
-  const bool written = write_imported_score(song, "song", options, out, &summary, &why);
+  const std::string file_name =
+      name_size > 0 ? std::string(name, static_cast<std::size_t>(name_size)) : "song";
+  const bool written = write_imported_score(song, file_name.c_str(), options, out, &summary, &why);
   std::fclose(out);
   if (!written) return tell_problem(why);
   told = summary_words(summary);

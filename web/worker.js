@@ -12,10 +12,10 @@ const ready = fetch("vok.wasm").then((response) => {
 export function findings(vok, bytes) {
   const problems = vok.check(bytes);
   const compiled = vok.compile(bytes);
-  const figures = vok.figures(compiled.roll);
-  // A score with errors is drawn as far as its rows go.
-  const rows = compiled.converted ? figures.rows : vok.drawScore(bytes, 1, 1).rows;
-  return { problems, more: problems.more, compiled, figures, rows };
+  // A score with errors is drawn as far as its rows go, and its figures are
+  // those of the picture drawn.
+  const figures = compiled.converted ? vok.figures(compiled.roll) : vok.scoreFigures(bytes);
+  return { problems, more: problems.more, compiled, figures, rows: figures.rows };
 }
 
 if (typeof WorkerGlobalScope !== "undefined" && self instanceof WorkerGlobalScope) {
