@@ -149,16 +149,16 @@ def late_cases(vok, tally):
         problems.append(f"summary with --phase 0 {err!r}")
     out, err, status = imported(vok, late, "--phase", "x")
     expect(problems, "--phase x status", status, 2)
-    # The README's example, run as it shows it.
-    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md"), "rb") as f:
+    # The guide's example, run as it shows it.
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "guide.md"), "rb") as f:
         readme = f.read()
     shown = readme[readme.index(b"  $ vok import late.mid\n"):]
     shown = [line[2:] for line in shown[:shown.index(b"  ```")].split(b"\n")[1:] if line]
     f = Folder(vok)
     f.put("late.mid", late)
     out, err, status = f.run(["import", "late.mid"])
-    expect(problems, "the README's summary", err.split(b"\n")[:-1], shown)
-    expect(problems, "the README's score", f.read("late.txt").split(b"\n")[0],
+    expect(problems, "the guide's summary", err.split(b"\n")[:-1], shown)
+    expect(problems, "the guide's score", f.read("late.txt").split(b"\n")[0],
            b"late\ttempo 120 bpm, 4 rows per beat, from tick 20")
     tally.record("grid: a song 20 ticks late gets a grid from tick 20", problems)
 

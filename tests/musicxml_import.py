@@ -676,11 +676,11 @@ def check_tremolo_bounds(vok, tally):
 
 
 def documented_commands(vok, compiler, tally, data):
-    """The commands README shows for MusicXML, run as written on |data| (as
+    """The commands the guide shows for MusicXML, run as written on |data| (as
     song.musicxml and packed as song.mxl), each in a folder of its own: each
     writes the score it names, which vok_compiler converts."""
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    with open(os.path.join(top, "README.md"), encoding="utf-8") as f:
+    with open(os.path.join(top, "docs", "guide.md"), encoding="utf-8") as f:
         readme = f.read()
     section = readme[readme.index("## From a notation program"):]
     start = section.index("```sh\n") + 6
@@ -699,7 +699,7 @@ def documented_commands(vok, compiler, tally, data):
         for name in written:
             if runner.run(compiler, {name: made[name]}, [name])[2] != 0:
                 problems.append(f"{' '.join(command)}: vok_compiler refuses {name}")
-    tally.record("the commands README shows for MusicXML", problems)
+    tally.record("the commands the guide shows for MusicXML", problems)
 
 
 def check_case(vok, compiler, data, options, expected, name="song.musicxml"):

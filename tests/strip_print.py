@@ -535,15 +535,15 @@ def memory_case(vok, tally):
 
 
 def documented_cases(vok, tally):
-    """The commands README and the manual page show, run as written, in order."""
+    """The commands the guide and the manual page show, run as written, in order."""
     top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-    readme = runner.read_file(os.path.join(top, "README.md")).decode()
+    readme = runner.read_file(os.path.join(top, "docs", "guide.md")).decode()
     section = readme[readme.index("## Strips to print and punch"):]
     block = section[section.index("```sh\n") + 6:section.index("```\n", section.index("```sh\n") + 6)]
     manual = runner.read_file(os.path.join(top, "docs", "vok.1")).decode()
     example = manual[manual.index("Strips to print at 100% and punch:"):]
     example = example[example.index(".nf\n") + 4:example.index(".fi\n")].replace("\\-", "-")
-    for where, text in (("README", block), ("vok.1", example)):
+    for where, text in (("docs/guide.md", block), ("vok.1", example)):
         problems = []
         commands = [line.split("#")[0].split() for line in text.splitlines() if line.strip()]
         if len(commands) < 3 or any(c[:2] != ["vok", "print"] for c in commands):

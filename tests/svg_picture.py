@@ -1,5 +1,5 @@
 """The picture of the example roll: `vok svg` draws it as the copy kept in
-docs/ shows it (so README's picture is current), and a real renderer
+docs/ shows it (so the guide's picture is current), and a real renderer
 (rsvg-convert, Debian's librsvg2-bin) turns it into pixels in which a hole is
 dark and an empty place of the strip is light."""
 

@@ -322,7 +322,7 @@ def json_cases(vok, tally):
 
 
 # (a score, the codes of its problems in order): each kind of problem the
-# check finds, by the name README lists it under.
+# check finds, by the name the guide lists it under.
 CODE_CASES = [
     ("T\n" + "C-2" * 43 + "\nEND\n", ["text-past-127", "note-twice", "short-token"]),
     ("T\n" + "D-2" * 340 + "\nEND\n", ["text-past-127", "line-over-998", "note-twice",
@@ -365,13 +365,13 @@ def code_cases(vok, tally):
                              capture_output=True).stdout
         got = [json.loads(line)["code"] for line in out.decode().splitlines()]
         tally.record(f"json: codes {', '.join(codes)}", [] if got == codes else [repr(got)])
-    # README lists each code these cases give, and those the check gives
+    # The guide lists each code these cases give, and those the check gives
     # only of a file it cannot read, and no others.
-    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "README.md")
+    readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "guide.md")
     with open(readme, encoding="utf-8") as f:
         listed = set(re.findall(r"^\| `([a-z0-9-]+)` \|", f.read(), re.M))
     given = {code for _, codes in CODE_CASES for code in codes} | {"unreadable"}
-    tally.record("json: README lists every code", [] if listed == given else
+    tally.record("json: the guide lists every code", [] if listed == given else
                  [f"not listed {sorted(given - listed)}, not given {sorted(listed - given)}"])
 
 

@@ -141,7 +141,7 @@ def geometry_cases(vok, compiler, tally):
         # what, input name, bytes, options, rows a beat, bed, kerf, pieces
         ("the example score", "ode.txt", example, [], 1, 300, 0, 2),
         ("the example's roll", "ode.vok", example_roll, [], 1, 300, 0, 2),
-        ("the README's command: a bed of 300 mm, a kerf of 0.2 mm", "song.vok", example_roll,
+        ("the guide's command: a bed of 300 mm, a kerf of 0.2 mm", "song.vok", example_roll,
          ["--bed", "300", "--kerf", "0.2"], 1, 300, 0.2, 2),
         ("every note, and each alone", "every.txt", every, [], 1, 300, 0, 1),
         ("a bed that holds 37 rows exactly", "ode.vok", example_roll, ["--bed", "296"], 1, 296, 0, 2),

@@ -1,7 +1,7 @@
 """vok diff and rolls under version control: two rolls, two scores or one of
 each compared row by row (the rows that differ, the notes added and removed,
 the bar from the score's remarks, --stat, the exit status 0, 1 or 2), and
-real git with the README's two lines, showing a roll's change as notes.
+real git with the guide's two lines, showing a roll's change as notes.
 """
 
 import os
@@ -112,7 +112,7 @@ def git_cases(vok, compiler, tally):
                    GIT_COMMITTER_EMAIL="t@example.org")
         git = ["git", "-c", "init.defaultBranch=main"]
         f.run(git + ["init", "-q"], env=env)
-        # The README's two lines.
+        # The guide's two lines.
         f.put(".gitattributes", b"*.vok diff=vok\n")
         f.run(["git", "config", "diff.vok.textconv", f"{vok} score"], env=env)
         f.put("song.txt", A)

@@ -470,11 +470,11 @@ def check_help_and_docs(vok, tally):
     problems = [] if status == 0 and len(widths) == 1 else [f"show gives {out!r}"]
     width = f"{max(widths, default=0)} columns".encode()
     help_show = runner.run(vok, {}, ["help", "show"])[0]
-    with open(os.path.join(TOP, "README.md"), "rb") as f:
+    with open(os.path.join(TOP, "docs", "guide.md"), "rb") as f:
         readme = f.read()
     with open(os.path.join(TOP, "docs", "vok.1"), "rb") as f:
         manual = f.read().replace(b"\n", b" ")
-    for where, text in (("vok help show", help_show), ("README.md", readme), ("vok(1)", manual)):
+    for where, text in (("vok help show", help_show), ("docs/guide.md", readme), ("vok(1)", manual)):
         if width not in text:
             problems.append(f"{where} does not say show is {width.decode()} wide")
         for other in (b"40 columns", b"80 columns"):

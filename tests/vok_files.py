@@ -173,7 +173,7 @@ def case_replace_rule(vok, tally):
 
 
 def case_readme_recipe_twice(vok, tally):
-    """MIDI to a score, a roll and back, as the README does it, twice."""
+    """MIDI to a score, a roll and back, as the guide does it, twice."""
     f = Folder(vok)
     f.put("song.mid", SONG)
     problems = []
@@ -187,7 +187,7 @@ def case_readme_recipe_twice(vok, tally):
         f.run(command)
     expect(problems, "files after the second run", f.listing(), first)
     expect(problems, "the user's song.mid", f.read("song.mid"), SONG)
-    tally.record("the README's recipe run twice loses nothing", problems)
+    tally.record("the guide's recipe run twice loses nothing", problems)
 
 
 def case_links_and_permissions(vok, tally):

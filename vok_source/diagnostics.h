@@ -27,7 +27,7 @@ struct problem {
   long end_column = 0;  // just past the text at fault; column when it names a place
   severity kind = severity::error;
   // The kind of problem, a short name that stays the same from one release
-  // to the next whatever the words ("not-a-note", "no-end"; README lists them).
+  // to the next whatever the words ("not-a-note", "no-end"; docs/guide.md lists them).
   const char* code = "";
   std::string message;    // the whole text, the hint included
   std::string hint;       // the advice in it, alone; empty when there is none

@@ -647,7 +647,7 @@ const command commands[] = {
      define_diff, run_diff},
     {"lsp", nullptr, false, exit_problem,
      "serve editors as a language server on standard input and output",
-     "Example: vok lsp (started by the editor; see the README)", define_lsp, run_lsp},
+     "Example: vok lsp (started by the editor; see docs/editors.md)", define_lsp, run_lsp},
     {"midi", "roll file or score", false, exit_problem,
      "turn a roll (or a score) into a MIDI file to listen to",
      "Example: vok midi song.vok --bpm 120 (writes song.mid)", define_midi, run_midi},

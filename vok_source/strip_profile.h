@@ -4,7 +4,7 @@
 // profile may be read from a small JSON file that owners of other strips
 // share, such as {"width": 70, "lane_pitch": 2, "beat": 8}.
 // The repeat figure is half a beat: on the usual strip a note a quarter beat
-// after the same note is not played (README, the comb's limit, gives the
+// after the same note is not played (docs/guide.md, the comb's limit, gives the
 // source).
 #ifndef VOK_STRIP_PROFILE_H
 #define VOK_STRIP_PROFILE_H
