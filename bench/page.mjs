@@ -4,8 +4,9 @@
 //   and the longest task while typing;
 // - a score of 100,000 errors: the longest task after a keystroke;
 // - a 200,000-line score opened as a file, until it is checked and drawn;
-// - 20,000 rows played at 1000 beats a minute and 64 rows a beat: how long
-//   they take against the time they should take, on the audio clock.
+// - 20,000 rows played at 1000 beats a minute and 64 rows a beat: the
+//   longest task on pressing Play, and how long they take against the time
+//   they should take, on the audio clock.
 //
 //   cmake --build build --target page && node bench/page.mjs [--page build/web]
 import fs from "node:fs";
@@ -36,7 +37,9 @@ try {
   const page = await browser.newPage({ viewport: { width: 1300, height: 900 } });
   page.on("dialog", (d) => d.accept());  // replacing the edited score
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  await page.waitForSelector("body[data-ready=yes]");
+  // Ready when the problems of the example are listed; the editor is reached
+  // through the DOM, as the page ships nothing for tests.
+  await page.getByText(/^None: vok_compiler converts this score\.$|^Line \d+/).first().waitFor();
   const score = (lines) => {
     const text = ["Bench"];
     for (let i = 0; i < lines; i++) text.push(["C-2E-2G-2", "D-3", "F#3A-3", "", "G-1C-4\tremark"][i % 5]);
@@ -46,7 +49,7 @@ try {
 
   // Typing into 20,000 lines: each keystroke until the figures change and a
   // frame is painted; the longest task meanwhile.
-  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), score(20000));
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), score(20000));
   await page.waitForFunction(() => /^20000 rows/.test(document.getElementById("figures").textContent));
   await page.evaluate(() => {
     window.longest = 0;
@@ -56,7 +59,7 @@ try {
   const keystrokes = [];
   for (let i = 0; i < 10; i++) {
     keystrokes.push(await page.evaluate((n) => new Promise((resolve) => {
-      const v = window.vokPage.view;
+      const v = document.querySelector(".cm-content").cmTile.root.view;
       const before = document.getElementById("figures").textContent;
       const start = performance.now();
       v.dispatch({ changes: { from: v.state.doc.line(3).from, insert: n % 2 ? "" : "C-3" } });
@@ -73,10 +76,10 @@ try {
 
   // A score of 100,000 errors: the longest task after a keystroke.
   const wrong = ["Wrong"].concat(Array(100000).fill("H-2"), ["END", ""]).join("\n");
-  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), wrong);
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), wrong);
   await page.waitForFunction(() => /more problems/.test(document.getElementById("problems").textContent), null, { timeout: 60000 });
   await page.evaluate(() => { window.longest = 0; });
-  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: v.state.doc.line(2).from, insert: "C-2" } }); });
+  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.line(2).from, insert: "C-2" } }); });
   await page.waitForTimeout(2000);
   figure("100,000 errors: the longest task after a keystroke", `${(await page.evaluate(() => window.longest)).toFixed(0)} ms`);
 
@@ -90,12 +93,17 @@ try {
   figure("200,000 lines opened as a file, until checked and drawn", `${(took + opened).toFixed(0)} ms`);
 
   // Playing 20,000 rows at 1000 beats a minute and 64 rows a beat.
-  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), score(20000));
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), score(20000));
   await page.waitForFunction(() => /^20000 rows/.test(document.getElementById("figures").textContent));
   await page.fill("#bpm", "1000");
   await page.fill("#rows-per-beat", "64");
+  await page.evaluate(() => { window.longest = 0; });
   const start = Date.now();
   await page.click("#play");
+  await page.waitForSelector("#picture .playing");
+  await page.waitForTimeout(500);
+  const pressed = await page.evaluate(() => window.longest);
+  figure("20,000 rows: the longest task on pressing Play (over 50 ms)", pressed ? `${pressed.toFixed(0)} ms` : "none over 50 ms");
   await page.waitForFunction(() => /Played to the end/.test(document.getElementById("status").textContent), null, { timeout: 120000 });
   const seconds = (Date.now() - start) / 1000;
   figure("20,000 rows at 1000 bpm, 64 rows a beat: played in", `${seconds.toFixed(1)} s (the tempo gives ${(20000 / (1000 * 64 / 60)).toFixed(1)} s)`);

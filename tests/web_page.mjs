@@ -53,6 +53,21 @@ function pictureHoles(svg) {
 }
 
 // What vok_compiler writes for a score, run as a user runs it.
+// Ready as a user sees it: the problems of the score open are listed.
+const ready = (p, timeout) =>
+  p.getByText(/^None: vok_compiler converts this score\.$|^Line \d+/).first().waitFor({ timeout });
+
+// The page's module, loaded into the page by the test itself (the page
+// ships nothing for tests): window.testVok, the calls vok_module.js offers.
+const moduleSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "web", "vok_module.js"), "utf8")
+  .replace(/^export /gm, "");
+async function withVok(p) {
+  if (await p.evaluate(() => !!window.testVok)) return;
+  await p.addScriptTag({ type: "module",
+                         content: `${moduleSource}\nwindow.testVok = await loadVok(await (await fetch("vok.wasm")).arrayBuffer());` });
+  await p.waitForFunction(() => !!window.testVok);
+}
+
 function compiled(score) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "vok_web_"));
   fs.writeFileSync(path.join(folder, "song.txt"), score);
@@ -96,14 +111,34 @@ try {
   page.on("dialog", (d) => { dialogs.push(d.message()); d.accept(); });
   const t0 = Date.now();
   await page.goto(address);
-  await page.waitForSelector("body[data-ready=yes]", { timeout: 20000 });
+  await ready(page, 20000);
   const loaded = Date.now() - t0;
+  // Nothing for tests is shipped: no global the page adds to a blank page's,
+  // and no hook named in the built files.
+  // (Another document of the same origin, where the same interfaces exist.)
+  const blank = await context.newPage();
+  await blank.goto(`${address}style.css`);
+  const blankGlobals = await blank.evaluate(() => Object.getOwnPropertyNames(window));
+  await blank.close();
+  const added = await page.evaluate((known) => Object.getOwnPropertyNames(window).filter((n) => !known.includes(n)), blankGlobals);
+  const hooks = fs.readdirSync(page_folder).filter((f) => /\.(js|html)$/.test(f))
+    .filter((f) => /vokPage|window\.vok|checkedInWorker|dataset\.ready|data-ready/.test(fs.readFileSync(path.join(page_folder, f), "utf8")));
+  record("the page ships no test hook: no global of its own, none named in its files",
+         added.length === 0 && hooks.length === 0 ? [] : [JSON.stringify(added), JSON.stringify(hooks)]);
   // Times are figures to read, not checks: a busy machine moves them.
   record(`the module loads from a local server (in ${loaded} ms)`, []);
-  const editorText = () => page.evaluate(() => window.vokPage.view.state.doc.toString());
+  const editorText = () => page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.toString());
   const example = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.txt"), "utf8");
-  const inWorker = await page.evaluate(() => window.vokPage.checkedInWorker());
-  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: v.state.doc.length, insert: "" } }); });
+  // The worker's answers, counted in the worker by the test: a change typed
+  // and undone is checked there.
+  const worker = page.workers().find((w) => /worker\.js$/.test(w.url()));
+  if (worker) {
+    await worker.evaluate(() => { const answer = self.onmessage; self.answered = 0; self.onmessage = (m) => { self.answered++; return answer(m); }; });
+  }
+  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.length, insert: "C-2\n" } }); });
+  await page.waitForTimeout(300);
+  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.length - 4, to: v.state.doc.length } }); });
+  const inWorker = worker ? await worker.evaluate(() => self.answered) : 0;
   record("the score is checked and converted in a worker, off the typing's way",
          inWorker >= 1 ? [] : [`${inWorker} checks answered by the worker`]);
   record("the example score is loaded on the first visit", (await editorText()) === example ? [] : ["another text"]);
@@ -143,10 +178,10 @@ try {
   const gutter = await page.$$eval(".cm-lint-marker-error", (r) => r.length);
   record("each error is marked in the text and in the gutter", marked === 3 && gutter === 3 ? [] : [`${marked} marks, ${gutter} in the gutter`]);
   await page.click("#problems li:nth-child(2) button:first-child");
-  const line = await page.evaluate(() => { const v = window.vokPage.view; return v.state.doc.lineAt(v.state.selection.main.head).number; });
+  const line = await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; return v.state.doc.lineAt(v.state.selection.main.head).number; });
   record("a problem in the list jumps to its place", line === 4 ? [] : [`line ${line}`]);
   record("the roll of a score with errors cannot be downloaded", (await page.isDisabled("#download-roll")) ? [] : ["enabled"]);
-  const sketch = await page.evaluate(() => window.vokPage.picture());
+  const sketch = await page.evaluate(async () => (await fetch(document.getElementById("roll-image").src)).text());
   const faultRows = [...sketch.matchAll(/class="fault" data-row="(\d+)"/g)].map((m) => +m[1]);
   const drawnHoles = pictureHoles(sketch);
   record("a score with errors is drawn whole, its rows at fault marked",
@@ -154,14 +189,14 @@ try {
            ? [] : [JSON.stringify(faultRows), JSON.stringify(drawnHoles)]);
   const fixButtons = await page.$$eval("#problems li button.fix", (b) => b.length);
   await page.click("#problems li:nth-child(2) button.fix");
-  await page.waitForFunction(() => window.vokPage.view.state.doc.line(4).text === "C-2", null, { timeout: 5000 }).catch(() => {});
-  const fixedLine = await page.evaluate(() => window.vokPage.view.state.doc.line(4).text);
+  await page.waitForFunction(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.line(4).text === "C-2", null, { timeout: 5000 }).catch(() => {});
+  const fixedLine = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.line(4).text);
   record("a problem's fix is offered and made, as vok check --fix makes it",
          fixButtons === 1 && fixedLine === "C-2" ? [] : [`${fixButtons} fix buttons, line 4 '${fixedLine}'`]);
 
   // Fixing them, and downloading the roll.
   const fixed = "Typed tune\nC-2E-2\nG-2\nC-2\nTRANSPOSE,1\nB-3\nEND\n";
-  await page.evaluate((text) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: text } }); }, fixed);
+  await page.evaluate((text) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: text } }); }, fixed);
   await page.waitForFunction(() => document.querySelector("#problems li") && !document.querySelector("#problems li button"), null, { timeout: 5000 });
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-roll")]);
   const downloaded = fs.readFileSync(await download.path());
@@ -173,15 +208,15 @@ try {
   const rollFile = path.join(folder, "ode.vok");
   fs.copyFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.vok"), rollFile);
   await page.setInputFiles("#open", rollFile);
-  await page.waitForFunction(() => window.vokPage.view.state.doc.line(1).text.startsWith("Ode to Joy"), null, { timeout: 5000 });
+  await page.waitForFunction(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.line(1).text.startsWith("Ode to Joy"), null, { timeout: 5000 });
   const decompiled = execFileSync(vokProgram, ["score", rollFile]).toString();
   record("an opened roll is decompiled into the editor, as vok score does", (await editorText()) === decompiled ? [] : ["another score"]);
   record("opening a file over an edited score asks first",
          dialogs.length === 1 && /Replace the score/.test(dialogs[0]) ? [] : [JSON.stringify(dialogs)]);
   // The same file again: opened again (after an edit, so that it shows).
-  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, insert: "x" } }); });
+  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, insert: "x" } }); });
   await page.setInputFiles("#open", rollFile);
-  await page.waitForFunction(() => !window.vokPage.view.state.doc.toString().startsWith("x"), null, { timeout: 5000 }).catch(() => {});
+  await page.waitForFunction(() => !document.querySelector(".cm-content").cmTile.root.view.state.doc.toString().startsWith("x"), null, { timeout: 5000 }).catch(() => {});
   record("the same file can be opened again", (await editorText()) === decompiled ? [] : ["not opened again"]);
   // Downloads are named after the opened file, in any script.
   const named = path.join(folder, "Ода к радости.vok");
@@ -205,9 +240,9 @@ try {
   // The cursor's row is marked in the picture, and a click on a row puts the
   // cursor on its line.
   const rowsScore = "Rows\nC-2\nTRANSPOSE,2\nD-2\nE-2\tthird row\nEND\n";
-  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), rowsScore);
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), rowsScore);
   await page.waitForTimeout(400);
-  const placeCursor = (line) => page.evaluate((l) => window.vokPage.view.dispatch({ selection: { anchor: window.vokPage.view.state.doc.line(l).from } }), line);
+  const placeCursor = (line) => page.evaluate((l) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ selection: { anchor: document.querySelector(".cm-content").cmTile.root.view.state.doc.line(l).from } }), line);
   const cursorRow = () => page.$eval("#cursor-row", (m) => (m.hidden ? null : +m.dataset.row));
   const marks = [];
   for (const [line, row] of [[1, null], [2, 1], [3, null], [4, 2], [5, 3], [6, null]]) {
@@ -222,7 +257,8 @@ try {
   const cliEmpty = spawnSync(vokProgram, ["check", "--format", "json", emptyFile]).stdout.toString().trim().split("\n")
     .map((l) => JSON.parse(l)).map((p) => [p.line, p.column, p.severity, p.message, p.fixes.map((f) => [f.line, f.column, f.end_column, f.replacement])]);
   fs.unlinkSync(emptyFile);
-  const pageEmpty = await page.evaluate(() => window.vokPage.vok.check(new Uint8Array(0))
+  await withVok(page);
+  const pageEmpty = await page.evaluate(() => window.testVok.check(new Uint8Array(0))
     .map((p) => [p.line, p.column, p.severity, p.message, p.fix.map((f) => [f.line, f.column, f.endColumn, f.text])]));
   record("an empty score has the problem vok check finds in an empty file",
          cliEmpty.length === 1 && JSON.stringify(pageEmpty) === JSON.stringify(cliEmpty) ? [] : [JSON.stringify(pageEmpty), JSON.stringify(cliEmpty)]);
@@ -233,15 +269,16 @@ try {
   const cliFast = spawnSync(vokProgram, ["check", "--format", "json", fastFile]).stdout.toString().trim().split("\n")
     .map((l) => JSON.parse(l)).map((p) => [p.line, p.column, p.severity, p.message, p.fixes.map((f) => [f.line, f.column, f.end_column, f.replacement])]);
   fs.unlinkSync(fastFile);
-  const pageFast = await page.evaluate((text) => window.vokPage.vok.check(new TextEncoder().encode(text))
+  const pageFast = await page.evaluate((text) => window.testVok.check(new TextEncoder().encode(text))
     .map((p) => [p.line, p.column, p.severity, p.message, p.fix.map((f) => [f.line, f.column, f.endColumn, f.text])]), fastScore);
   record("a note struck again too soon: the page's check warns as vok check does, with the same fix",
          cliFast.length === 1 && JSON.stringify(pageFast) === JSON.stringify(cliFast) ? [] : [JSON.stringify(pageFast), JSON.stringify(cliFast)]);
-  const geometryOfPage = await page.evaluate(() => window.vokPage.vok.rows(window.vokPage.vok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry);
+  await withVok(page);
+  const geometryOfPage = await page.evaluate(() => window.testVok.rows(window.testVok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry);
   const image = await page.$("#roll-image");
   const box = await image.boundingBox();
   await page.mouse.click(box.x + geometryOfPage.left - 10, box.y + geometryOfPage.top + 2.5 * geometryOfPage.rowHeight);
-  const cursorLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
+  const cursorLine = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.lineAt(document.querySelector(".cm-content").cmTile.root.view.state.selection.main.head).number);
   record("a click on the third row puts the cursor on its line", cursorLine === 5 && (await cursorRow()) === 3 ? [] : [`line ${cursorLine}`]);
   // Zoom: a factor, or the box's width; the click finds its row at any zoom.
   const sizes = [];
@@ -258,7 +295,7 @@ try {
     if (zoom === "2") {
       const zoomedBox = await image.boundingBox();
       await page.mouse.click(zoomedBox.x + (geometryOfPage.left - 10) * 2, zoomedBox.y + (geometryOfPage.top + 1.5 * geometryOfPage.rowHeight) * 2);
-      const zoomedLine = await page.evaluate(() => window.vokPage.view.state.doc.lineAt(window.vokPage.view.state.selection.main.head).number);
+      const zoomedLine = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.lineAt(document.querySelector(".cm-content").cmTile.root.view.state.selection.main.head).number);
       if (zoomedLine !== 4) sizes.push(`at 200% a click on the second row went to line ${zoomedLine}`);
     }
   }
@@ -266,17 +303,17 @@ try {
   record("the picture zooms by a factor or to the width, and a click finds its row at any zoom", sizes);
 
   // Beat and bar lines from the score's remarks (as vok import writes them).
-  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }),
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }),
                       "Beats\ttempo 100 bpm, 2 rows per beat\nC-2\tbar 1\n\nE-2\n\nG-2\tbar 2\n\nEND\n");
   await page.waitForTimeout(400);
-  const lines = await page.evaluate(() => [...window.vokPage.picture().matchAll(/class="(bar|beat)" data-row="(\d+)"/g)].map((m) => `${m[1]}${m[2]}`));
+  const lines = await page.evaluate(async () => [...(await (await fetch(document.getElementById("roll-image").src)).text()).matchAll(/class="(bar|beat)" data-row="(\d+)"/g)].map((m) => `${m[1]}${m[2]}`));
   record("bar lines at the bars the remarks name, beat lines at each beat",
          JSON.stringify(lines) === '["bar1","beat3","bar5"]' ? [] : [JSON.stringify(lines)]);
 
   // The MIDI download: what vok midi writes for the score, at its own tempo
   // and its changes, or at the tempo the controls are set to.
   const timed = "Timed song\ttempo 90 bpm, 2 rows per beat\nC-2\nE-2\tbar 2, tempo 120 bpm\nG-2\nEND\n";
-  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), timed);
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), timed);
   await page.fill("#bpm", "90");
   await page.fill("#rows-per-beat", "2");
   await page.waitForTimeout(400);
@@ -295,7 +332,7 @@ try {
   // are what vok print writes for the score and the strip set on the page;
   // the figures are kept.
   const strips = "Strips\ttempo 100 bpm, 2 rows per beat\nC-2E-2\tbar 1\nG-2\nC-3\tbar 2\nE-3G-3\nEND\n";
-  await page.evaluate((t) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: t } }), strips);
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), strips);
   await page.waitForTimeout(400);
   const stripsFile = path.join(folder, "strips.txt");
   fs.writeFileSync(stripsFile, strips);
@@ -345,7 +382,7 @@ try {
   record("the cutter's drawing is made on the strip set on the page, as vok cut draws it",
          fs.readFileSync(await tenCut.path()).equals(vokTenCut) ? [] : [tenCut.suggestedFilename()]);
   await page.reload();
-  await page.waitForSelector("body[data-ready=yes]", { timeout: 20000 });
+  await ready(page, 20000);
   const keptFigures = [await page.getByLabel("Paper for the strips").inputValue()];
   for (const label of ["Strip width in millimetres", "Lane pitch in millimetres", "Beat length in millimetres", "Hole width in millimetres"])
     keptFigures.push(await page.getByLabel(label).inputValue());
@@ -542,32 +579,45 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   for (let i = 0; i < 2000; i++) big.push(["C-2E-2G-2", "D-3", "F#3A-3", "", "G-1C-4\tremark"][i % 5]);
   big.push("END");
   const times = [];
-  for (let i = 0; i < 5; i++) times.push(await page.evaluate((t) => window.vokPage.timing(t), big.join("\n") + "\n"));
+  // From the text set to its figures shown, each time after the example's.
+  for (let i = 0; i < 5; i++) {
+    for (const text of [example, big.join("\n") + "\n"]) {
+      const shown = await page.textContent("#figures");
+      const t0 = Date.now();
+      await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, text);
+      await page.waitForFunction((f) => document.getElementById("figures").textContent !== f, shown, { timeout: 10000 }).catch(() => {});
+      if (text !== example) times.push(Date.now() - t0);
+    }
+  }
   const best = Math.min(...times);
-  const drawnRows = new Set(pictureHoles(await page.evaluate(() => window.vokPage.picture())).map((h) => h.split(":")[0])).size;
+  const drawnRows = new Set(pictureHoles(await page.evaluate(async () => (await fetch(document.getElementById("roll-image").src)).text())).map((h) => h.split(":")[0])).size;
   record(`2,000 lines are checked and drawn (in ${best.toFixed(1)} ms)`,
          drawnRows > 1000 ? [] : [`${drawnRows} rows drawn`]);
 
   // A roll of 200,000 rows: only the rows near the view are drawn, placed
   // where they lie in the whole picture, and drawn anew as the view moves.
-  const before = await page.evaluate(() => window.vokPage.view.state.doc.toString());
-  const setDoc = (t) => page.evaluate((text) => window.vokPage.view.dispatch({ changes: { from: 0, to: window.vokPage.view.state.doc.length, insert: text } }), t);
+  const before = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.toString());
+  const setDoc = (t) => page.evaluate((text) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: text } }), t);
   const huge = ["Huge"];
   for (let i = 0; i < 200000; i++) huge.push(["C-2", "E-2G-2", ""][i % 3]);
   huge.push("END");
   await setDoc(huge.join("\n") + "\n");
   await page.waitForFunction(() => /^200000 rows/.test(document.getElementById("figures").textContent), null, { timeout: 30000 });
-  const drawnOf = () => page.evaluate(() => {
-    const svg = window.vokPage.picture();
+  const drawnOf = () => page.evaluate(async () => {
+    const svg = await (await fetch(document.getElementById("roll-image").src)).text();
     return { bytes: svg.length, first: +/data-first-row="(\d+)"/.exec(svg)[1], rows: +/data-rows="(\d+)"/.exec(svg)[1],
              top: document.getElementById("roll-image").offsetTop };
   });
   const near = await drawnOf();
   record("a roll of 200,000 rows is drawn near the view only",
          near.first === 1 && near.rows < 2000 && near.bytes < 200000 ? [] : [JSON.stringify(near)]);
-  const rowHeight = await page.evaluate(() => window.vokPage.vok.rows(window.vokPage.vok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry.rowHeight);
+  await withVok(page);
+  const rowHeight = await page.evaluate(() => window.testVok.rows(window.testVok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry.rowHeight);
   await page.$eval("#picture", (b) => { b.scrollTop = b.scrollHeight / 2; });
-  await page.waitForFunction(() => +/data-first-row="(\d+)"/.exec(window.vokPage.picture())[1] > 1, null, { timeout: 5000 }).catch(() => {});
+  await page.waitForFunction(async () => {
+    // (A picture drawn anew meanwhile lets go of the one being read.)
+    try { return +/data-first-row="(\d+)"/.exec(await (await fetch(document.getElementById("roll-image").src)).text())[1] > 1; } catch { return false; }
+  }, null, { timeout: 5000 }).catch(() => {});
   const middle = await drawnOf();
   const shownRow = await page.$eval("#picture", (b) => b.scrollTop);
   const inView = Math.floor(shownRow / rowHeight);
@@ -590,7 +640,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   await page.evaluate(() => navigator.serviceWorker.ready);
   await context.setOffline(true);
   await page.reload();
-  const offline = await page.waitForSelector("body[data-ready=yes]", { timeout: 10000 }).then(() => true, () => false);
+  const offline = await ready(page, 10000).then(() => true, () => false);
   record("once loaded, the page opens again without a network", offline ? [] : ["it did not load"]);
   await context.setOffline(false);
 
@@ -599,7 +649,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   record("every control has a label", labels.length === 0 ? [] : labels);
   record("no script error on the page", errors.length === 0 ? [] : errors);
   // The editor for this format: Tab types a tab; Escape, then Tab, leaves it.
-  await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "My tune" } }); });
+  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "My tune" } }); });
   await page.click(".cm-content");
   await page.keyboard.press("End");
   await page.keyboard.press("Tab");
@@ -614,34 +664,35 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
 
   // Work kept: the score is there again after a reload; a share link carries it.
   const kept = "Kept tune\nC-2\nEND\n";
-  await page.evaluate((t) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, kept);
+  await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, kept);
   await page.waitForTimeout(500);
   await page.reload();
-  await page.waitForSelector("body[data-ready=yes]", { timeout: 10000 });
+  await ready(page, 10000);
   record("the score is kept across a reload", (await editorText()) === kept ? [] : [await editorText()]);
   await page.click("#share");
   await page.getByLabel("Link to this score").waitFor({ timeout: 5000 }).catch(() => {});
   const link = await page.getByLabel("Link to this score").inputValue();
   const other = await (await browser.newContext({ serviceWorkers: "block" })).newPage();
   await other.goto(link);
-  await other.waitForSelector("body[data-ready=yes]", { timeout: 10000 });
-  const shared = await other.evaluate(() => window.vokPage.view.state.doc.toString());
+  await ready(other, 10000);
+  const shared = await other.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.toString());
   record("a share link opens the score elsewhere", shared === kept && link.length < 200 ? [] : [shared, link]);
   await other.context().close();
 
   // Many problems: the first few hundred listed, the rest counted.
   const wrong = ["Wrong"].concat(Array(1000).fill("H-2"), ["END"]).join("\n") + "\n";
-  await page.evaluate((t) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wrong);
+  await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wrong);
   await page.waitForFunction(() => document.querySelectorAll("#problems li").length > 100, null, { timeout: 5000 });
   const listed = await page.$$eval("#problems li", (l) => [l.length, l[l.length - 1].textContent]);
   record("a thousand problems: 300 listed and the rest counted",
          listed[0] === 301 && /and 700 more problems/.test(listed[1]) ? [] : [JSON.stringify(listed)]);
   // Beyond the thousand the module records, problems are counted, not marked.
   const wronger = ["Wrong"].concat(Array(2500).fill("H-2"), ["END"]).join("\n") + "\n";
-  await page.evaluate((t) => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wronger);
+  await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wronger);
   await page.waitForFunction(() => /and 2200 more/.test(document.getElementById("problems").textContent), null, { timeout: 5000 }).catch(() => {});
+  await withVok(page);
   const counted = await page.evaluate(() => {
-    const found = window.vokPage.vok.check(new TextEncoder().encode(window.vokPage.view.state.doc.toString()));
+    const found = window.testVok.check(new TextEncoder().encode(document.querySelector(".cm-content").cmTile.root.view.state.doc.toString()));
     return [document.querySelectorAll("#problems li").length, { length: found.length, more: found.more }];
   });
   record("2,500 problems: 1,000 recorded and marked, all counted",
@@ -691,7 +742,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   const broken = await bare.newPage();
   await broken.route("**/vok.wasm", (route) => route.fulfill({ status: 404, body: "" }));
   await broken.goto(address);
-  await broken.waitForSelector("body[data-ready=failed]", { timeout: 10000 }).catch(() => {});
+  await broken.getByText(/^The page could not start/).waitFor({ timeout: 10000 }).catch(() => {});
   const said = await broken.textContent("#status");
   record("a missing file of the page is said, not left blank",
          /could not start: vok\.wasm could not be loaded \(404/.test(said) ? [] : [`status '${said}'`]);
@@ -701,7 +752,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   record("the page's cache is named after its build",
          caches.length === 1 && /^vok-page-[0-9a-f]{16}$/.test(caches[0]) ? [] : [JSON.stringify(caches)]);
   if (options.screenshot) {
-    await page.evaluate(() => { const v = window.vokPage.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "Ode to Joy, with a mistake\nC-2C-3E-3\nE-3\nF-3\nH-3\nG-3\nEND\n" } }); });
+    await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "Ode to Joy, with a mistake\nC-2C-3E-3\nE-3\nF-3\nH-3\nG-3\nEND\n" } }); });
     await page.waitForTimeout(400);
     await page.evaluate(() => { document.getElementById("status").textContent = ""; });
     await page.screenshot({ path: options.screenshot });

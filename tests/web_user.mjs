@@ -318,6 +318,69 @@ await scenario("opens one song after another: each starts from its own choices",
         await status(page).textContent());
 });
 
+await scenario("imports songs that give warnings: each said beside the summary, as vok import says it", async (page, problems) => {
+  // A note struck again too soon for the comb, from vok midi.
+  const fastScore = path.join(folder, "fast.txt");
+  fs.writeFileSync(fastScore, "Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nC-3\n\n\nC-3\nEND\n");
+  const fast = path.join(folder, "fast.mid");
+  execFileSync(vokProgram, ["midi", fastScore, "-o", fast, "-q"]);
+  // An event without its status byte right after a meta event.
+  const running = path.join(folder, "running.mid");
+  const body = [0, 0x90, 60, 80, 0, 0xff, 0x01, 1, 0x78, 48, 60, 0, 0, 0x90, 64, 80, 48, 0x80, 64, 0, 0, 0xff, 0x2f, 0];
+  fs.writeFileSync(running, Buffer.from([...Buffer.from("MThd"), 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                         ...Buffer.from("MTrk"), 0, 0, 0, body.length, ...body]));
+  // A grace note and a cue note left out, a repeat played fewer times than written.
+  const ornate = path.join(folder, "ornate.musicxml");
+  fs.writeFileSync(ornate, `<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><work><work-title>Ornate</work-title></work>
+<part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes>
+<barline location="left"><repeat direction="forward"/></barline>
+<note><grace/><pitch><step>D</step><octave>4</octave></pitch></note>
+<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note>
+<note><cue/><pitch><step>E</step><octave>4</octave></pitch><duration>1</duration></note>
+<note><pitch><step>G</step><octave>4</octave></pitch><duration>1</duration></note>
+<barline location="right"><repeat direction="backward" times="20"/></barline></measure></part>
+</score-partwise>
+`);
+  // What vok import says of the file that warns or tells what was left out or cut short.
+  const warned = (file, args = []) => {
+    const run = spawnSync(vokProgram, ["import", file, "-o", "-", ...args], { encoding: "utf8" });
+    return run.stderr.split("\n").filter((line) => /: (warning: |\d+ notes? struck again|\d+ \w+ notes? left out|the repeat of bar)/.test(line))
+      .map((line) => line.replace(/^vok: [^:]*: /, `${path.basename(file)}: `));
+  };
+  const shown = async () => page.getByRole("list", { name: "Warnings of the import" }).getByRole("listitem").allTextContents();
+  const cases = [[fast, [], /struck again too soon/], [running, [], /without a status byte/],
+                 [ornate, [], /grace note left out[^]*cue note left out/]];
+  for (const [file, args, kinds] of cases) {
+    await openFile(page, file);
+    await status(page).getByText(new RegExp(`^${path.basename(file).replace(".", "\\.")}: .*notes read`)).first().waitFor();
+    const words = await shown();
+    const said = warned(file, args);
+    check(problems, `${path.basename(file)}: the warnings are those vok import says, in its words`,
+          kinds.test(said.join("\n")) && JSON.stringify(words) === JSON.stringify(said), [words, said]);
+  }
+  check(problems, "the repeat cut short is said", (await shown()).some((w) => /the repeat of bar 1 is played 16 times of the 20 written/.test(w)),
+        await shown());
+  // Imported again on a grid that does not keep it.
+  await openFile(page, fast);
+  await status(page).getByText(/^fast\.mid: /).first().waitFor();
+  await page.getByLabel("Rows a beat for MIDI files and MusicXML").selectOption("1");
+  await button(page, "Import again with these choices").click();
+  await status(page).getByText(/1 row a beat/).first().waitFor();
+  const words = await shown();
+  const said = warned(fast, ["--rows-per-beat", "1"]);
+  check(problems, "on a grid asked for that does not keep the music, the page warns as vok import does",
+        /the grid asked for does not keep the music/.test(said.join("\n")) && JSON.stringify(words) === JSON.stringify(said), [words, said]);
+  // A song without warnings shows none.
+  const plain = path.join(folder, "plain.mid");
+  fs.writeFileSync(plain, midiFile([[[0, 60, 96], [96, 64, 96]]]));
+  await openFile(page, plain);
+  await status(page).getByText(/^plain\.mid: /).first().waitFor();
+  check(problems, "a song that gives no warning shows none", warned(plain).length === 0 &&
+        (await page.getByRole("list", { name: "Warnings of the import" }).count()) === 0, warned(plain));
+});
+
 await scenario("starts a new score: a short template, the title marking changes", async (page, problems) => {
   await typeScore(page, "Work\nC-2\nEND\n");
   check(problems, "the title marks unsaved changes", (await page.title()).startsWith("* Work"), await page.title());

@@ -13,7 +13,7 @@ import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
-import { findings } from "./worker.js";
+import { findings, forPlaying } from "./worker.js";
 
 // The picture's layout, as vok svg draws it: where row r (from 1) lies.
 
@@ -180,15 +180,23 @@ function applyFix(p) {
 // worker, or here where it could not start.
 let worker = null;
 let asked = 0;
-let answeredByWorker = 0;
 const answers = new Map();
-function findingsOf(bytes) {
-  if (!worker) return Promise.resolve(findings(vok, bytes));
+// Asks the worker |message|; |here| gives the answer where there is no worker.
+function askWorker(message, here) {
+  if (!worker) return Promise.resolve(here());
   return new Promise((resolve) => {
     const id = ++asked;
-    answers.set(id, { resolve, bytes });
-    worker.postMessage({ id, bytes });
+    answers.set(id, { resolve, here });
+    worker.postMessage({ id, ...message });
   });
+}
+function findingsOf(bytes) {
+  return askWorker({ bytes }, () => findings(vok, bytes));
+}
+// What playing a roll needs, { geometry, rows, timing }, with the score's
+// bytes for its tempo: read in the worker, as long scores take a while.
+function playingOf(roll, bytes) {
+  return askWorker({ play: { roll, bytes } }, () => forPlaying(vok, roll, bytes));
 }
 
 function startWorker() {
@@ -200,13 +208,12 @@ function startWorker() {
   worker.onmessage = ({ data }) => {
     const waiting = answers.get(data.id);
     answers.delete(data.id);
-    if (data.found) answeredByWorker++;
-    if (waiting) waiting.resolve(data.found || findings(vok, waiting.bytes));
+    if (waiting) waiting.resolve(data.found || data.played || waiting.here());
   };
   // A worker that fails: the checking is done here, and what it had is asked again.
   worker.onerror = () => {
     worker = null;
-    for (const [, waiting] of answers) waiting.resolve(findings(vok, waiting.bytes));
+    for (const [, waiting] of answers) waiting.resolve(waiting.here());
     answers.clear();
   };
 }
@@ -779,6 +786,18 @@ function importSong() {
     `${rows ? counted(rows, "row") + " a beat" : "the fitting grid"}, ` +
     `${shiftTaken === "auto" ? "the automatic shift" : `a shift of ${shiftTaken}`}`;
   $("status").textContent = `${name}: ${result.summary} (taken: ${taken})`;
+  // Its warnings beside it, as vok import words them.
+  if (result.warnings.length) {
+    const list = document.createElement("ul");
+    list.className = "warnings";
+    list.setAttribute("aria-label", "Warnings of the import");
+    for (const warning of result.warnings) {
+      const item = document.createElement("li");
+      item.textContent = `${name}: ${warning}`;
+      list.append(item);
+    }
+    $("status").append(list);
+  }
   return true;
 }
 
@@ -899,10 +918,11 @@ function tempoControls() {
 }
 
 function stop(message = "Stopped.") {
+  ++playPressed;
   if (!playing) return;
   clearInterval(playing.timer);
   cancelAnimationFrame(playing.frame);
-  playing.context.close();
+  playing.out.disconnect();  // what is scheduled is heard no more
   playing.marker.remove();
   playing = null;
   view.dispatch({ effects: sound.of(0) });
@@ -914,7 +934,7 @@ function stop(message = "Stopped.") {
   $("status").textContent = message;
 }
 
-function tone(context, wave, key, at, length) {
+function tone(context, out, wave, key, at, length) {
   const osc = context.createOscillator();
   const gain = context.createGain();
   osc.setPeriodicWave(wave);
@@ -922,24 +942,37 @@ function tone(context, wave, key, at, length) {
   gain.gain.setValueAtTime(0.0001, at);
   gain.gain.exponentialRampToValueAtTime(0.12, at + 0.01);
   gain.gain.exponentialRampToValueAtTime(0.0001, at + length);
-  osc.connect(gain).connect(context.destination);
+  osc.connect(gain).connect(out);
   osc.start(at);
   osc.stop(at + length + 0.02);
 }
 
-function play() {
+// Play pressed last: a press before it that is still reading its roll starts nothing.
+let playPressed = 0;
+
+// The page's sound, one for every play: making one takes a long while (80 ms
+// in Chromium), so it is made once, when the page is idle after it starts.
+let audio = null;
+function audioContext() {
+  if (!audio) audio = new AudioContext();
+  return audio;
+}
+
+async function play() {
   stop();
   const controls = tempoControls();
   if (!controls) {
     $("status").textContent = "Set a tempo from 4 to 1000 beats a minute and 1 to 64 rows a beat to play.";
     return;
   }
-  const { geometry, rows } = vok.rows(current.roll);
-  if (rows.length === 0) return;
-  const text = view.state.doc.toString();
-  const timing = vok.timing(scoreBytes(text));
-  const context = new AudioContext();
+  const pressed = ++playPressed;
+  // The sound is started while the press is fresh; the rows come from the worker.
+  const context = audioContext();
   if (context.state !== "running") context.resume();
+  const { geometry, rows, timing } = await playingOf(current.roll, scoreBytes(view.state.doc.toString()));
+  if (pressed !== playPressed || playing || rows.length === 0) return;
+  const out = context.createGain();
+  out.connect(context.destination);
   // A tone with overtones: a fundamental and five partials, softer as they rise.
   const real = new Float32Array([0, 1, 0.5, 0.33, 0.25, 0.2, 0.12]);
   const wave = context.createPeriodicWave(real, new Float32Array(real.length));
@@ -950,7 +983,7 @@ function play() {
   marker.style.width = `${30 * geometry.laneWidth}px`;
   marker.style.height = `${geometry.rowHeight}px`;
   $("picture-content").append(marker);
-  const state = { context, marker, frame: 0, timer: 0, next: 0, nextTime: context.currentTime + 0.05,
+  const state = { context, out, marker, frame: 0, timer: 0, next: 0, nextTime: context.currentTime + 0.05,
                   tempo: 0, starts: [], shownRow: -1, rows };
   playing = state;
   const base = timing.tempos[0].bpm;
@@ -962,7 +995,7 @@ function play() {
       while (state.tempo < timing.tempos.length && timing.tempos[state.tempo].row <= r) state.tempo++;
       const bpm = timing.tempos[state.tempo - 1].bpm * (set.bpm / base);
       const seconds = 60 / bpm / set.rows;
-      for (const k of state.rows[r]) tone(context, wave, geometry.lowestKey + k, state.nextTime, Math.min(0.3, seconds * 0.9));
+      for (const k of state.rows[r]) tone(context, out, wave, geometry.lowestKey + k, state.nextTime, Math.min(0.3, seconds * 0.9));
       state.starts.push(state.nextTime);
       state.nextTime += seconds;
       state.next++;
@@ -1257,12 +1290,7 @@ async function start() {
   showUndo();
   $("play").addEventListener("click", play);
   $("stop").addEventListener("click", () => stop());
-  window.vokPage = { vok, view, picture: () => picture, checkedInWorker: () => answeredByWorker, timing: async (text) => {
-    const t0 = performance.now();
-    await check({ state: { doc: { toString: () => text } } });
-    return performance.now() - t0;
-  } };
-  document.body.dataset.ready = "yes";
+  (window.requestIdleCallback || setTimeout)(() => { if (typeof AudioContext !== "undefined") audioContext(); });
   // Once loaded, the page opens again without a network.
   if ("serviceWorker" in navigator) navigator.serviceWorker.register("sw.js").catch(() => {});
 }
@@ -1271,5 +1299,4 @@ async function start() {
 start().catch((error) => {
   $("status").textContent = `The page could not start: ${error.message}. ` +
     "Reload it; if that does not help, a file of the page is missing.";
-  document.body.dataset.ready = "failed";
 });

@@ -159,7 +159,7 @@ export async function loadVok(source) {
     // The score that vok import makes of a MIDI file or MusicXML (tracks: the
     // tracks or parts, from 1, all when none; .mxl is unpacked first; name:
     // the file's, which names the score when the song does not): { score,
-    // summary } or a failure.
+    // summary, warnings } (each warning as vok import words it) or a failure.
     importSong(bytes, { rowsPerBeat = 0, shift = "auto", tracks = [], name = "" } = {}) {
       return guarded(() => {
         const buffer = put(bytes);
@@ -174,7 +174,8 @@ export async function loadVok(source) {
         e.vok_free(chosen);
         if (!ok) return failure(told());
         const output = new Uint8Array(e.memory.buffer, e.vok_result(), e.vok_result_size()).slice();
-        return { score: decoder.decode(output), summary: told() };
+        const [summary, ...warnings] = told().split("\n");
+        return { score: decoder.decode(output), summary, warnings };
       });
     },
     // What vok import --list prints for a MIDI file or MusicXML: { list } or a failure.

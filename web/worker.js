@@ -1,6 +1,7 @@
 // The page's checking, off the typing's way: for each version of the score,
 // the module's check, its conversion, the roll's figures and the rows drawn,
-// in a worker of its own, so that typing is never held up by them.
+// and the rows and tempo of a roll to play, in a worker of its own, so that
+// typing and starting to play are never held up by them.
 import { loadVok } from "./vok_module.js";
 
 const ready = fetch("vok.wasm").then((response) => {
@@ -18,10 +19,17 @@ export function findings(vok, bytes) {
   return { problems, more: problems.more, compiled, figures, rows: figures.rows };
 }
 
+// What playing a roll needs: { geometry, rows, timing } (the score's tempo
+// and grid, from its bytes).
+export function forPlaying(vok, roll, bytes) {
+  return { ...vok.rows(roll), timing: vok.timing(bytes) };
+}
+
 if (typeof WorkerGlobalScope !== "undefined" && self instanceof WorkerGlobalScope) {
-  self.onmessage = async ({ data: { id, bytes } }) => {
+  self.onmessage = async ({ data: { id, bytes, play } }) => {
     try {
-      self.postMessage({ id, found: findings(await ready, bytes) });
+      if (play) self.postMessage({ id, played: forPlaying(await ready, play.roll, play.bytes) });
+      else self.postMessage({ id, found: findings(await ready, bytes) });
     } catch (error) {
       self.postMessage({ id, error: String(error) });
     }
