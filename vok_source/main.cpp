@@ -10,26 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "compile.h"
+#include "check_command.h"
+#include "compile_command.h"
 #include "cut_command.h"
+#include "diff_command.h"
 #include "exit_status.h"
-#include "fixes.h"
 #include "import_command.h"
-#include "input_file.h"
-#include "language_server.h"
-#include "midi_export.h"
-#include "output_file.h"
+#include "lsp_command.h"
+#include "midi_command.h"
 #include "platform_files.h"
 #include "print_command.h"
 #include "problem_output.h"
 #include "profile_options.h"
-#include "roll_diff.h"
-#include "roll_reader.h"
-#include "roll_source.h"
 #include "row_range.h"
 #include "score_command.h"
-#include "show.h"
+#include "show_command.h"
 #include "shown_text.h"
 #include "svg_command.h"
 
@@ -51,6 +46,7 @@ struct arguments {
   bool quiet = false;
   bool force = false;
   bool list = false;
+  bool stat = false;
   bool held = false;
   std::string tracks;
   std::string channels;
@@ -176,82 +172,19 @@ void define_check(CLI::App* app, arguments* a) {
   add_profile_options(app, &a->profile);
 }
 
-// The fixes that problems carry: their edits, and how many problems have one.
-// The score's bytes, read whole, with every fix made (mend_text); false
-// when it cannot be read.
-bool mended(std::FILE* score, const strip_profile& profile, std::string* text, long* made) {
-  char block[65536];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, score)) > 0) text->append(block, n);
-  if (std::ferror(score)) return false;
-  return mend_text(text, profile, made);
-}
-
-// vok check --fix on one score: the score replaced by the mended one, then
-// checked again.
-int fix_one(const std::string& name, const problem_sink& sink, bool werror,
-            const strip_profile& profile) {
-  if (name == "-") {
-    std::fprintf(stderr, "vok: check: --fix mends score files, not standard input\n");
-    return exit_usage;
-  }
-  input_file score;
-  if (!open_input(&score, name, "rb", "score")) return exit_problem;
-  std::string text;
-  long made = 0;
-  const bool read = mended(score.file, profile, &text, &made);
-  close_input(&score);
-  if (!read) {
-    std::fprintf(stderr, "vok: %s: cannot be read\n", score.shown.c_str());
-    return exit_problem;
-  }
-  if (made > 0) {
-    // The one command that replaces the file it read: only once it has read
-    // it whole, and atomically.
-    output_file out;
-    std::string why;
-    if (!open_output(&out, name, true, nullptr, &why, true)) return refuse_output(name, why);
-    std::fwrite(text.data(), 1, text.size(), out.file);
-    const int status = finish_output(&out, true);
-    if (status != exit_ok) return status;
-    std::fprintf(stderr, "vok: %s: %ld fix%s made\n", score.shown.c_str(), made,
-                 made == 1 ? "" : "es");
-  }
-  input_file again;
-  if (!open_input(&again, name, "r", "score")) return exit_problem;
-  const check_result result = check_score(again.file, again.shown.c_str(), sink, true, &profile);
-  close_input(&again);
-  return result.counts.errors > 0 || (werror && result.counts.warnings > 0) ? exit_problem
-                                                                            : exit_ok;
-}
-
 int run_check(arguments& a) {
   if (a.format != "text" && a.format != "json")
     return usage_error(a, "--format takes text or json, not '" + shown(a.format) + "'");
   text_style style;
   if (!colour_option(a, stderr, &style.colour, &style.show_source)) return exit_usage;
-  strip_profile profile;
-  const int given = apply_profile_options(a.profile, a.command, &profile);
+  check_command_options options;
+  const int given = apply_profile_options(a.profile, a.command, &options.profile);
   if (given != exit_ok) return given;
+  options.werror = a.werror;
+  options.fix = a.fix;
+  options.slow = a.slow;
   const problem_sink sink = a.format == "json" ? json_sink() : text_sink(&style);
-  int status = exit_ok;
-  for (const std::string& name : a.files) {
-    if (a.fix) {
-      status = worse(status, fix_one(name, sink, a.werror, profile));
-      continue;
-    }
-    input_file score;
-    if (!open_input(&score, name, "r", "score")) {
-      status = worse(status, exit_problem);
-      continue;
-    }
-    const check_result result =
-        check_score(score.file, score.shown.c_str(), sink, !a.slow, &profile);
-    close_input(&score);
-    if (result.unreadable || result.counts.errors > 0 || (a.werror && result.counts.warnings > 0))
-      status = worse(status, exit_problem);
-  }
-  return status;
+  return check_scores(a.files, sink, options);
 }
 
 // vok compile
@@ -472,115 +405,20 @@ int run_cut(arguments& a) {
 // vok diff
 void define_diff(CLI::App* app, arguments* a) {
   add_files(app, a, "A B", "two rolls, or scores (converted first), or one of each");
-  app->add_flag("--stat", a->list, "only the summary: how many rows and notes differ");
+  app->add_flag("--stat", a->stat, "only the summary: how many rows and notes differ");
   app->add_option("--color", a->colour,
                   "auto (on a terminal, unless NO_COLOR is set), always or never")
       ->type_name("WHEN");
 }
 
-struct diff_printing {
-  const char* a;
-  const char* b;
-  bool colour;
-  bool stat;
-};
-
-// The notes of a row, "C-2E-2", or "(empty)".
-std::string notes_of(const char row[row_length]) {
-  std::string text;
-  for (int k = 0; k < note_count; ++k)
-    if (has_note(row, k)) text += note_table[k];
-  return text.empty() ? "(empty)" : text;
-}
-
-void print_difference(void* context, const row_difference& r) {
-  const auto& p = *static_cast<const diff_printing*>(context);
-  if (p.stat) return;
-  const char* green = p.colour ? "\033[32m" : "";
-  const char* red = p.colour ? "\033[31m" : "";
-  const char* reset = p.colour ? "\033[0m" : "";
-  std::string place = "row " + std::to_string(r.row);
-  if (r.bar > 0) place += " (bar " + std::to_string(r.bar) + ")";
-  if (!r.in_a) {
-    std::printf("%s: only in %s: %s%s%s\n", place.c_str(), p.b, green, notes_of(r.b).c_str(),
-                reset);
-    return;
-  }
-  if (!r.in_b) {
-    std::printf("%s: only in %s: %s%s%s\n", place.c_str(), p.a, red, notes_of(r.a).c_str(), reset);
-    return;
-  }
-  std::string changes;
-  for (int k = 0; k < note_count; ++k) {
-    if (has_note(r.b, k) && !has_note(r.a, k))
-      changes += std::string(" ") + green + "+" + note_table[k] + reset;
-    if (has_note(r.a, k) && !has_note(r.b, k))
-      changes += std::string(" ") + red + "-" + note_table[k] + reset;
-  }
-  std::printf("%s: %s -> %s:%s\n", place.c_str(), notes_of(r.a).c_str(), notes_of(r.b).c_str(),
-              changes.c_str());
-}
-
 int run_diff(arguments& a) {
   if (a.files.size() != 2)
     return usage_error(a, "compares two files, not " + std::to_string(a.files.size()));
-  bool colour = false;
   bool terminal = false;
-  if (!colour_option(a, stdout, &colour, &terminal)) return exit_usage;
-  input_file in[2];
-  roll_source source[2];
-  int opened = 0;
-  bool good = true;
-  for (; opened < 2 && good; ++opened) {
-    good = open_input(&in[opened], a.files[static_cast<std::size_t>(opened)], "r",
-                      "roll file or score");
-    if (!good) break;
-    good = open_roll_source(in[opened].file, in[opened].shown.c_str(), "not compared",
-                            &source[opened]);
-    if (!good) {
-      close_input(&in[opened]);
-      break;
-    }
-    if (summarize_roll(source[opened].roll, in[opened].shown.c_str(), plain_sink()).errors > 0) {
-      std::fprintf(stderr, "vok: %s: damaged, not compared\n", in[opened].shown.c_str());
-      good = false;
-      close_roll_source(&source[opened]);
-      close_input(&in[opened]);
-      break;
-    }
-  }
-  if (!good) {
-    for (int i = 0; i < opened; ++i) {
-      close_roll_source(&source[i]);
-      close_input(&in[i]);
-    }
-    return exit_usage;  // as diff has it: trouble is 2
-  }
-  diff_printing printing{in[0].shown.c_str(), in[1].shown.c_str(), colour, a.list};
-  const timing& bars = source[0].time.bars.empty() ? source[1].time : source[0].time;
-  const roll_difference d = diff_rolls(source[0].roll, printing.a, source[1].roll, printing.b, bars,
-                                       print_difference, &printing);
-  for (int i = 0; i < 2; ++i) {
-    close_roll_source(&source[i]);
-    close_input(&in[i]);
-  }
-  if (d.header_a != d.header_b && !a.list)
-    std::printf("header: '%s' -> '%s'\n", shown(d.header_a).c_str(), shown(d.header_b).c_str());
-  if (a.list) {
-    if (d.same())
-      std::printf("%s and %s: the same %ld row%s\n", printing.a, printing.b, d.rows_a,
-                  d.rows_a == 1 ? "" : "s");
-    else
-      std::printf(
-          "%s and %s: %ld row%s differ%s (%ld changed, %ld only in %s, %ld only in %s), "
-          "%ld note%s added, %ld removed%s\n",
-          printing.a, printing.b, d.changed + d.only_a + d.only_b,
-          d.changed + d.only_a + d.only_b == 1 ? "" : "s",
-          d.changed + d.only_a + d.only_b == 1 ? "s" : "", d.changed, d.only_a, printing.a,
-          d.only_b, printing.b, d.notes_added, d.notes_added == 1 ? "" : "s", d.notes_removed,
-          d.header_a != d.header_b ? ", the header changed" : "");
-  }
-  return d.same() ? exit_ok : exit_problem;
+  diff_command_options options;
+  options.stat = a.stat;
+  if (!colour_option(a, stdout, &options.colour, &terminal)) return exit_usage;
+  return diff_files(a.files[0], a.files[1], options);
 }
 
 // vok print
@@ -604,11 +442,7 @@ int run_print(arguments& a) {
 // vok lsp
 void define_lsp(CLI::App* /*app*/, arguments* /*a*/) {}
 
-int run_lsp(arguments& /*a*/) {
-  use_binary(stdin);
-  use_binary(stdout);
-  return serve_language(stdin, stdout);
-}
+int run_lsp(arguments& /*a*/) { return serve_standard_streams(); }
 
 struct command {
   const char* name;

@@ -34,8 +34,7 @@ bool take_number(byte_reader* r, int bytes, std::uint32_t* value) {
   return true;
 }
 
-bool damaged(const byte_reader& r, std::uint64_t at, const std::string& what, problem* why) {
-  (void)r;
+bool damaged(std::uint64_t at, const std::string& what, problem* why) {
   why->byte = static_cast<long long>(at);
   why->message = what;
   return false;
@@ -72,9 +71,9 @@ struct track_reader {
 
 bool in_chunk(track_reader* t, std::uint8_t* byte, const char* what) {
   if (t->r->offset >= t->chunk_end)
-    return damaged(*t->r, t->r->offset, std::string("the track ends inside ") + what, t->why);
+    return damaged(t->r->offset, std::string("the track ends inside ") + what, t->why);
   if (!take(t->r, byte))
-    return damaged(*t->r, t->r->offset, std::string("the file ends inside ") + what, t->why);
+    return damaged(t->r->offset, std::string("the file ends inside ") + what, t->why);
   return true;
 }
 
@@ -88,7 +87,7 @@ bool take_length(track_reader* t, std::uint32_t* value, const char* what) {
     *value = *value << 7 | (b & 0x7Fu);
     if ((b & 0x80u) == 0) return true;
   }
-  return damaged(*t->r, at, std::string("a number longer than four bytes in ") + what, t->why);
+  return damaged(at, std::string("a number longer than four bytes in ") + what, t->why);
 }
 
 // Ends the open note |n| at the track's time.
@@ -152,8 +151,7 @@ bool read_track(track_reader* t) {
     std::uint8_t data[2];
     int first = -1;
     if (status < 0x80) {
-      if (t->running == 0)
-        return damaged(*t->r, at, "a data byte where an event must start", t->why);
+      if (t->running == 0) return damaged(at, "a data byte where an event must start", t->why);
       // Strictly a meta or system exclusive event ends running status; players
       // and other readers keep it, and so does vok, counting each such event.
       if (t->after_system) {
@@ -174,12 +172,12 @@ bool read_track(track_reader* t) {
         }
         const std::uint64_t place = t->r->offset;
         if (!in_chunk(t, &data[i], "an event")) return false;
-        if (data[i] >= 0x80) return damaged(*t->r, place, "a status byte inside an event", t->why);
+        if (data[i] >= 0x80) return damaged(place, "a status byte inside an event", t->why);
       }
       const int channel = status & 0x0F;
       if (kind == 0x9 && data[1] > 0) {
         if (!note_on(t, channel, data[0]))
-          return damaged(*t->r, at, "more notes than a song can hold", t->why);
+          return damaged(at, "more notes than a song can hold", t->why);
       } else if (kind == 0x8 || kind == 0x9)
         note_off(t, channel, data[0]);
       continue;
@@ -191,8 +189,7 @@ bool read_track(track_reader* t) {
         if (!in_chunk(t, &data[0], "a system exclusive event")) return false;
       continue;
     }
-    if (status != 0xFF)
-      return damaged(*t->r, at, "a status byte that has no place in a file", t->why);
+    if (status != 0xFF) return damaged(at, "a status byte that has no place in a file", t->why);
     std::uint8_t type;
     if (!in_chunk(t, &type, "a meta event")) return false;
     std::uint32_t length;
@@ -217,8 +214,7 @@ bool read_track(track_reader* t) {
   // What lies between an end-of-track event and the end of the chunk is skipped.
   std::uint8_t skipped;
   while (t->r->offset < t->chunk_end)
-    if (!take(t->r, &skipped))
-      return damaged(*t->r, t->r->offset, "the file ends inside a track", t->why);
+    if (!take(t->r, &skipped)) return damaged(t->r->offset, "the file ends inside a track", t->why);
   // Notes still sounding end with their track, which leaves every queue empty.
   for (const std::uint16_t place : t->open->used_list) {
     open_queue& q = t->open->queues[place];
@@ -241,27 +237,27 @@ bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes) 
   *song = midi_song();
   std::uint32_t tag, length, format, tracks, division;
   if (!take_number(&r, 4, &tag) || tag != 0x4D546864)  // "MThd"
-    return damaged(r, 0, "no MThd header: not a MIDI file", why);
+    return damaged(0, "no MThd header: not a MIDI file", why);
   if (!take_number(&r, 4, &length) || length < 6)
-    return damaged(r, 4, "the header is shorter than six bytes", why);
+    return damaged(4, "the header is shorter than six bytes", why);
   if (!take_number(&r, 2, &format) || !take_number(&r, 2, &tracks) ||
       !take_number(&r, 2, &division))
-    return damaged(r, r.offset, "the file ends inside its header", why);
+    return damaged(r.offset, "the file ends inside its header", why);
   for (std::uint32_t i = 6; i < length; ++i) {
     std::uint8_t skipped;
-    if (!take(&r, &skipped)) return damaged(r, r.offset, "the file ends inside its header", why);
+    if (!take(&r, &skipped)) return damaged(r.offset, "the file ends inside its header", why);
   }
   if (format == 2) {
     why->message = "format 2 (independent sequences) is not supported: save it as format 0 or 1";
     return false;
   }
-  if (format > 2) return damaged(r, 8, "format " + std::to_string(format) + " is not known", why);
+  if (format > 2) return damaged(8, "format " + std::to_string(format) + " is not known", why);
   if (division & 0x8000) {
     why->message =
         "its time is in SMPTE frames, which is not supported: save it with ticks per quarter";
     return false;
   }
-  if (division == 0) return damaged(r, 12, "a division of 0 ticks per quarter", why);
+  if (division == 0) return damaged(12, "a division of 0 ticks per quarter", why);
 #ifndef __wasi__
   // Room for as many notes as the file could hold (three bytes each at least):
   // only the pages the notes fill are ever touched, and the notes never move.
@@ -283,23 +279,23 @@ bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes) 
     const std::uint64_t at = r.offset;
     if (!take_number(&r, 4, &tag)) {
       if (r.end && r.offset == at) break;  // the end of the file, between chunks
-      return damaged(r, at, "the file ends inside a chunk's header", why);
+      return damaged(at, "the file ends inside a chunk's header", why);
     }
     if (!take_number(&r, 4, &length))
-      return damaged(r, at, "the file ends inside a chunk's header", why);
+      return damaged(at, "the file ends inside a chunk's header", why);
     if (tag != 0x4D54726B) {  // not "MTrk": an unknown chunk, skipped
       std::uint8_t skipped;
       for (std::uint32_t i = 0; i < length; ++i)
-        if (!take(&r, &skipped)) return damaged(r, r.offset, "the file ends inside a chunk", why);
+        if (!take(&r, &skipped)) return damaged(r.offset, "the file ends inside a chunk", why);
       continue;
     }
-    if (number == 0xFFFF) return damaged(r, at, "more than 65535 tracks", why);
+    if (number == 0xFFFF) return damaged(at, "more than 65535 tracks", why);
     ++number;
     song->tracks.emplace_back();
     track_reader t{&r, r.offset + length, song, number, 0, 0, &open, why, keep_notes};
     if (!read_track(&t)) return false;
   }
-  if (song->tracks.empty()) return damaged(r, r.offset, "no track", why);
+  if (song->tracks.empty()) return damaged(r.offset, "no track", why);
   // In place, so that sorting takes no memory of its own; a file of one track
   // has its notes in order already.
   const auto earlier = [](const midi_note& a, const midi_note& b) {

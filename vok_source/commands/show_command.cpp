@@ -1,4 +1,4 @@
-#include "show.h"
+#include "show_command.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // vok midi: a format 0 MIDI file that plays a roll.
-#ifndef VOK_MIDI_EXPORT_H
-#define VOK_MIDI_EXPORT_H
+#ifndef VOK_MIDI_COMMAND_H
+#define VOK_MIDI_COMMAND_H
 
 #include <string>
 
@@ -13,4 +13,4 @@
 // Returns the exit status.
 int export_midi(const std::string& name, const export_options& options);
 
-#endif  // VOK_MIDI_EXPORT_H
+#endif  // VOK_MIDI_COMMAND_H

@@ -1,4 +1,4 @@
-#include "compile.h"
+#include "compile_command.h"
 
 #include <algorithm>
 #include <cstdio>

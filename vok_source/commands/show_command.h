@@ -1,8 +1,8 @@
 // vok show: a roll, or the roll of a score, in the terminal: a summary line,
 // then a heading of note names and one line per row, 41 columns wide (a row
 // number past 999999 takes more).
-#ifndef VOK_SHOW_H
-#define VOK_SHOW_H
+#ifndef VOK_SHOW_COMMAND_H
+#define VOK_SHOW_COMMAND_H
 
 #include <string>
 
@@ -14,4 +14,4 @@
 // output. Returns the exit status.
 int show_roll(const std::string& name, const row_range& range);
 
-#endif  // VOK_SHOW_H
+#endif  // VOK_SHOW_COMMAND_H

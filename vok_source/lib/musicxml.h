@@ -1,11 +1,12 @@
-// MusicXML, as notation programs export it, read into the song that the
-// MIDI import turns into a score: each part a track, each voice a channel,
-// the times exact as written (ties joined, chords, backup and forward,
-// tuplets as their durations give them), the repeats, endings and jumps
-// followed in playing order, transposing instruments as they sound, and the title,
-// composer, tempo marks and bar numbers kept. Partwise and timewise files
-// are read; a compressed file (.mxl) is unpacked first. Damage is a message
-// with its place, never a crash.
+// MusicXML, as notation programs export it, read into the song (midi_song,
+// which a MIDI file is read into too) that vok import turns into a score:
+// each part a track, each voice a channel, the times exact as written (ties
+// joined, chords, backup and forward, tuplets as their durations give them),
+// the repeats, endings and jumps followed in playing order, transposing
+// instruments as they sound, and the title, composer, tempo marks and bar
+// numbers kept. Partwise and timewise files are read; a compressed file
+// (.mxl) is unpacked first. Damage is a message with its place, never a
+// crash.
 #ifndef VOK_MUSICXML_H
 #define VOK_MUSICXML_H
 

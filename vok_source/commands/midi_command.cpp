@@ -1,4 +1,4 @@
-#include "midi_export.h"
+#include "midi_command.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // vok compile: scores into roll files, byte for byte what vok_compiler writes,
 // without its banner and its wait.
-#ifndef VOK_COMPILE_H
-#define VOK_COMPILE_H
+#ifndef VOK_COMPILE_COMMAND_H
+#define VOK_COMPILE_COMMAND_H
 
 #include <string>
 #include <vector>
@@ -17,4 +17,4 @@ struct compile_options {
 // was. Returns the exit status: the worst of all the scores'.
 int compile_scores(const std::vector<std::string>& scores, const compile_options& options);
 
-#endif  // VOK_COMPILE_H
+#endif  // VOK_COMPILE_COMMAND_H
