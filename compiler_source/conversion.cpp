@@ -606,6 +606,260 @@ done:
   return stopped;
 }
 
+// How take_line() left the line at r.line: taken (its row stored, or its
+// TRANSPOSE read), left for the plain path, or taken as the END line.
+enum class line_taken { taken, left, ended };
+
+// Takes the line at r.line as the loop near the end of the block reads it:
+// a scan and the character after it are in the block there. Stores its row,
+// making room for it when needed, or reads its TRANSPOSE, or takes the END
+// line; leaves every other line to the plain path.
+line_taken take_line(fast_run& r) {
+  const char* const at = r.line;
+  const char* const end = r.end;
+  const note_lookup* const lookup = r.lookup;
+  int* const amount = r.amount;
+  const unsigned marks = control_marks(at);
+  std::size_t length;
+  if (marks != 0) {
+    length = first_mark(marks);
+  } else {
+    length = long_text_length(at, end - 1);  // the character after it too
+    if (length == static_cast<std::size_t>(line_size)) return line_taken::left;
+  }
+  const char* next = at + length + 1;  // the next line
+  if (at[length] != '\n') {
+    if (at[length] == '\r' && *next == '\n') {
+      ++next;  // CR LF
+    } else if (at[length] == '\t' && (length > 0 || amount || note_index(at + 1) < 0)) {
+      // A remark; for a check, on a line of its own only one that it
+      // would not take for a note meant to be played.
+      const std::size_t span =
+          std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
+      next = line_feed(at + length, at + span);
+      if (!next) return line_taken::left;
+      ++next;
+    } else {
+      return line_taken::left;  // a lone CR, a NUL, another control character
+    }
+  }
+  row_word notes = line_notes(lookup, at, length);
+  int shift;
+  if ((notes & unknown_token_word) != 0 &&
+      (at[0] == 'T' || !line_notes_and_xxx(lookup, at, length, &notes))) {
+    if (amount && read_plain_transpose(at, length, &shift)) {
+      *amount = shift;
+      set_lookup_amount(r.lookup, shift);
+      ++r.lines;
+      r.line = next;
+      return line_taken::taken;
+    }
+    if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
+      r.line = next;
+      ++r.lines;
+      return line_taken::ended;
+    }
+    return line_taken::left;
+  }
+  if (!amount && repeats_a_note(notes, length)) return line_taken::left;  // as above
+  if (r.out > r.last_row && !hand_rows_over(r)) return line_taken::left;  // write_row() then tells
+  store_row_line(r.out, notes);
+  r.out += row_line_length;
+  r.line = next;
+  return line_taken::taken;
+}
+
+// The line feed of a remark is searched for in remark_reach characters
+// after its tab, within token_line_reach.
+constexpr std::size_t remark_reach = 32;
+static_assert(token_line_reach == 128 + remark_reach, "the text, its CR LF and a remark");
+
+// The line feed among the remark_reach characters at |at|; null when none.
+const char* near_line_feed(const char* at) {
+#ifdef VOK_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const std::uint64_t marks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
+      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))))
+          << 16;
+  return marks == 0 ? nullptr : at + lowest_mark(marks);
+#else
+  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
+#endif
+}
+
+// True for the characters that may end a line's tokens: the control
+// characters up to CR.
+bool ends_tokens(char c) {
+  return static_cast<unsigned char>(c) <= static_cast<unsigned char>(last_control);
+}
+
+// The pitch part of the token at |at| in |lookup|: note_lookup::ends_tokens
+// when its first character ends the tokens of a line (as ends_tokens()
+// tells), and then its second is read, never its third.
+unsigned token_pitch(const note_lookup* lookup, const char* at) {
+  return lookup->pitch[note_lookup::pair_index(at)];
+}
+
+// The word of the token at |at| whose pitch part is |pitch|: lookup_word().
+row_word token_word(const note_lookup* lookup, unsigned pitch, const char* at) {
+  return lookup->word[pitch + lookup->octave[static_cast<unsigned char>(at[2])]];
+}
+
+// What next_token() found: the line goes on, or it was served, or its known
+// tokens end before token k (1 to 11) with a tab (served + k) or in another
+// way (k).
+enum class token_step : std::size_t { goes_on = 0, served = 12 };
+
+// Reads token |k| of the line at |line|, whose tokens before it have given
+// |notes|: or-s its word into |notes|, or, where the tokens end, serves the
+// line when that is its usual end (a known row, LF or CR LF as |crlf| says).
+template <bool crlf, std::size_t k>
+VOK_INLINE token_step next_token(const note_lookup* lookup, const char*& line, char*& out,
+                                 row_word& notes) {
+  const char* const at = line + k * token_length;
+  const unsigned pitch = token_pitch(lookup, at);
+  if (pitch != note_lookup::ends_tokens) {
+    notes |= token_word(lookup, pitch, at);
+    return token_step::goes_on;
+  }
+  if ((notes & unknown_token_word) == 0) {
+    if (crlf ? two_characters(at) == two_characters("\r\n") : *at == '\n') {
+      store_row_line(out, notes);
+      out += row_line_length;
+      line = at + (crlf ? 2 : 1);
+      return token_step::served;
+    }
+    if (*at == '\t')
+      return static_cast<token_step>(k + static_cast<std::size_t>(token_step::served));
+  }
+  return static_cast<token_step>(k);
+}
+
+// How token_lines() stopped: after |budget| lines, at a line that ends the
+// other way (LF or CR LF), or at a line for take_line().
+enum class token_stop { spent, other_ending, look_closer };
+
+// Serves at most |budget| lines of |r|, one after the other, while each is
+// known tokens ended by LF (|crlf| false) or CR LF (true), or by a tab and a
+// remark whose line feed is near, or is only such a remark (a rest). Each
+// token is looked up as it is met, and the character after it tells whether
+// the line goes on. The caller sees that token_line_reach characters from
+// each line are in the block and that the roll's block has room for
+// |budget| rows.
+template <bool crlf>
+VOK_INLINE token_stop token_lines(fast_run& r, std::size_t budget) {
+  const char* line = r.line;
+  char* out = r.out;
+  const note_lookup* const lookup = r.lookup;
+  const std::uint16_t cr_lf = two_characters("\r\n");
+  constexpr std::size_t unrolled_tokens = 12;
+  constexpr std::size_t last_boundary = 126;  // 42 tokens: 127 characters are kept
+  token_stop stopped = token_stop::spent;
+  for (; budget != 0; --budget) {
+    row_word notes = lookup_word(lookup, line);
+    const char* stop;
+    const char* next;
+    if ((notes & unknown_token_word) != 0 && *line != 'x') {
+      if (*line == '\t') {
+        notes = empty_row_word;  // a rest, with a remark
+        stop = line;
+        goto remark;
+      }
+      if (*line == 'T') {
+        // The usual TRANSPOSE line, whose text ends within its first 13
+        // characters.
+        constexpr std::size_t shortest = 11;  // "TRANSPOSE,1"
+        constexpr std::size_t longest = 13;   // "TRANSPOSE,-20"
+        stop = line + shortest;
+        while (stop < line + longest && !ends_tokens(*stop)) ++stop;
+        int shift;
+        if (ends_tokens(*stop) && (crlf ? two_characters(stop) == cr_lf : *stop == '\n') &&
+            read_plain_transpose(line, static_cast<std::size_t>(stop - line), &shift)) {
+          *r.amount = shift;
+          set_lookup_amount(r.lookup, shift);
+          ++r.lines;
+          line = stop + (crlf ? 2 : 1);
+          continue;
+        }
+      }
+      stopped = token_stop::look_closer;
+      break;
+    }
+    {
+      // The tokens, each looked up once the character before it shows
+      // that the line goes on.
+      // Up to twelve tokens, each with its own way out.
+      token_step step = next_token<crlf, 1>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 2>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 3>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 4>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 5>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 6>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 7>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 8>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 9>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 10>(lookup, line, out, notes);
+      if (step == token_step::goes_on) step = next_token<crlf, 11>(lookup, line, out, notes);
+      if (step == token_step::served) goto next_line;
+      if (step > token_step::served) {
+        stop =
+            line + (static_cast<std::size_t>(step) - static_cast<std::size_t>(token_step::served)) *
+                       token_length;
+        goto remark;
+      }
+      if (step != token_step::goes_on) {
+        stop = line + static_cast<std::size_t>(step) * token_length;
+        goto ended;
+      }
+      stop = line + unrolled_tokens * token_length;
+    }
+    for (;;) {
+      const unsigned pitch = token_pitch(lookup, stop);
+      if (pitch == note_lookup::ends_tokens) break;
+      if (static_cast<std::size_t>(stop - line) >= last_boundary) {
+        stopped = token_stop::look_closer;  // the plain path keeps 127 characters
+        goto done;
+      }
+      notes |= token_word(lookup, pitch, stop);
+      stop += token_length;
+    }
+  ended:
+    // A token that is not a note: "xxx", as the plain path reads it, or
+    // another line.
+    if ((notes & unknown_token_word) != 0 &&
+        !line_notes_and_xxx(lookup, line, static_cast<std::size_t>(stop - line), &notes)) {
+      stopped = token_stop::look_closer;
+      break;
+    }
+    if (crlf ? two_characters(stop) == cr_lf : *stop == '\n') {
+      next = stop + (crlf ? 2 : 1);
+    } else if (*stop == '\t') {
+    remark:
+      next = near_line_feed(stop + 1);
+      if (!next) {
+        stopped = token_stop::look_closer;
+        break;
+      }
+      ++next;
+    } else {
+      stopped = (crlf ? *stop == '\n' : two_characters(stop) == cr_lf) ? token_stop::other_ending
+                                                                       : token_stop::look_closer;
+      break;
+    }
+    store_row_line(out, notes);
+    out += row_line_length;
+    line = next;
+  next_line:;
+  }
+done:
+  r.line = line;
+  r.out = out;
+  return stopped;
+}
+
 }  // namespace
 
 // Kept out of line, so that the loop has the registers to itself.
@@ -633,7 +887,29 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
   r.amount = amount;
   r.seen = seen;
   bool ended = false;
-  if (static_cast<std::size_t>(end - r.line) >= window_reach) {
+  if (amount) {
+    // A conversion: lines one after the other, token by token, while
+    // token_line_reach characters of each are in the block.
+    bool crlf = false;
+    while (static_cast<std::size_t>(end - r.line) >= token_line_reach) {
+      if (r.out > r.last_row && !hand_rows_over(r)) goto finish;  // write_row() then tells
+      const std::size_t by_length = static_cast<std::size_t>(end - r.line) / token_line_reach;
+      const std::size_t by_room =
+          static_cast<std::size_t>(r.last_row - r.out) / row_line_length + 1;
+      const std::size_t budget = std::min(by_length, by_room);
+      const token_stop stopped =
+          crlf ? token_lines<true>(r, budget) : token_lines<false>(r, budget);
+      if (stopped == token_stop::spent) continue;
+      if (stopped == token_stop::other_ending) {
+        crlf = !crlf;
+        continue;
+      }
+      const line_taken taken = take_line(r);
+      if (taken == line_taken::taken) continue;
+      ended = taken == line_taken::ended;
+      goto finish;
+    }
+  } else if (static_cast<std::size_t>(end - r.line) >= window_reach) {
     // Windows, while the lines keep within them: the first one at the line.
     bool made = true;
     if (r.out > r.last_row) made = hand_rows_over(r);
@@ -654,66 +930,12 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
     }
     if (stopped != window_stop::near_end) goto finish;
   }
-  {
-    // One line at a time, near the end of the block.
-    const char* at = r.line;
-    char* out = r.out;
-    while (at <= last_line) {
-      const unsigned marks = control_marks(at);
-      std::size_t length;
-      if (marks != 0) {
-        length = first_mark(marks);
-      } else {
-        length = long_text_length(at, end - 1);  // the character after it too
-        if (length == static_cast<std::size_t>(line_size)) break;
-      }
-      const char* next = at + length + 1;  // the next line
-      if (at[length] != '\n') {
-        if (at[length] == '\r' && *next == '\n') {
-          ++next;  // CR LF
-        } else if (at[length] == '\t' && (length > 0 || amount || note_index(at + 1) < 0)) {
-          // A remark; for a check, on a line of its own only one that it
-          // would not take for a note meant to be played.
-          const std::size_t span =
-              std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
-          next = line_feed(at + length, at + span);
-          if (!next) break;
-          ++next;
-        } else {
-          break;  // a lone CR, a NUL, another control character
-        }
-      }
-      row_word notes = line_notes(lookup, at, length);
-      int shift;
-      if ((notes & unknown_token_word) != 0 &&
-          (at[0] == 'T' || !line_notes_and_xxx(lookup, at, length, &notes))) {
-        if (amount && read_plain_transpose(at, length, &shift)) {
-          *amount = shift;
-          set_lookup_amount(lookup, shift);
-          ++r.lines;
-          at = next;
-          continue;
-        }
-        if (length == 3 && at[0] == 'E' && at[1] == 'N' && at[2] == 'D') {
-          at = next;
-          ++r.lines;
-          ended = true;
-        }
-        break;
-      }
-      if (!amount && repeats_a_note(notes, length)) break;  // as above
-      if (out > r.last_row) {
-        r.out = out;
-        const bool made = hand_rows_over(r);
-        out = r.out;
-        if (!made) break;  // write_row() then tells
-      }
-      store_row_line(out, notes);
-      out += row_line_length;
-      at = next;
-    }
-    r.line = at;
-    r.out = out;
+  // One line at a time, near the end of the block.
+  while (r.line <= last_line) {
+    const line_taken taken = take_line(r);
+    if (taken == line_taken::taken) continue;
+    ended = taken == line_taken::ended;
+    break;
   }
 finish:
   r.lines +=

@@ -102,6 +102,12 @@ std::uint64_t window_controls(const char* at);
 // The place of the lowest bit set in |marks|, which is not 0.
 std::size_t lowest_mark(std::uint64_t marks);
 
+// A conversion's fast path reads a line token by token where this many
+// characters from its start are in the block: its text of at most 126
+// characters, the CR LF after it, and the line feed of a short remark. No
+// line it takes there moves on by more.
+constexpr std::size_t token_line_reach = 160;
+
 // The fast path, for the run of usual lines ahead in |source|: text of whole
 // tokens, each a note or "xxx" (none, for a rest), ended by a line feed, a
 // CR LF, or a tab whose line feed is in the block within the reader's chunk.

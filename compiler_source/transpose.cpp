@@ -176,9 +176,16 @@ void build_note_lookup(note_lookup* lookup, int amount) {
       if (k >= 0) lookup->pitch[pair] = static_cast<unsigned char>(k - c3);
     }
   }
+  for (int first = 0; first <= '\r'; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const char token[2] = {static_cast<char>(first), static_cast<char>(second)};
+      lookup->pitch[note_lookup::pair_index(token)] = note_lookup::ends_tokens;
+    }
+  }
   for (unsigned& octave : lookup->octave) octave = note_lookup::no_part;
   const int shift = note_place_shift(c3);
-  for (int place = 0; place <= static_cast<int>(2 * note_lookup::no_part); ++place) {
+  for (int place = 0; place < static_cast<int>(sizeof lookup->word / sizeof lookup->word[0]);
+       ++place) {
     const int k = place - shift;
     lookup->word[place] =
         k >= 0 && k < note_count ? empty_row_word | note_words.word[k] : unknown_token_word;

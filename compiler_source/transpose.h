@@ -63,9 +63,12 @@ struct note_lookup {
   // Either part is below |no_part| when it can belong to a note, and
   // |no_part| when it cannot; a sum that takes one is never a note's place.
   static constexpr unsigned no_part = 128;
+  // The pitch part of a token whose first character is a control character
+  // up to CR, which ends a line's tokens: no part of a note either.
+  static constexpr unsigned ends_tokens = 255;
   unsigned char pitch[1 << 16];  // the semitone above C, flats read
   unsigned octave[256];          // by the octave character, shifted by the amount
-  row_word word[2 * no_part + 1];
+  row_word word[ends_tokens + no_part + 1];
   std::int64_t c3_place;  // the place of C-3 in |word| at no amount; as wide as a word
 };
 

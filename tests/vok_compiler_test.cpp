@@ -386,6 +386,112 @@ TEST(Convert, LinesThatEndAtEveryPlaceOfAWindow) {
   }
 }
 
+// The lines a conversion reads token by token, and their neighbours: chords
+// of every length up to and past the 127 characters kept, remarks whose line
+// feed is just within the reach of the search for it and just past it,
+// rests, "xxx", and TRANSPOSE lines of every length, usual or not.
+std::vector<std::string> token_line_kinds() {
+  const char* const tokens[] = {"C-2", "Eb3", "G#1", "C-4", "Bb1", "F-3", "A-2"};
+  std::vector<std::string> kinds;
+  for (std::size_t n = 0; n <= 44; n = n == 14 ? 40 : n + 1) {
+    std::string chord;
+    for (std::size_t t = 0; t < n; ++t) chord += tokens[(n + t) % 7];
+    kinds.push_back(chord + "\n");
+    kinds.push_back(chord + "\r\n");
+    kinds.push_back(chord + "\tr\n");
+    kinds.push_back(chord + "C\n");  // cut short
+    std::string with_xxx = chord + "xxx";
+    with_xxx += chord;
+    kinds.push_back(with_xxx + "\n");
+    kinds.push_back(chord + "\r");
+    kinds.push_back(chord + std::string("\0\n", 2));
+  }
+  for (const int length : {0, 1, 2, 14, 15, 16, 17, 29, 30, 31, 32, 33, 40}) {
+    const std::string remark(static_cast<std::size_t>(length), 'r');
+    kinds.push_back("E-2\t" + remark + "\n");
+    kinds.push_back("E-2G-2\t" + remark + "\r\n");
+    kinds.push_back("\t" + remark + "\n");
+    kinds.push_back(repeated("E-2", 42) + "\t" + remark + "\n");
+  }
+  for (const char* line : {"TRANSPOSE,5",
+                           "TRANSPOSE,-5",
+                           "TRANSPOSE,+5",
+                           "TRANSPOSE,20",
+                           "TRANSPOSE,-20",
+                           "TRANSPOSE,+20",
+                           "TRANSPOSE,21",
+                           "TRANSPOSE,0",
+                           "TRANSPOSE,05",
+                           "TRANSPOSE,-05",
+                           "TRANSPOSE,123",
+                           "TRANSPOSE,",
+                           "TRANSPOSE",
+                           "TRANSPOSE, 5",
+                           "TRANSPOSE,5x",
+                           "TRANSPOSE,5\tr",
+                           "TRANSPOSE,-2\r",
+                           "TRANSPOSED,5",
+                           "TRANSPOSE;5",
+                           "T",
+                           "TR-2",
+                           "xxx",
+                           "xxxC-2",
+                           "C-2xxx",
+                           "xx",
+                           "x",
+                           "xxxTRANSPOSE,3",
+                           "END",
+                           "ENDC-2",
+                           "E",
+                           "",
+                           "\t",
+                           "\x80",
+                           "C-2\xc3\xa9",
+                           "C-2\x01",
+                           "C-2E-2\x08r",
+                           "C-2\x0b",
+                           "\x0c",
+                           "C-2\x1f"}) {
+    kinds.push_back(std::string(line) + "\n");
+    kinds.push_back(std::string(line) + "\r\n");
+  }
+  return kinds;
+}
+
+TEST(Convert, TokenLinesAtEveryDistanceFromTheEnd) {
+  // Each kind of line ends a score at every distance from its end, the end
+  // of the last block, near the reach of the token loop and near the line's
+  // own end; the lines after it are a rest or two and short chords, the last
+  // one without its line end in every other score.
+  for (const std::string& kind : token_line_kinds()) {
+    for (std::size_t after = 0; after <= token_line_reach + 8; ++after) {
+      const std::size_t distance = kind.size() + after;
+      if (after > 12 && (distance + 8 < token_line_reach || distance > token_line_reach + 8))
+        continue;
+      std::string score = "Tune\nTRANSPOSE,2\nC-2\n" + kind;
+      score.append(after % 4, '\n');
+      score += repeated("C-2\n", after / 4);
+      expect_plain_conversion(score + (after % 2 ? "END" : "END\n"),
+                              kind + " then " + std::to_string(after));
+    }
+  }
+}
+
+TEST(Convert, TokenLinesAtEveryPlaceOfABlock) {
+  // Each kind of line, after the others, at every place before and past the
+  // end of the first block, so that the token loop meets it there.
+  const std::vector<std::string> kinds = token_line_kinds();
+  std::string all;
+  for (const std::string& kind : kinds) all += kind + "C-2E-2\n";
+  const std::size_t block_end = std::max<std::size_t>(io_block_size, 4 * token_line_reach);
+  for (std::size_t back = 0; back <= token_line_reach + 8; ++back) {
+    std::string score = "Tune" + std::string(back % 4, 'x') + "\n";
+    while (score.size() + back + 4 <= block_end) score += "G-2\n";
+    score.append(block_end - back - score.size(), '\n');
+    expect_plain_conversion(score + all + "END\n", "back " + std::to_string(back));
+  }
+}
+
 TEST(Convert, LinesAcrossManyWindowsAndBlocks) {
   // Lines of every length from none to 40 characters, LF and CR LF, over
   // several blocks, so that windows meet lines at every offset and meet the
