@@ -38,11 +38,15 @@ AMOUNTS = [3, -5, 7, -12, 1, -1, 12, -20, 20, 5]
 BLOCK_LINES = 1000
 
 
-def token(rng, amount):
-    """A note that lands in G1 to C4 once shifted by |amount|."""
+def token(rng, amount, taken=None):
+    """A note that lands in G1 to C4 once shifted by |amount|, none of |taken|
+    (the semitones of the line's notes so far: a clean score names a note
+    once a line)."""
     number = -1
-    while number < 0:
+    while number < 0 or (taken is not None and number in taken):
         number = 19 + rng.randrange(30) - amount  # semitones above C0, as written
+    if taken is not None:
+        taken.add(number)
     octave, semitone = divmod(number, 12)
     name = SHARPS[semitone]
     if name in FLATS and rng.random() < 0.3:
@@ -54,7 +58,8 @@ def block(rng, amount):
     """One thousand lines: a TRANSPOSE line, then note lines."""
     lines = [f"TRANSPOSE,{amount}"]
     for _ in range(BLOCK_LINES - 1):
-        tokens = [token(rng, amount) for _ in range(rng.choice([1, 2, 2, 3, 3, 4]))]
+        taken = set()
+        tokens = [token(rng, amount, taken) for _ in range(rng.choice([1, 2, 2, 3, 3, 4]))]
         if rng.random() < 0.05:
             tokens.insert(rng.randrange(len(tokens) + 1), "xxx")
         line = "".join(tokens)
