@@ -1,7 +1,6 @@
 #include "conversion.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -331,18 +330,22 @@ row_word line_notes(const note_lookup* lookup, const char* at, std::size_t lengt
 // "xxx" clears, and a line without text is a rest. Returns false when a token
 // is neither ("T" of TRANSPOSE, "END", a token cut short).
 bool line_notes_and_xxx(const note_lookup* lookup, const char* at, std::size_t length,
-                        row_word* notes) {
+                        row_word* notes, bool* repeats = nullptr) {
   row_word row = empty_row_word;
+  row_word again = 0;  // the notes set already when a token names them
   for (std::size_t i = 0; i < length; i += token_length) {
     const row_word word = lookup_word(lookup, at + i);
-    if (word != unknown_token_word)
+    if (word != unknown_token_word) {
+      again |= row & word;
       row |= word;
-    else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x')
+    } else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x') {
       row &= kept_by_xxx;
-    else
+    } else {
       return false;
+    }
   }
   *notes = row;
+  if (repeats) *repeats = (again & ~empty_row_word) != 0;
   return true;
 }
 
@@ -423,10 +426,15 @@ bool hand_rows_over(fast_run& r) {
 // the rows are stored with no room made between, at most row_run_rows of them
 // for each window. Every line is one that the loop of convert_usual_lines()
 // below would take, with the same row.
-// Whether the row |notes| of a line of |length| characters has fewer notes
-// than the line has tokens: a note named twice, or "xxx".
+// Whether the row |notes| of a line of |length| characters, all of them
+// notes, has fewer notes than the line has tokens: a note named twice. The
+// bits are counted in a few steps, as the build may have no instruction for it.
 bool repeats_a_note(row_word notes, std::size_t length) {
-  return std::bitset<64>(notes & ~empty_row_word).count() * token_length != length;
+  std::uint64_t x = notes & ~empty_row_word;
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return ((x * 0x0101010101010101u) >> 56) * token_length != length;
 }
 
 template <bool crlf>
@@ -563,7 +571,10 @@ VOK_INLINE window_stop window_lines(fast_run& r) {
             notes = line[0] == 'T' ? unknown_token_word : line_notes(lookup, line, length);
         }
       }
+      bool read_by_token = false;  // by line_notes_and_xxx()
+      bool repeated = false;
       if ((notes & unknown_token_word) != 0) {
+        read_by_token = true;
         int shift;
         if (line[0] == 'T') {
           if (!r.amount || !read_plain_transpose(line, length, &shift)) {
@@ -576,7 +587,7 @@ VOK_INLINE window_stop window_lines(fast_run& r) {
           line = next;
           continue;
         }
-        if (!line_notes_and_xxx(lookup, line, length, &notes)) {
+        if (!line_notes_and_xxx(lookup, line, length, &notes, &repeated)) {
           if (length == 3 && line[0] == 'E' && line[1] == 'N' && line[2] == 'D') {
             line = next;
             ++r.lines;
@@ -588,8 +599,8 @@ VOK_INLINE window_stop window_lines(fast_run& r) {
         }
       }
       // A check reads the plain way a line that names a note twice, which it
-      // warns of, and one with "xxx": each note one bit, and a bit for each token.
-      if (!r.amount && repeats_a_note(notes, length)) {
+      // warns of: told by the tokens of a line with "xxx", else by the bits.
+      if (!r.amount && (read_by_token ? repeated : repeats_a_note(notes, length))) {
         stopped = window_stop::plain;
         goto done;
       }
@@ -644,9 +655,11 @@ line_taken take_line(fast_run& r) {
     }
   }
   row_word notes = line_notes(lookup, at, length);
+  const bool read_by_token = (notes & unknown_token_word) != 0;
+  bool repeated = false;
   int shift;
-  if ((notes & unknown_token_word) != 0 &&
-      (at[0] == 'T' || !line_notes_and_xxx(lookup, at, length, &notes))) {
+  if (read_by_token &&
+      (at[0] == 'T' || !line_notes_and_xxx(lookup, at, length, &notes, &repeated))) {
     if (amount && read_plain_transpose(at, length, &shift)) {
       *amount = shift;
       set_lookup_amount(r.lookup, shift);
@@ -661,7 +674,8 @@ line_taken take_line(fast_run& r) {
     }
     return line_taken::left;
   }
-  if (!amount && repeats_a_note(notes, length)) return line_taken::left;  // as above
+  if (!amount && (read_by_token ? repeated : repeats_a_note(notes, length)))
+    return line_taken::left;                                              // as above
   if (r.out > r.last_row && !hand_rows_over(r)) return line_taken::left;  // write_row() then tells
   store_row_line(r.out, notes);
   r.out += row_line_length;

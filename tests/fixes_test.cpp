@@ -104,13 +104,37 @@ TEST(Fixes, TheCheckMendsWhatWasMeant) {
 }
 
 // The fast path leaves to the plain one each line that names a note twice
-// or holds "xxx", so both find the same: in a long run of usual lines too.
+// (after any "xxx" that clears it), so both find the same: in a long run of
+// usual lines too. "xxx" keeps G-3 to C-4, so naming one of them again is a
+// repeat, and clears the rest.
 TEST(Fixes, RepeatsFoundByBothPaths) {
   std::string run;
   for (int i = 0; i < 400; ++i) run += "C-2E-2G-2\n";
-  const std::string lines[] = {"C-2C-2", "E-2G-2E-2", "C-4xxxC-4", "F#3xxxF#3",
-                               "Ab2G#2", "C-2E-2G-2", "xxx",       "end"};
-  for (const std::string& line : lines) {
+  const struct {
+    const char* line;
+    bool said;
+  } cases[] = {
+      {"C-2C-2", true},
+      {"E-2G-2E-2", true},
+      {"C-4xxxC-4", true},
+      {"F#3xxxF#3", false},
+      {"Ab2G#2", true},
+      {"C-2E-2G-2", false},
+      {"xxx", false},
+      {"end", true},
+      {"G-3xxxG-3", true},
+      {"C-2xxxC-2", false},
+      {"C-2C-2xxx", true},
+      {"xxxC-2C-2", true},
+      {"C-2D-2xxxD-2E-2", false},
+      {"Db2xxxC#2", false},
+      {"C#2xxxDb2Db2", true},
+      {"B-3xxxxxxB-3", true},
+      {"xxxxxx", false},
+      {"G-3xxxF#3G-3", true},
+  };
+  for (const auto& c : cases) {
+    const std::string line = c.line;
     SCOPED_TRACE(line);
     std::string score = "T\n";
     score += run;
@@ -120,9 +144,7 @@ TEST(Fixes, RepeatsFoundByBothPaths) {
     score += "END\nand words after it, which the fast path reads past\n";
     const std::string fast = problems_of(score, true);
     EXPECT_EQ(fast, problems_of(score, false));
-    const bool said = line == "C-2C-2" || line == "E-2G-2E-2" || line == "C-4xxxC-4" ||
-                      line == "Ab2G#2" || line == "end";
-    EXPECT_EQ(fast.find("402:") == 0, said) << fast;
+    EXPECT_EQ(fast.find("402:") == 0, c.said) << fast;
   }
 }
 
