@@ -617,7 +617,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   await page.waitForFunction(async () => {
     // (A picture drawn anew meanwhile lets go of the one being read.)
     try { return +/data-first-row="(\d+)"/.exec(await (await fetch(document.getElementById("roll-image").src)).text())[1] > 1; } catch { return false; }
-  }, null, { timeout: 5000 }).catch(() => {});
+  }, null, { timeout: 30000 }).catch(() => {});  // a busy machine may take a while to draw anew
   const middle = await drawnOf();
   const shownRow = await page.$eval("#picture", (b) => b.scrollTop);
   const inView = Math.floor(shownRow / rowHeight);

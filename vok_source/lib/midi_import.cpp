@@ -214,8 +214,8 @@ std::size_t phases_of(const midi_song& song, const import_options& options, int 
                       std::uint64_t* phases) {
   const auto d = static_cast<std::uint64_t>(song.division);
   const auto r = static_cast<std::uint64_t>(rows_per_beat);
-  std::vector<std::uint32_t> count(d, 0);
-  std::vector<std::uint64_t> example(d, 0);
+  std::vector<std::uint32_t> count(static_cast<std::size_t>(d), 0);
+  std::vector<std::uint64_t> example(static_cast<std::size_t>(d), 0);
   chosen_notes notes = notes_of(song, options, rows_per_beat);
   const midi_note* n;
   std::uint64_t start;
@@ -228,7 +228,8 @@ std::size_t phases_of(const midi_song& song, const import_options& options, int 
     any = true;
     previous = start;
     const std::uint64_t place = start % d * r % d;
-    if (count[place]++ == 0) example[place] = start;
+    const auto at = static_cast<std::size_t>(place);  // below the division
+    if (count[at]++ == 0) example[at] = start;
   }
   std::size_t most = 0;
   for (std::size_t place = 1; place < d; ++place)
