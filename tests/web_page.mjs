@@ -614,10 +614,13 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   await withVok(page);
   const rowHeight = await page.evaluate(() => window.testVok.rows(window.testVok.compile(new TextEncoder().encode("G\nEND\n")).roll).geometry.rowHeight);
   await page.$eval("#picture", (b) => { b.scrollTop = b.scrollHeight / 2; });
-  await page.waitForFunction(async () => {
+  // Polled from here: waitForFunction takes a promise for a true answer.
+  for (const end = Date.now() + 30000; Date.now() < end;) {  // a busy machine may take a while to draw anew
     // (A picture drawn anew meanwhile lets go of the one being read.)
-    try { return +/data-first-row="(\d+)"/.exec(await (await fetch(document.getElementById("roll-image").src)).text())[1] > 1; } catch { return false; }
-  }, null, { timeout: 30000 }).catch(() => {});  // a busy machine may take a while to draw anew
+    const first = await drawnOf().then((d) => d.first, () => 0);
+    if (first > 1) break;
+    await page.waitForTimeout(100);
+  }
   const middle = await drawnOf();
   const shownRow = await page.$eval("#picture", (b) => b.scrollTop);
   const inView = Math.floor(shownRow / rowHeight);
