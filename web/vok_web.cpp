@@ -410,7 +410,7 @@ EXPORT(vok_song_list) int vok_song_list(const char* song_bytes, int size) {
 // text, the score it names. Writes "container|score OFFSET PACKED SIZE
 // METHOD NAME" and returns 1, or 0 with the problem in vok_told().
 EXPORT(vok_mxl_entry)
-int vok_mxl_entry(const char* archive, int size, char* container, int container_size) {
+int vok_mxl_entry(const char* archive, int size, const char* container, int container_size) {
   std::vector<zip_entry> entries;
   problem why;
   const zip_entry* entry = nullptr;
