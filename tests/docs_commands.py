@@ -31,8 +31,8 @@ BUILD = "cmake -S . -B build && cmake --build build -j && "
 
 # command line as shown (remark left out) -> (the script that runs it, words it holds)
 RUN_ELSEWHERE = {
-    "ctest --test-dir build --output-on-failure":
-        (".ci/run", "ctest --test-dir build --output-on-failure"),
+    "ctest --test-dir build -j 8 --output-on-failure":
+        (".ci/run", "ctest --test-dir build -j 8 --output-on-failure"),
     # Any packages: each must be one that CI installs (packages_problems).
     "sudo apt-get install": (".ci/run", "apt-get install"),
     "echo '*.vok diff=vok' >> .gitattributes": ("tests/vok_diff.py", "*.vok diff=vok"),
