@@ -1,14 +1,18 @@
 // The page's figures, taken in headless Chromium (Debian's, on PATH or in
 // $CHROMIUM) as its users would meet them; figures to read, not checks:
 // - a 20,000-line score: a keystroke until the figures are new and painted,
-//   and the longest task while typing;
+//   and the longest task while typing; the same for 4,000 lines, the
+//   longest roll drawn whole;
 // - a score of 100,000 errors: the longest task after a keystroke;
-// - a 200,000-line score opened as a file, until it is checked and drawn;
+// - a 200,000-line score opened as a file, until it is checked and drawn,
+//   and the longest task while its picture is scrolled through;
+// - a MIDI file of 100,000 rows (written by vok midi, from --vok, default
+//   build/vok) opened, until imported, and the longest task meanwhile;
 // - 20,000 rows played at 1000 beats a minute and 64 rows a beat: the
 //   longest task on pressing Play, and how long they take against the time
 //   they should take, on the audio clock.
 //
-//   cmake --build build --target page && node bench/page.mjs [--page build/web]
+//   cmake --build build --target page && node bench/page.mjs [--page build/web] [--vok build/vok]
 import fs from "node:fs";
 import http from "node:http";
 import os from "node:os";
@@ -47,32 +51,40 @@ try {
   };
   const figure = (what, value) => console.log(`${what.padEnd(62)} ${value}`);
 
-  // Typing into 20,000 lines: each keystroke until the figures change and a
+  // Typing into a score: each keystroke until the figures change and a
   // frame is painted; the longest task meanwhile.
-  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), score(20000));
-  await page.waitForFunction(() => /^20000 rows/.test(document.getElementById("figures").textContent));
-  await page.evaluate(() => {
-    window.longest = 0;
-    new PerformanceObserver((l) => { for (const e of l.getEntries()) window.longest = Math.max(window.longest, e.duration); })
-      .observe({ type: "longtask", buffered: false });
-  });
-  const keystrokes = [];
-  for (let i = 0; i < 10; i++) {
-    keystrokes.push(await page.evaluate((n) => new Promise((resolve) => {
-      const v = document.querySelector(".cm-content").cmTile.root.view;
-      const before = document.getElementById("figures").textContent;
-      const start = performance.now();
-      v.dispatch({ changes: { from: v.state.doc.line(3).from, insert: n % 2 ? "" : "C-3" } });
-      if (n % 2) v.dispatch({ changes: { from: v.state.doc.line(3).from, to: v.state.doc.line(3).from + 3 } });
-      const wait = () => (document.getElementById("figures").textContent !== before
-        ? requestAnimationFrame(() => resolve(performance.now() - start)) : setTimeout(wait, 1));
-      wait();
-    }), i));
-  }
-  keystrokes.sort((a, b) => a - b);
-  figure("20,000 lines: a keystroke until checked, drawn and painted", `${keystrokes[5].toFixed(0)} ms (median of 10, includes the lint pause of 100 ms)`);
-  const longest = await page.evaluate(() => window.longest);
-  figure("20,000 lines: the longest task while typing (tasks over 50 ms)", longest ? `${longest.toFixed(0)} ms` : "none over 50 ms");
+  const typing = async (lines) => {
+    const shown = `${lines} rows`;
+    await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), score(lines));
+    await page.waitForFunction((f) => document.getElementById("figures").textContent.startsWith(f), shown);
+    await page.evaluate(() => {
+      window.longest = 0;
+      new PerformanceObserver((l) => { for (const e of l.getEntries()) window.longest = Math.max(window.longest, e.duration); })
+        .observe({ type: "longtask", buffered: false });
+    });
+    const keystrokes = [];
+    for (let i = 0; i < 10; i++) {
+      keystrokes.push(await page.evaluate((n) => new Promise((resolve) => {
+        const v = document.querySelector(".cm-content").cmTile.root.view;
+        const before = document.getElementById("figures").textContent;
+        const start = performance.now();
+        v.dispatch({ changes: { from: v.state.doc.line(3).from, insert: n % 2 ? "" : "C-3" } });
+        if (n % 2) v.dispatch({ changes: { from: v.state.doc.line(3).from, to: v.state.doc.line(3).from + 3 } });
+        const wait = () => (document.getElementById("figures").textContent !== before
+          ? requestAnimationFrame(() => resolve(performance.now() - start)) : setTimeout(wait, 1));
+        wait();
+      }), i));
+    }
+    keystrokes.sort((a, b) => a - b);
+    return { keystroke: keystrokes[5], longest: await page.evaluate(() => window.longest) };
+  };
+  const over = (ms) => (ms ? `${ms.toFixed(0)} ms` : "none over 50 ms");
+  const typed = await typing(20000);
+  figure("20,000 lines: a keystroke until checked, drawn and painted", `${typed.keystroke.toFixed(0)} ms (median of 10, includes the lint pause of 100 ms)`);
+  figure("20,000 lines: the longest task while typing (tasks over 50 ms)", over(typed.longest));
+  const whole = await typing(4000);
+  figure("4,000 lines, drawn whole: a keystroke until painted", `${whole.keystroke.toFixed(0)} ms (median of 10)`);
+  figure("4,000 lines, drawn whole: the longest task while typing", over(whole.longest));
 
   // A score of 100,000 errors: the longest task after a keystroke.
   const wrong = ["Wrong"].concat(Array(100000).fill("H-2"), ["END", ""]).join("\n");
@@ -91,6 +103,32 @@ try {
   await page.waitForFunction(() => /^200000 rows/.test(document.getElementById("figures").textContent), null, { timeout: 60000 });
   const took = await page.evaluate(() => performance.now() - window.openedAt);
   figure("200,000 lines opened as a file, until checked and drawn", `${(took + opened).toFixed(0)} ms`);
+  // Scrolled through in twenty steps, each given the time to draw anew.
+  await page.evaluate(() => { window.longest = 0; });
+  for (let step = 1; step <= 20; step++) {
+    await page.$eval("#picture", (b, s) => { b.scrollTop = (b.scrollHeight - b.clientHeight) * s / 20; }, step);
+    await page.waitForTimeout(250);
+  }
+  figure("200,000 rows: the longest task while scrolled through", over(await page.evaluate(() => window.longest)));
+  await page.$eval("#picture", (b) => { b.scrollTop = 0; });
+
+  // A MIDI file opened: until its score is in the editor.
+  const vokProgram = path.resolve(options.vok || "build/vok");
+  if (fs.existsSync(vokProgram)) {
+    const song = path.join(scratch, "song.txt");
+    const midi = path.join(scratch, "song.mid");
+    fs.writeFileSync(song, score(100000));
+    spawnSync(vokProgram, ["midi", song, "-o", midi, "-q"]);
+    await page.evaluate(() => { window.longest = 0; window.openedAt = performance.now(); });
+    await page.setInputFiles("#open", midi);
+    await page.waitForFunction(() => /song\.mid: .*notes read/.test(document.getElementById("status").textContent), null, { timeout: 120000 });
+    const imported = await page.evaluate(() => performance.now() - window.openedAt);
+    await page.waitForTimeout(1000);
+    figure(`a MIDI file of ${(fs.statSync(midi).size / 1e6).toFixed(1)} MB opened, until imported`, `${imported.toFixed(0)} ms`);
+    figure("  the longest task meanwhile (and the check after)", over(await page.evaluate(() => window.longest)));
+  } else {
+    figure("a MIDI file opened", `not measured: no ${vokProgram}`);
+  }
 
   // Playing 20,000 rows at 1000 beats a minute and 64 rows a beat.
   await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), score(20000));

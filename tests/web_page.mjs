@@ -130,17 +130,55 @@ try {
   const editorText = () => page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.toString());
   const example = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.txt"), "utf8");
   // The worker's answers, counted in the worker by the test: a change typed
-  // and undone is checked there.
-  const worker = page.workers().find((w) => /worker\.js$/.test(w.url()));
+  // and undone is checked there. The pictures it sends are kept: the last
+  // of a check's answers and of the rows asked for as the view moves; and
+  // the imports it answers are counted.
+  const pageWorker = () => page.workers().find((w) => /worker\.js$/.test(w.url()));
+  const keepPictures = (w) => w && w.evaluate(() => {
+    const post = self.postMessage.bind(self);
+    self.pictures = { checked: 0, rows: 0, last: "" };
+    self.imports = { lists: 0, scores: 0 };
+    self.postMessage = (m) => {
+      if (typeof m.answer?.list === "string") self.imports.lists++;
+      if (typeof m.answer?.score === "string" && typeof m.answer.summary === "string") self.imports.scores++;
+      const svg = typeof m.answer === "string" ? m.answer : m.answer?.picture;
+      if (typeof svg === "string") {
+        self.pictures[typeof m.answer === "string" ? "rows" : "checked"]++;
+        self.pictures.last = svg;
+      }
+      post(m);
+    };
+  });
+  const worker = pageWorker();
   if (worker) {
     await worker.evaluate(() => { const answer = self.onmessage; self.answered = 0; self.onmessage = (m) => { self.answered++; return answer(m); }; });
+    await keepPictures(worker);
   }
+  // The picture shown, and whether it is the last the worker drew.
+  const shownPicture = () => page.evaluate(async () => (await fetch(document.getElementById("roll-image").src)).text());
+  // Polled from here until the two agree (the worker's last may be on its
+  // way to the page), as long as a busy machine needs.
+  const drawnInWorker = async () => {
+    let found = null;
+    for (const end = Date.now() + 20000; Date.now() < end;) {
+      const w = pageWorker();
+      const pictures = (w && await w.evaluate(() => self.pictures).catch(() => null)) || { checked: 0, rows: 0, last: "" };
+      const shown = await shownPicture().catch(() => "");
+      found = { checked: pictures.checked, rows: pictures.rows, same: shown.length > 0 && shown === pictures.last };
+      if (found.same) break;
+      await page.waitForTimeout(100);
+    }
+    return found;
+  };
   await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.length, insert: "C-2\n" } }); });
   await page.waitForTimeout(300);
   await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.length - 4, to: v.state.doc.length } }); });
   const inWorker = worker ? await worker.evaluate(() => self.answered) : 0;
   record("the score is checked and converted in a worker, off the typing's way",
          inWorker >= 1 ? [] : [`${inWorker} checks answered by the worker`]);
+  const typedPicture = await drawnInWorker();
+  record("the picture shown is drawn in the worker with the check",
+         typedPicture.checked >= 1 && typedPicture.same ? [] : [JSON.stringify(typedPicture)]);
   record("the example score is loaded on the first visit", (await editorText()) === example ? [] : ["another text"]);
   const figures = await page.textContent("#figures");
   record("the figures of the example's roll", figures === "47 rows, 72 holes, lowest G-1, highest C-4, complete" ? [] : [figures]);
@@ -422,6 +460,7 @@ try {
   }
 
   // Dropping a MIDI file.
+  await keepPictures(pageWorker());  // the page's worker since the reload
   const midiFile = path.join(folder, "ode.mid");
   execFileSync(vokProgram, ["midi", rollFile, "-o", midiFile, "--bpm", "90", "--rows-per-beat", "4", "-q"]);
   const midiBytes = [...fs.readFileSync(midiFile)];
@@ -434,6 +473,9 @@ try {
   execFileSync(vokProgram, ["import", midiFile, "-o", path.join(folder, "ode.txt")], { stdio: "ignore" });
   const imported = fs.readFileSync(path.join(folder, "ode.txt"), "utf8");
   record("a dropped MIDI file is imported, as vok import does", (await editorText()) === imported ? [] : ["another score"]);
+  const importedInWorker = await pageWorker()?.evaluate(() => self.imports);
+  record("the song is listed and imported in the worker",
+         importedInWorker?.lists === 1 && importedInWorker?.scores === 1 ? [] : [JSON.stringify(importedInWorker)]);
   const timing = await page.evaluate(() => [document.getElementById("bpm").value, document.getElementById("rows-per-beat").value]);
   // The grid vok import chose, as its header says (the coarsest that keeps the music).
   const grid = /\ttempo (\S+) bpm, (\d+) rows? per beat/.exec(imported.split("\n")[0]);
@@ -601,6 +643,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   const huge = ["Huge"];
   for (let i = 0; i < 200000; i++) huge.push(["C-2", "E-2G-2", ""][i % 3]);
   huge.push("END");
+  await keepPictures(pageWorker());  // the page's worker since the reload
   await setDoc(huge.join("\n") + "\n");
   await page.waitForFunction(() => /^200000 rows/.test(document.getElementById("figures").textContent), null, { timeout: 30000 });
   const drawnOf = () => page.evaluate(async () => {
@@ -627,6 +670,9 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   record("scrolled to the middle, the rows there are drawn, where they lie",
          middle.first > 1 && middle.first <= inView && middle.first + middle.rows > inView + 10 &&
          middle.top === (middle.first - 1) * rowHeight ? [] : [JSON.stringify(middle), `row ${inView} in view`]);
+  const scrolledPicture = await drawnInWorker();
+  record("the rows drawn anew as the view moves are drawn in the worker",
+         scrolledPicture.rows >= 1 && scrolledPicture.same ? [] : [JSON.stringify(scrolledPicture)]);
   const namesPlace = await page.evaluate(() => {
     const box = document.getElementById("picture");
     const names = document.getElementById("names");

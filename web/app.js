@@ -13,7 +13,7 @@ import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
-import { findings, forPlaying } from "./worker.js";
+import { findings, forPlaying, drawn, windowOf, WHOLE, MARGIN } from "./worker.js";
 
 // The picture's layout, as vok svg draws it: where row r (from 1) lies.
 
@@ -176,27 +176,51 @@ function applyFix(p) {
   if (changes.length) view.dispatch({ changes });
 }
 
-// The check, the conversion and the figures of a score's bytes: in the
-// worker, or here where it could not start.
+// The check, the conversion, the figures and the picture of a score's
+// bytes: in the worker, or here where it could not start.
 let worker = null;
 let asked = 0;
 const answers = new Map();
-// Asks the worker |message|; |here| gives the answer where there is no worker.
-function askWorker(message, here) {
+// Asks the worker |message|, handing it the buffers of |transfer|; |here|
+// gives the answer where there is no worker.
+function askWorker(message, here, transfer = []) {
   if (!worker) return Promise.resolve(here());
   return new Promise((resolve) => {
     const id = ++asked;
     answers.set(id, { resolve, here });
-    worker.postMessage({ id, ...message });
+    worker.postMessage({ id, ...message }, transfer);
   });
 }
-function findingsOf(bytes) {
-  return askWorker({ bytes }, () => findings(vok, bytes));
+// Each version of the score asked about has a number, by which the worker
+// keeps it for pictures of other rows of its roll.
+let versions = 0;
+function findingsOf(bytes, version, near) {
+  return askWorker({ bytes, version, near }, () => findings(vok, bytes, near));
+}
+// The picture of rows |first| to |last| (0 and 0: all) of the version drawn
+// last, without the beat and bar lines where |plain|; null where the worker
+// no longer has it, as a newer version is on its way.
+function pictureOf(first, last, plain = false) {
+  const [bytes, compiled] = [drawnBytes, current];
+  return askWorker({ draw: { version: drawnVersion, first, last, plain } },
+                   () => drawn(vok, bytes, compiled, first, last, plain));
 }
 // What playing a roll needs, { geometry, rows, timing }, with the score's
 // bytes for its tempo: read in the worker, as long scores take a while.
 function playingOf(roll, bytes) {
   return askWorker({ play: { roll, bytes } }, () => forPlaying(vok, roll, bytes));
+}
+// What vok import makes of a song's |bytes| with |options| (vok_module.js's
+// importSong), and what vok import --list says of it (songList): read in
+// the worker, handed a copy of the bytes, as songs of a few megabytes take
+// a while.
+function importedOf(bytes, options) {
+  const copy = bytes.slice();
+  return askWorker({ song: { bytes: copy.buffer, options } }, () => vok.importSong(bytes, options), [copy.buffer]);
+}
+function listOf(bytes) {
+  const copy = bytes.slice();
+  return askWorker({ list: copy.buffer }, () => vok.songList(bytes), [copy.buffer]);
 }
 
 function startWorker() {
@@ -208,7 +232,7 @@ function startWorker() {
   worker.onmessage = ({ data }) => {
     const waiting = answers.get(data.id);
     answers.delete(data.id);
-    if (waiting) waiting.resolve(data.found || data.played || waiting.here());
+    if (waiting) waiting.resolve("error" in data ? waiting.here() : data.answer);
   };
   // A worker that fails: the checking is done here, and what it had is asked again.
   worker.onerror = () => {
@@ -277,7 +301,7 @@ function listProblems(problems) {
 
 // The roll, its picture and its figures, anew for the score, from what the
 // check found.
-function redraw(bytes, found) {
+function redraw(bytes, version, found) {
   const result = found.compiled;
   current = result;
   const figures = found.figures;
@@ -288,8 +312,10 @@ function redraw(bytes, found) {
   // A score with errors is drawn as far as its rows go, so that the picture
   // does not jump at each half-typed note; its rows at fault are marked.
   drawnBytes = bytes;
+  drawnVersion = version;
   drawnRows = found.rows;
-  drawPicture();
+  showPicture(found.picture, found.first, found.last);
+  followView();
   markCursorRow();
   // What needs a whole roll is greyed out while the score has errors, and says why.
   $("why-greyed").hidden = result.converted;
@@ -307,12 +333,13 @@ function redraw(bytes, found) {
 async function check(editorView) {
   const text = editorView.state.doc.toString();
   const bytes = scoreBytes(text);
-  const found = await findingsOf(bytes);
+  const version = ++versions;
+  const found = await findingsOf(bytes, version, nearView());
   // A newer version of the score is being checked: this one is passed over.
   if (editorView.state.doc.toString() !== text) return [];
   const problems = problemsOf(found);
   listProblems(problems);
-  redraw(bytes, found);
+  redraw(bytes, version, found);
   return problems.map((p) => ({ from: p.from, to: p.to, severity: p.severity === "note" ? "info" : p.severity,
                                 message: p.message,
                                 actions: p.fix.length ? [{ name: "Fix", apply: () => applyFix(p) }] : [] }));
@@ -336,11 +363,9 @@ function linesOfRows(text, most = Infinity) {
 let geometry = null;
 
 // A roll of up to WHOLE rows is drawn whole; a longer one only near the rows
-// in view (MARGIN rows above and below), drawn anew as the view moves, so
-// that its picture stays small whatever the roll.
-const WHOLE = 4000;
-const MARGIN = 300;
+// in view (windowOf() in worker.js), drawn anew as the view moves.
 let drawnBytes = null;  // the score drawn: its roll, or as far as it goes when it has errors
+let drawnVersion = 0;   // its number, by which the worker keeps it
 let pictureFirst = 1;  // the first row of the picture drawn
 let pictureLast = 0;   // its last, 0 when drawn whole
 let printing = false;
@@ -359,24 +384,28 @@ function applyZoom() {
   followView();
 }
 
-function drawPicture() {
+// The rows in view, { inView (the first, from 1), visible (how many) }, for
+// the worker to draw those near them; null where the whole roll is drawn.
+function nearView() {
+  if (!geometry || printing) return null;
   const box = $("picture");
+  return { inView: Math.max(1, Math.floor((box.scrollTop / scale - geometry.top) / geometry.rowHeight) + 1),
+           visible: Math.ceil(box.clientHeight / scale / geometry.rowHeight) + 1 };
+}
+
+// Shows |svg|, the picture of rows |first| to |last| of the roll drawn (0
+// and 0: the whole roll); the drawing is done in the worker.
+function showPicture(svg, first, last) {
   const image = $("roll-image");
   const space = $("picture-space");
-  if (drawnRows <= WHOLE || !geometry || printing) {
-    pictureFirst = 1;
-    pictureLast = 0;
-    picture = current.converted ? vok.draw(current.roll, 0, 0, drawnBytes) : vok.drawScore(drawnBytes).picture;
+  picture = svg;
+  pictureFirst = first || 1;
+  pictureLast = last;
+  if (!last) {
     image.classList.remove("window");
     image.style.top = "";
     space.style.height = "0";
   } else {
-    const inView = Math.max(1, Math.floor((box.scrollTop / scale - geometry.top) / geometry.rowHeight) + 1);
-    const visible = Math.ceil(box.clientHeight / scale / geometry.rowHeight) + 1;
-    pictureFirst = Math.max(1, inView - MARGIN);
-    pictureLast = Math.min(drawnRows, inView + visible + MARGIN);
-    picture = current.converted ? vok.draw(current.roll, pictureFirst, pictureLast, drawnBytes)
-      : vok.drawScore(drawnBytes, pictureFirst, pictureLast).picture;
     // Placed where its rows lie in the whole picture, whose height the
     // space below gives the scrolled box.
     const height = +/height="(\d+)"/.exec(picture)[1];
@@ -396,6 +425,23 @@ function drawPicture() {
   $("names-image").src = pictureUrl;
   $("names").style.height = `${geometry ? geometry.top : 0}px`;
   $("names").style.marginBottom = `-${geometry ? geometry.top : 0}px`;
+}
+
+// Draws the rows of a long roll near the view anew, in the worker; the
+// answer is passed over when a newer version was drawn meanwhile. One
+// request at a time: the view is looked at again once it is answered.
+let pictureAsked = false;
+async function drawPicture() {
+  if (pictureAsked) return;
+  const { first, last } = windowOf(drawnRows, nearView());
+  const version = drawnVersion;
+  pictureAsked = true;
+  const svg = await pictureOf(first, last);
+  pictureAsked = false;
+  // Not kept: a newer version is on its way, and is drawn when it comes.
+  if (svg === null || version !== drawnVersion) return;
+  showPicture(svg, first, last);
+  followView();
 }
 
 // Draws the part of a long roll near the view again once the view nears its
@@ -768,17 +814,23 @@ async function unpackMxl(bytes) {
 // The song last opened (a MIDI file or MusicXML), kept so that it can be
 // imported again with other choices.
 let openedSong = null;
+// Counts the files opened and the songs imported: an import answered after
+// another was started, or another file opened, is passed over.
+let openings = 0;
 
 // Imports the opened song with the choices beside it; false when it could
-// not be, with the reason said.
-function importSong() {
+// not be, with the reason said, or when another file was opened or the
+// song imported again meanwhile.
+async function importSong() {
+  const at = ++openings;
   const { name, bytes, kind } = openedSong;
   const shift = $("midi-shift").value.trim();
   const tracks = chosenTracks();
   if (!tracks) { $("status").textContent = `${name}: check a ${kind} to take, or more.`; return false; }
   const rows = +$("midi-rows").value;
   const shiftTaken = shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0;
-  const result = vok.importSong(bytes, { rowsPerBeat: rows, tracks, shift: shiftTaken, name });
+  const result = await importedOf(bytes, { rowsPerBeat: rows, tracks, shift: shiftTaken, name });
+  if (at !== openings) return false;
   if (result.error) { $("status").textContent = `${name}: ${result.error}`; return false; }
   setScore(result.score);
   // What was taken, said with what vok import did.
@@ -843,11 +895,13 @@ function mayReplace() {
 async function openFile(file) {
   if (!mayReplace()) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
+  const at = ++openings;
   const kind = vok.fileKind(bytes, file.name);
   if (kind === "midi" || kind === "mxl" || kind === "musicxml") {
     let song = bytes;
     if (kind === "mxl") {
       const unpacked = await unpackMxl(bytes);
+      if (at !== openings) return;
       if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error}`; return; }
       song = unpacked.xml;
     }
@@ -856,11 +910,12 @@ async function openFile(file) {
     // fitting grid, the automatic shift.
     $("midi-rows").value = "0";
     $("midi-shift").value = "auto";
-    const listed = vok.songList(song);
+    const listed = await listOf(song);
+    if (at !== openings) return;  // another file was opened meanwhile
     listSong(listed.list || "");
     $("song-list").hidden = !listed.list;
     $("reimport").disabled = !listed.list;
-    if (!importSong()) return;
+    if (!(await importSong())) return;
   } else if (kind === "roll") {
     const score = vok.score(bytes);
     if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.error}`; return; }
@@ -1219,15 +1274,22 @@ async function start() {
   });
   // The picture as it is shown: a score with errors as far as its rows go,
   // its rows at fault marked; always the whole roll.
-  $("download-svg").addEventListener("click", () =>
-    download(`${baseName()}.svg`, current.converted ? vok.draw(current.roll) : vok.drawScore(drawnBytes).picture,
-             "image/svg+xml"));
+  $("download-svg").addEventListener("click", async () => {
+    const [bytes, compiled] = [drawnBytes, current];
+    const svg = (await pictureOf(0, 0, true)) ?? drawn(vok, bytes, compiled, 0, 0, true);
+    download(`${baseName()}.svg`, svg, "image/svg+xml");
+  });
   $("picture").addEventListener("scroll", followView);
   $("zoom").addEventListener("change", applyZoom);
   window.addEventListener("resize", () => { if ($("zoom").value === "fit") applyZoom(); });
   // Printing gives the whole roll.
-  window.addEventListener("beforeprint", () => { printing = true; if (pictureLast) drawPicture(); });
-  window.addEventListener("afterprint", () => { printing = false; drawPicture(); });
+  // The browser prints as soon as this returns, so a long roll's whole
+  // picture is drawn here, at once.
+  window.addEventListener("beforeprint", () => {
+    printing = true;
+    if (pictureLast) showPicture(drawn(vok, drawnBytes, current), 0, 0);
+  });
+  window.addEventListener("afterprint", () => { printing = false; if (drawnRows > WHOLE) drawPicture(); });
   $("download-score").addEventListener("click", () => {
     download(`${baseName()}.txt`, scoreBytes(view.state.doc.toString()), "text/plain");
     setDirty(false);
@@ -1276,10 +1338,10 @@ async function start() {
     if (made.error) $("strip-status").textContent = made.error;
     else download(`${baseName()}.cut.svg`, made.svg, "image/svg+xml");
   });
-  $("reimport").addEventListener("click", () => {
+  $("reimport").addEventListener("click", async () => {
     if (!openedSong) return;
     if (!mayReplace()) return;
-    if (importSong()) setDirty(false);
+    if (await importSong()) setDirty(false);
   });
   $("picture-content").addEventListener("click", onPicture);
   $("picture").addEventListener("keydown", onPictureKey);
