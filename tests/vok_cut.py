@@ -144,6 +144,7 @@ def geometry_cases(vok, compiler, tally):
         ("the guide's command: a bed of 300 mm, a kerf of 0.2 mm", "song.vok", example_roll,
          ["--bed", "300", "--kerf", "0.2"], 1, 300, 0.2, 2),
         ("every note, and each alone", "every.txt", every, [], 1, 300, 0, 1),
+        ("a score without rows: a sheet without pieces", "empty.txt", b"Song\nEND\n", [], 1, 300, 0, 0),
         ("a bed that holds 37 rows exactly", "ode.vok", example_roll, ["--bed", "296"], 1, 296, 0, 2),
         ("a bed just short of 37 rows", "ode.vok", example_roll, ["--bed", "295.99"], 1, 295.99, 0, 2),
         ("a kerf of 0.2 takes its room from the bed", "ode.vok", example_roll,

@@ -107,6 +107,7 @@ bool cut_pieces(std::FILE* file, const char* name, const cut_options& options, l
       c.rows.insert(c.rows.end(), row, row + row_length);
       if (kept(c) < c.most + c.reach) continue;
     }
+    if (kept(c) == 0) break;  // a roll without rows: no piece
     const long n = next_piece(c, !more);
     if (n == 0) {
       *stuck = c.first;
