@@ -1,0 +1,357 @@
+// The check's problems, each by its code, place, severity and fix: one case
+// or more for every code it gives, and the limits (the 127 characters a line
+// keeps, the 998 taken at a time, the 30 notes from G-1 to C-4, the
+// TRANSPOSE amounts from -20 to 20) met on both sides. The fast path and
+// the plain one must find the very same.
+#include "check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "byte_fixtures.h"
+
+namespace {
+
+// A problem as "code L:C-E severity", each edit of its fix after it as
+// " fix L:C-E=TEXT".
+std::string shown_problem(const problem& p) {
+  std::string s = std::string(p.code) + " " + std::to_string(p.line) + ":" +
+                  std::to_string(p.column) + "-" + std::to_string(p.end_column) + " " +
+                  severity_word(p.kind);
+  for (const edit& e : p.fix)
+    s += " fix " + std::to_string(e.line) + ":" + std::to_string(e.column) + "-" +
+         std::to_string(e.end_column) + "=" + e.text;
+  return s;
+}
+
+struct found {
+  std::vector<std::string> lines;
+  std::vector<std::string> messages;
+};
+
+void take(void* context, const problem& p) {
+  auto* f = static_cast<found*>(context);
+  f->lines.push_back(shown_problem(p));
+  f->messages.push_back(p.message);
+}
+
+found check_of(const std::string& score, bool fast, check_result* result = nullptr) {
+  found f;
+  std::FILE* file = stream_of(score);
+  const check_result r = check_score(file, "s.txt", problem_sink{take, &f}, fast);
+  std::fclose(file);
+  if (result) *result = r;
+  return f;
+}
+
+// |count| copies of |piece|.
+std::string times(const std::string& piece, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += piece;
+  return s;
+}
+
+struct check_case {
+  const char* what;
+  std::string score;
+  std::vector<std::string> problems;
+};
+
+void expect_cases(const std::vector<check_case>& cases) {
+  for (const check_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const found fast = check_of(c.score, true);
+    EXPECT_EQ(fast.lines, c.problems);
+    EXPECT_EQ(check_of(c.score, false).lines, fast.lines) << "the plain path differs";
+  }
+}
+
+TEST(Check, CleanScoresHaveNoProblem) {
+  expect_cases({
+      {"notes at both ends of the range", "h\nG-1C-4\nEND\n", {}},
+      {"flats, xxx, a remark and a rest", "h\nBb2xxxC-3\tremark\n\nEND\n", {}},
+      {"CR LF line ends", "h\r\nC-2\r\nEND\r\n", {}},
+      {"TRANSPOSE at both limits", "h\nTRANSPOSE,20\nG-1\nTRANSPOSE,-20\nC-4\nEND\n", {}},
+      {"xxx clears C-2, which may come again", "h\nC-2xxxC-2\nEND\n", {}},
+  });
+}
+
+TEST(Check, TokensThatAreNoNotes) {
+  expect_cases({
+      {"lower-case letter, mended", "h\nc-2\nEND\n", {"lower-case-letter 2:1-4 error fix 2:1-2=C"}},
+      {"lower-case letter whose mending names a note twice: no fix",
+       "h\nC-2c-2\nEND\n",
+       {"lower-case-letter 2:4-7 error"}},
+      {"missing dash, mended", "h\nC2E-2\nEND\n", {"missing-dash 2:1-4 error fix 2:2-2=-"}},
+      {"short token of a letter and digit, mended",
+       "h\nE-2C2\nEND\n",
+       {"short-token 2:4-6 error fix 2:5-5=-"}},
+      {"short token whose mending names a note twice: no fix",
+       "h\nC-2C2\nEND\n",
+       {"short-token 2:4-6 error"}},
+      {"short token of one character, no fix", "h\nC-2C\nEND\n", {"short-token 2:4-5 error"}},
+      {"one trailing blank", "h\nC-2 \nEND\n", {"trailing-blank 2:4-5 error fix 2:4-5="}},
+      {"two trailing blanks", "h\nC-2  \nEND\n", {"trailing-blank 2:4-6 error fix 2:4-6="}},
+      {"a blank between notes, removed",
+       "h\nC-2 E-2\nEND\n",
+       {"blank-in-notes 2:4-7 error fix 2:4-5="}},
+      {"two blanks between notes, both removed",
+       "h\nC-2  E-2\nEND\n",
+       {"blank-in-notes 2:4-7 error fix 2:4-6="}},
+      {"a blank inside a token: no fix", "h\nC- 2\nEND\n", {"blank-in-notes 2:1-4 error"}},
+      {"removing the blank would name a note twice: no fix",
+       "h\nF-3 F-3\nEND\n",
+       {"blank-in-notes 2:4-7 error"}},
+      {"no octave", "h\nC-x\nEND\n", {"no-octave 2:1-4 error"}},
+      {"letter past G", "h\nH-2\nEND\n", {"bad-letter 2:1-4 error"}},
+      {"Z, the last letter", "h\nZ#2\nEND\n", {"bad-letter 2:1-4 error"}},
+      {"T is left to TRANSPOSE", "h\nT-2\nEND\n", {"not-a-note 2:1-4 error"}},
+      {"E#", "h\nE#2\nEND\n", {"no-such-name 2:1-4 error fix 2:1-4=F-2"}},
+      {"B# goes up an octave", "h\nB#2\nEND\n", {"no-such-name 2:1-4 error fix 2:1-4=C-3"}},
+      {"Fb", "h\nFb2\nEND\n", {"no-such-name 2:1-4 error fix 2:1-4=E-2"}},
+      {"Cb goes down an octave", "h\nCb3\nEND\n", {"no-such-name 2:1-4 error fix 2:1-4=B-2"}},
+      {"B#9 has no octave above", "h\nB#9\nEND\n", {"not-a-note 2:1-4 error"}},
+      {"B#8 has", "h\nB#8\nEND\n", {"no-such-name 2:1-4 error fix 2:1-4=C-9"}},
+      {"Cb0 has no octave below", "h\nCb0\nEND\n", {"not-a-note 2:1-4 error"}},
+      {"Cb1 has", "h\nCb1\nEND\n", {"no-such-name 2:1-4 error fix 2:1-4=B-0"}},
+      {"words after notes: a tab added",
+       "h\nC-2hello\nEND\n",
+       {"remark-without-tab 2:4-7 error fix 2:4-4=\t"}},
+      {"words alone: nothing to put a tab before",
+       "h\nhello\nEND\n",
+       {"remark-without-tab 2:1-4 error"}},
+      {"a flat letter pair is no remark", "h\nC-2Bb\nEND\n", {"short-token 2:4-6 error"}},
+      {"the error named on each line",
+       "h\nH-2\nC-2\nH-2\nEND\n",
+       {"bad-letter 2:1-4 error", "bad-letter 4:1-4 error"}},
+  });
+}
+
+TEST(Check, TheRangeAndTheSuggestedTranspose) {
+  expect_cases({
+      {"one below G-1",
+       "h\nF#1\nEND\n",
+       {"out-of-range 2:1-4 error", "transpose-suggestion 2:0-0 note"}},
+      {"one above C-4",
+       "h\nC#4\nEND\n",
+       {"out-of-range 2:1-4 error", "transpose-suggestion 2:0-0 note"}},
+      {"out of range once transposed", "h\nTRANSPOSE,1\nC-4\nEND\n", {"out-of-range 3:1-4 error"}},
+      {"in range once transposed", "h\nTRANSPOSE,-1\nC#4\nEND\n", {}},
+      {"a flat named by its sharp",
+       "h\nGb1\nEND\n",
+       {"out-of-range 2:1-4 error", "transpose-suggestion 2:0-0 note"}},
+      {"shifted past every octave",
+       "h\nTRANSPOSE,20\nC-9\nEND\n",
+       {"no-note-transposed 3:1-4 error"}},
+      {"31 notes: no TRANSPOSE brings them in",
+       "h\nG-1C#4\nEND\n",
+       {"out-of-range 2:4-7 error", "range-too-wide 2:0-0 note"}},
+      {"31 notes from below",
+       "h\nF#1C-4\nEND\n",
+       {"out-of-range 2:1-4 error", "range-too-wide 2:0-0 note"}},
+      {"30 notes: one TRANSPOSE",
+       "h\nG#1C#4\nEND\n",
+       {"out-of-range 2:4-7 error", "transpose-suggestion 2:0-0 note"}},
+      {"another error: no suggestion",
+       "h\nC#4\nH-2\nEND\n",
+       {"out-of-range 2:1-4 error", "bad-letter 3:1-4 error"}},
+      {"20 semitones up is the most",
+       "h\nG#5\nEND\n",
+       {"out-of-range 2:1-4 error", "transpose-suggestion 2:0-0 note"}},
+      {"21 semitones up is too many",
+       "h\nA-5\nEND\n",
+       {"out-of-range 2:1-4 error", "range-too-wide 2:0-0 note"}},
+  });
+  // The words of the suggestion: the amount nearest 0 and the span.
+  const struct {
+    std::string score;
+    std::string note;
+  } notes[] = {
+      {"h\nF#1\nEND\n",
+       "a line TRANSPOSE,1 after the header would bring every note within G-1 to C-4 "
+       "(any amount from 1 to 20 does)"},
+      {"h\nC#4\nEND\n",
+       "a line TRANSPOSE,-1 after the header would bring every note within G-1 to C-4 "
+       "(any amount from -20 to -1 does)"},
+      {"h\nG#1C#4\nEND\n",
+       "a line TRANSPOSE,-1 after the header would bring every note within G-1 to C-4"},
+      {"h\nA-1C#4\nEND\n",
+       "a line TRANSPOSE,-1 after the header would bring every note within G-1 to C-4 "
+       "(any amount from -2 to -1 does)"},
+      {"h\nG#5\nEND\n",
+       "a line TRANSPOSE,-20 after the header would bring every note within G-1 to C-4"},
+      {"h\nG-1C#4\nEND\n",
+       "the notes run from G-1 to C#4, more than the 30 notes from G-1 to C-4: no single "
+       "TRANSPOSE brings them all in"},
+      // A-3 on lines the fast path takes bounds the amounts as well.
+      {"h\nA-3\nA-3\nA-3\nA-3\nF#1\nEND\n",
+       "a line TRANSPOSE,1 after the header would bring every note within G-1 to C-4 "
+       "(any amount from 1 to 3 does)"},
+  };
+  for (const auto& n : notes) {
+    SCOPED_TRACE(n.score);
+    const found f = check_of(n.score, true);
+    ASSERT_FALSE(f.messages.empty());
+    EXPECT_EQ(f.messages.back(), n.note);
+    EXPECT_EQ(check_of(n.score, false).messages.back(), n.note);
+  }
+}
+
+TEST(Check, TransposeLines) {
+  expect_cases({
+      {"21 is too far", "h\nTRANSPOSE,21\nEND\n", {"transpose-amount 2:1-13 error"}},
+      {"-21 is too far", "h\nTRANSPOSE,-21\nEND\n", {"transpose-amount 2:1-14 error"}},
+      {"0 is no amount", "h\nTRANSPOSE,0\nEND\n", {"transpose-amount 2:1-12 error"}},
+      {"no amount set yet", "h\nTRANSPOSE\nEND\n", {"transpose-unset 2:1-10 error"}},
+      {"no comma, the amount unset",
+       "h\nTRANSPOSE -5\nEND\n",
+       {"transpose-unset 2:1-13 error fix 2:10-11=,"}},
+      {"no number: the amount kept",
+       "h\nTRANSPOSE,2\nTRANSPOSE\nEND\n",
+       {"transpose-kept 3:1-10 warning"}},
+      {"no comma: the amount kept",
+       "h\nTRANSPOSE,2\nTRANSPOSE 3\nEND\n",
+       {"transpose-kept 3:1-12 warning fix 3:10-11=,"}},
+      {"not in capitals",
+       "h\ntranspose,3\nEND\n",
+       {"transpose-case 2:1-10 error fix 2:1-11=TRANSPOSE,"}},
+      {"not in capitals, no comma",
+       "h\nTranspose 3\nEND\n",
+       {"transpose-case 2:1-10 error fix 2:1-11=TRANSPOSE,"}},
+      {"a bad amount leaves the one before",
+       "h\nTRANSPOSE,1\nTRANSPOSE,30\nC-4\nEND\n",
+       {"transpose-amount 3:1-13 error", "out-of-range 4:1-4 error"}},
+  });
+  const found f = check_of("h\nTRANSPOSE,21\nEND\n", true);
+  ASSERT_EQ(f.messages.size(), 1U);
+  EXPECT_EQ(f.messages[0], "invalid transpose amount 21: it must be from -20 to 20, and not 0");
+}
+
+TEST(Check, NotesNamedTwice) {
+  expect_cases({
+      {"twice", "h\nC-2C-2\nEND\n", {"note-twice 2:4-7 warning fix 2:4-7="}},
+      {"three times: one warning, both removed",
+       "h\nC-2C-2C-2\nEND\n",
+       {"note-twice 2:4-7 warning fix 2:4-7= fix 2:7-10="}},
+      {"a flat and its sharp", "h\nC#2Db2\nEND\n", {"note-twice 2:4-7 warning fix 2:4-7="}},
+      {"two notes each twice",
+       "h\nC-2E-2C-2E-2\nEND\n",
+       {"note-twice 2:7-10 warning fix 2:7-10=", "note-twice 2:10-13 warning fix 2:10-13="}},
+      {"the same note once transposed",
+       "h\nTRANSPOSE,1\nC#2Db2\nEND\n",
+       {"note-twice 3:4-7 warning fix 3:4-7="}},
+  });
+}
+
+TEST(Check, TheEndOfTheScore) {
+  expect_cases({
+      {"no END", "h\nC-2\n", {"no-end 2:0-0 error fix 0:0-0=END"}},
+      {"no END, no last line feed", "h\nC-2", {"no-end 2:0-0 error fix 0:0-0=END"}},
+      {"a header alone", "h\n", {"no-end 1:0-0 error fix 0:0-0=END"}},
+      {"end as the last line: mended, and no END added",
+       "h\nC-2\nend\n",
+       {"end-spelling 3:1-4 error fix 3:1-4=END", "no-end 3:0-0 error"}},
+      {"END. as the last line",
+       "h\nEND.\n",
+       {"end-spelling 2:1-5 error fix 2:1-5=END", "no-end 2:0-0 error"}},
+      {"end with more after it: not mended", "h\nend\nC-2\nEND\n", {"end-spelling 2:1-4 error"}},
+      {"text after END, once", "h\nEND\nC-2\nmore\n", {"text-after-end 3:1-1 warning"}},
+      {"an empty line after END", "h\nEND\n\n", {"text-after-end 3:1-1 warning"}},
+      {"the header reads END", "END\n", {"end-in-header 1:1-1 warning"}},
+      {"the header reads END, with more",
+       "END\nC-2\n",
+       {"end-in-header 1:1-1 warning", "text-after-end 2:1-1 warning"}},
+      {"notes in the header", "C-2E-2\nEND\n", {"notes-in-header 1:1-1 warning"}},
+      {"a header that is not all notes", "C-2E\nEND\n", {}},
+  });
+}
+
+TEST(Check, HowTheLinesAreRead) {
+  const std::string notes42 = times("xxx", 42);  // 126 characters
+  // 998 characters are taken at a time, the line feed among them.
+  const std::string remark997 = "C-2\t" + std::string(993, 'a');
+  const std::string remark998 = remark997 + "a";
+  expect_cases({
+      {"byte order mark", "\xEF\xBB\xBFh\nEND\n", {"byte-order-mark 1:1-4 warning fix 1:1-4="}},
+      {"lone CR line ends",
+       "h\rC-2\rEND\r",
+       {"lone-cr 1:2-3 warning fix 0:0-0=lone CR", "no-end 1:0-0 error"}},
+      {"a CR inside a line", "h\nC-2\rE-2\nEND\n", {"line-cut 2:4-4 warning"}},
+      {"a NUL inside a line", std::string("h\nC-2\0E-2\nEND\n", 14), {"line-cut 2:4-4 warning"}},
+      {"a note after a tab", "h\n\tC-2\nEND\n", {"note-in-remark 2:1-1 warning"}},
+      {"a note and more after a tab", "h\n\tC-2 x\nEND\n", {"note-in-remark 2:1-1 warning"}},
+      {"a note after notes and a tab", "h\nC-2\tE-2\nEND\n", {}},
+      {"no note after a tab", "h\n\tH-2\nEND\n", {}},
+      {"less than a note after a tab", "h\n\tC-\nEND\n", {}},
+      {"126 characters", "h\n" + notes42 + "\nEND\n", {}},
+      {"127 characters: the last token cut short",
+       "h\n" + notes42 + "x\nEND\n",
+       {"short-token 2:127-128 error"}},
+      {"128 characters: the rest not read",
+       "h\n" + notes42 + "xx\nEND\n",
+       {"text-past-127 2:128-128 warning", "short-token 2:127-128 error"}},
+      {"997 characters and the line feed", "h\n" + remark997 + "\nEND\n", {}},
+      {"998 characters: the line feed a line of its own",
+       "h\n" + remark998 + "\nEND\n",
+       {"line-over-998 2:999-999 warning"}},
+      {"999 characters: the rest a line of its own",
+       "h\n" + remark998 + "C\nEND\n",
+       {"line-over-998 2:999-999 warning", "short-token 2:999-1000 error"}},
+      {"past 998 characters no fix is offered",
+       "h\n" + remark998 + "c-2\nEND\n",
+       {"line-over-998 2:999-999 warning", "lower-case-letter 2:999-1002 error"}},
+  });
+}
+
+// A token cut short by the end of the line, or by the 127 characters a
+// line keeps.
+TEST(Check, WhereATokenIsCutShort) {
+  const std::string notes42 = times("xxx", 42);
+  const struct {
+    std::string score;
+    std::string message;
+  } cases[] = {
+      {"h\nC-2C\nEND\n", "'C' is cut short: a note has three characters, such as C-2"},
+      {"h\n" + notes42 + "x\nEND\n", "'x' is cut short: a note has three characters, such as C-2"},
+      {"h\n" + notes42 + "xx\nEND\n",
+       "'x' is cut short by the end of the line: a line holds 127 characters (42 notes), and the "
+       "rest is not read; put the rest on a line of its own"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.score);
+    const found f = check_of(c.score, true);
+    ASSERT_FALSE(f.messages.empty());
+    EXPECT_EQ(f.messages.back(), c.message);
+  }
+}
+
+TEST(Check, TheResultTellsTheFirstError) {
+  const struct {
+    std::string score;
+    long errors;
+    long warnings;
+    long first_error_line;
+  } cases[] = {
+      {"h\nC-2\nEND\n", 0, 0, 0},
+      {"h\nC-2C-2\nEND\n", 0, 1, 0},
+      {"h\nC-2C-2\nH-2\nC-2\nc-2\nEND\n", 2, 1, 3},
+      {"h\nC-2\n", 1, 0, 2},
+      {"h\nF#1\nEND\n", 1, 0, 2},  // the note that ends it is neither
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.score);
+    for (const bool fast : {true, false}) {
+      check_result r;
+      check_of(c.score, fast, &r);
+      EXPECT_EQ(r.counts.errors, c.errors);
+      EXPECT_EQ(r.counts.warnings, c.warnings);
+      EXPECT_EQ(r.first_error_line, c.first_error_line);
+      EXPECT_FALSE(r.unreadable);
+    }
+  }
+}
+
+}  // namespace
