@@ -458,6 +458,69 @@ TEST(LanguageServer, CompletionWhereNotesAreWritten) {
   }
 }
 
+// What each answer says, in order: its id and its error code (0 for a result),
+// or the method of a message the server sends of its own.
+std::string summary_of(const std::vector<json>& answers) {
+  std::string out;
+  for (const json& a : answers) {
+    if (!out.empty()) out += ' ';
+    if (a.contains("method"))
+      out += a["method"].get<std::string>();
+    else
+      out += a["id"].dump() + ":" +
+             std::to_string(a.contains("error") ? a["error"].value("code", 1) : 0);
+  }
+  return out;
+}
+
+TEST(LanguageServer, MethodsTakenByWhatTheyAreAndWhenTheyCome) {
+  const json open = {{"textDocument", {{"uri", uri}, {"languageId", "vok"}, {"text", "T\nC-2\n"}}}};
+  const json at = {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 1}, {"character", 0}}}};
+  const std::string start = request(1, "initialize", json::object());
+  const std::string stop = request(9, "shutdown", nullptr);
+  const std::string bye = notification("exit", nullptr);
+  // (the messages after initialize, the answers, the exit status)
+  const struct {
+    std::string messages;
+    const char* answers;
+    int status;
+  } cases[] = {
+      {request(2, "frob/nicate", at) + stop + bye, "1:0 2:-32601 9:0", 0},
+      {notification("frob/nicate", at) + stop + bye, "1:0 9:0", 0},
+      {request(2, "textdocument/hover", at) + stop + bye, "1:0 2:-32601 9:0", 0},
+      {request(2, "textDocument/hover ", at) + stop + bye, "1:0 2:-32601 9:0", 0},
+      {notification("$/cancelRequest", {{"id", 1}}) +
+           notification("$/setTrace", {{"value", "off"}}) + stop + bye,
+       "1:0 9:0", 0},
+      {request(2, "$/frob", json::object()) + stop + bye, "1:0 2:-32601 9:0", 0},
+      {request(2, "initialize", json::object()) + stop + bye, "1:0 2:-32600 9:0", 0},
+      {stop + request(3, "textDocument/hover", at) + request(4, "frob/nicate", at) +
+           request(5, "shutdown", nullptr) + request(6, "initialize", json::object()) + bye,
+       "1:0 9:0 3:-32600 4:-32600 5:-32600 6:-32600", 0},
+      {stop + notification("textDocument/didOpen", open) + notification("frob/nicate", at) +
+           notification("$/cancelRequest", {{"id", 1}}) + bye,
+       "1:0 9:0", 0},
+      {notification("textDocument/didOpen", open) + request(2, "textDocument/hover", at) + bye,
+       "1:0 textDocument/publishDiagnostics 2:0", 1},
+      {request(2, "textDocument/hover", json::object()) + stop + bye, "1:0 2:-32602 9:0", 0},
+      {notification("textDocument/didOpen", json::object()) + stop + bye, "1:0 9:0", 0},
+      {bye + stop, "1:0", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    int status = -1;
+    EXPECT_EQ(summary_of(served(start + c.messages, &status)), c.answers);
+    EXPECT_EQ(status, c.status);
+  }
+  // Before initialize, requests are answered as after it.
+  int status = -1;
+  EXPECT_EQ(summary_of(served(notification("textDocument/didOpen", open) +
+                                  request(2, "textDocument/hover", at) + stop + bye,
+                              &status)),
+            "textDocument/publishDiagnostics 2:0 9:0");
+  EXPECT_EQ(status, 0);
+}
+
 TEST(LanguageServer, EndsWhenItsAnswersCannotBeWritten) {
   const std::string input = request(1, "initialize", json::object()) +
                             request(2, "shutdown", nullptr) + notification("exit", nullptr);

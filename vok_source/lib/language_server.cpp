@@ -35,6 +35,7 @@ struct server {
   bool utf8 = false;  // positions in bytes, not UTF-16 code units
   bool initialized = false;
   bool shut_down = false;
+  bool exiting = false;                           // the client said exit
   std::map<std::string, checked_text> documents;  // by URI, with their problems
 };
 
@@ -1204,6 +1205,145 @@ json capabilities(server* s, const json& params) {
           {"serverInfo", {{"name", "vok"}, {"version", "1.1"}}}};
 }
 
+// The handlers of the methods, each given the message's id (null for a
+// notification) and its parameters; a request's handler answers it.
+
+void take_initialize(server* s, const json& id, const json& params) {
+  reply(s, id, capabilities(s, params));
+  s->initialized = true;
+}
+
+void take_shutdown(server* s, const json& id, const json& /*params*/) {
+  s->shut_down = true;
+  reply(s, id, nullptr);
+}
+
+void take_exit(server* s, const json& /*id*/, const json& /*params*/) { s->exiting = true; }
+
+void take_did_open(server* s, const json& /*id*/, const json& params) {
+  const std::string uri = params.at("textDocument").at("uri");
+  checked_text& text = s->documents[uri];
+  text.profile = &usual_strip;
+  set_text(&text, params.at("textDocument").value("text", ""));
+  publish(s, uri);
+}
+
+void take_did_change(server* s, const json& /*id*/, const json& params) {
+  const std::string uri = params.at("textDocument").at("uri");
+  checked_text& text = s->documents[uri];
+  text.profile = &usual_strip;
+  for (const json& c : params.value("contentChanges", json::array())) change(s, &text, c);
+  publish(s, uri);
+}
+
+void take_did_close(server* s, const json& /*id*/, const json& params) {
+  const std::string uri = params.at("textDocument").at("uri");
+  s->documents.erase(uri);
+  publish(s, uri);
+}
+
+void take_code_action(server* s, const json& id, const json& params) {
+  reply(s, id, code_actions(s, params));
+}
+
+void take_formatting(server* s, const json& id, const json& params) {
+  reply(s, id, formatting(s, params));
+}
+
+void take_completion(server* s, const json& id, const json& params) {
+  reply(s, id, completion(s, params));
+}
+
+void take_folding_range(server* s, const json& id, const json& params) {
+  const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+  reply(s, id,
+        found == s->documents.end()
+            ? json::array()
+            : folding_ranges(*s, found->second.text, starts_of(found->second.text)));
+}
+
+void take_inlay_hint(server* s, const json& id, const json& params) {
+  reply(s, id, inlay_hints(s, params));
+}
+
+// The text of the document that |params| names, empty where none is open.
+const std::string& document_text(const server& s, const json& params) {
+  static const std::string empty;
+  const auto found = s.documents.find(params.at("textDocument").value("uri", ""));
+  return found == s.documents.end() ? empty : found->second.text;
+}
+
+// Answers with the semantic tokens of the lines from |first| to |last| of |text|.
+void reply_tokens(server* s, const json& id, const std::string& text, std::size_t first,
+                  std::size_t last) {
+  const line_starts starts = starts_of(text);
+  reply_with(s, id, [s, &text, &starts, first, last](result_writer* w) {
+    write_tokens(*s, text, starts, first, last, w);
+  });
+}
+
+void take_tokens_full(server* s, const json& id, const json& params) {
+  reply_tokens(s, id, document_text(*s, params), 0, largest_position);
+}
+
+void take_tokens_range(server* s, const json& id, const json& params) {
+  const std::string& text = document_text(*s, params);
+  const std::size_t first = position_line(params.at("range").at("start"));
+  const std::size_t last = position_line(params.at("range").at("end"));
+  reply_tokens(s, id, text, first, last);
+}
+
+void take_hover(server* s, const json& id, const json& params) { reply(s, id, hover(s, params)); }
+
+void take_document_symbol(server* s, const json& id, const json& params) {
+  const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
+  if (found == s->documents.end()) {
+    reply(s, id, json::array());
+    return;
+  }
+  const std::string& text = found->second.text;
+  const line_starts starts = starts_of(text);
+  reply_with(s, id, [s, &text, &starts](result_writer* w) { write_symbols(*s, text, starts, w); });
+}
+
+enum class message_kind { request, notification };
+
+// A method the server takes, and when it takes it.
+struct method {
+  const char* name;
+  void (*take)(server* s, const json& id, const json& params);
+  message_kind kind;
+  bool after_initialize;  // taken once initialize has been (any method is taken before)
+  bool after_shutdown;    // taken once shutdown has been
+};
+
+constexpr message_kind request_kind = message_kind::request;
+constexpr message_kind notification_kind = message_kind::notification;
+
+const method methods[] = {
+    {"initialize", take_initialize, request_kind, false, false},
+    {"shutdown", take_shutdown, request_kind, true, false},
+    {"exit", take_exit, notification_kind, true, true},
+    {"textDocument/didOpen", take_did_open, notification_kind, true, false},
+    {"textDocument/didChange", take_did_change, notification_kind, true, false},
+    {"textDocument/didClose", take_did_close, notification_kind, true, false},
+    {"textDocument/codeAction", take_code_action, request_kind, true, false},
+    {"textDocument/formatting", take_formatting, request_kind, true, false},
+    {"textDocument/completion", take_completion, request_kind, true, false},
+    {"textDocument/foldingRange", take_folding_range, request_kind, true, false},
+    {"textDocument/inlayHint", take_inlay_hint, request_kind, true, false},
+    {"textDocument/semanticTokens/full", take_tokens_full, request_kind, true, false},
+    {"textDocument/semanticTokens/range", take_tokens_range, request_kind, true, false},
+    {"textDocument/hover", take_hover, request_kind, true, false},
+    {"textDocument/documentSymbol", take_document_symbol, request_kind, true, false},
+};
+
+const method* find_method(const std::string& name) {
+  for (const method& m : methods)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
 // Handles one message; false when the client said exit.
 bool handle(server* s, const json& m) {
   if (!m.is_object() || !m.contains("method") || !m["method"].is_string()) {
@@ -1214,7 +1354,7 @@ bool handle(server* s, const json& m) {
       fail(s, nullptr, -32600, "not a request: a message is a JSON object");
     return true;
   }
-  const std::string& method = m["method"].get_ref<const std::string&>();
+  const std::string& name = m["method"].get_ref<const std::string&>();
   const bool request = m.contains("id");
   const json id = request ? m["id"] : json();
   if (request && !id.is_string() && !id.is_number() && !id.is_null()) {
@@ -1224,86 +1364,24 @@ bool handle(server* s, const json& m) {
   static const json no_parameters = json::object();
   const json& params =
       m.contains("params") && m["params"].is_object() ? m["params"] : no_parameters;
-  if (method == "exit") return false;
-  if (s->shut_down) {
+  const method* found = find_method(name);
+  if (s->shut_down && (!found || !found->after_shutdown)) {
     // After shutdown only exit is taken; notifications are dropped.
     if (request) fail(s, id, -32600, "the server is shut down: only exit is taken now");
     return true;
   }
+  if (!found) {
+    // An unknown notification, such as the $/ ones a server may leave, is dropped.
+    if (request) fail(s, id, -32601, "vok lsp does not know the method " + name);
+    return true;
+  }
+  if (s->initialized && !found->after_initialize) {
+    // Answered even when sent without an id, as a request method always is.
+    fail(s, id, -32600, "the server is initialized already");
+    return true;
+  }
   try {
-    if (method == "initialize") {
-      if (s->initialized)
-        fail(s, id, -32600, "the server is initialized already");
-      else
-        reply(s, id, capabilities(s, params));
-      s->initialized = true;
-      return true;
-    }
-    if (method == "shutdown") {
-      s->shut_down = true;
-      reply(s, id, nullptr);
-      return true;
-    }
-    if (method == "textDocument/didOpen") {
-      const std::string uri = params.at("textDocument").at("uri");
-      checked_text& text = s->documents[uri];
-      text.profile = &usual_strip;
-      set_text(&text, params.at("textDocument").value("text", ""));
-      publish(s, uri);
-    } else if (method == "textDocument/didChange") {
-      const std::string uri = params.at("textDocument").at("uri");
-      checked_text& text = s->documents[uri];
-      text.profile = &usual_strip;
-      for (const json& c : params.value("contentChanges", json::array())) change(s, &text, c);
-      publish(s, uri);
-    } else if (method == "textDocument/didClose") {
-      const std::string uri = params.at("textDocument").at("uri");
-      s->documents.erase(uri);
-      publish(s, uri);
-    } else if (method == "textDocument/codeAction") {
-      reply(s, id, code_actions(s, params));
-    } else if (method == "textDocument/formatting") {
-      reply(s, id, formatting(s, params));
-    } else if (method == "textDocument/completion") {
-      reply(s, id, completion(s, params));
-    } else if (method == "textDocument/foldingRange") {
-      const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
-      reply(s, id,
-            found == s->documents.end()
-                ? json::array()
-                : folding_ranges(*s, found->second.text, starts_of(found->second.text)));
-    } else if (method == "textDocument/inlayHint") {
-      reply(s, id, inlay_hints(s, params));
-    } else if (method == "textDocument/semanticTokens/full" ||
-               method == "textDocument/semanticTokens/range") {
-      const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
-      std::size_t first = 0;
-      std::size_t last = largest_position;
-      if (method == "textDocument/semanticTokens/range") {
-        first = position_line(params.at("range").at("start"));
-        last = position_line(params.at("range").at("end"));
-      }
-      static const std::string empty;
-      const std::string& text = found == s->documents.end() ? empty : found->second.text;
-      const line_starts starts = starts_of(text);
-      reply_with(s, id, [s, &text, &starts, first, last](result_writer* w) {
-        write_tokens(*s, text, starts, first, last, w);
-      });
-    } else if (method == "textDocument/hover") {
-      reply(s, id, hover(s, params));
-    } else if (method == "textDocument/documentSymbol") {
-      const auto found = s->documents.find(params.at("textDocument").value("uri", ""));
-      if (found == s->documents.end()) {
-        reply(s, id, json::array());
-      } else {
-        const std::string& text = found->second.text;
-        const line_starts starts = starts_of(text);
-        reply_with(s, id,
-                   [s, &text, &starts](result_writer* w) { write_symbols(*s, text, starts, w); });
-      }
-    } else if (request) {
-      fail(s, id, -32601, "vok lsp does not know the method " + method);
-    }
+    found->take(s, found->kind == message_kind::request ? id : json(), params);
   } catch (const json::exception& e) {
     if (request)
       fail(s, id, -32602,
@@ -1311,7 +1389,7 @@ bool handle(server* s, const json& m) {
   } catch (const bad_parameters& e) {
     if (request) fail(s, id, -32602, "the parameters are not as the method takes them: " + e.what);
   }
-  return true;
+  return !s->exiting;
 }
 
 // The id of a message that nests too deep, where it is a string or a number
