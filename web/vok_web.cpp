@@ -9,12 +9,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check.h"
 #include "conversion.h"
 #include "decompile.h"
 #include "file_kind.h"
+#include "import_words.h"
 #include "lenient_roll.h"
 #include "midi_file.h"
 #include "midi_import.h"
@@ -276,74 +278,23 @@ bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts
   return read;
 }
 
-// Words as printf() makes them.
-template <typename... Args>
-std::string words_of(const char* format, Args... args) {
-  char words[400];
-  std::snprintf(words, sizeof words, format, args...);
-  return words;
-}
-
 // What vok import says on the way of a warning, after "vok: FILE: ", word
 // for word, a line each: the grid that does not keep the music, notes
 // struck again too soon, running status, and what a notated song left out
 // or cut short.
 std::vector<std::string> import_warnings(const midi_song& song, const musicxml_facts& f,
                                          const import_summary& s, const import_options& options) {
+  static const import_told warnings[] = {import_told::grid_loses,     import_told::off_grid,
+                                         import_told::running_status, import_told::repeats,
+                                         import_told::capped_repeats, import_told::grace,
+                                         import_told::grace_early,    import_told::cue,
+                                         import_told::unpitched,      import_told::beyond,
+                                         import_told::lost_jumps};
   std::vector<std::string> said;
-  if (!song.notated && !s.fit.keeps)
-    said.push_back(words_of(
-        "warning: %s the music (90%% of the notes within 30 ms of their row and at most 2%% "
-        "merged); --rows-per-beat and --phase set another",
-        options.rows_per_beat > 0 || options.phase >= 0 ? "the grid asked for does not keep"
-                                                        : "no grid keeps"));
-  if (song.notated && s.fit.off > 0)
-    said.push_back(words_of(
-        "warning: at %d %s per beat, %ld of %zu onset%s lie%s more than a tenth of a row off "
-        "the grid, the furthest by %.2f of a row; --rows-per-beat sets another",
-        s.rows_per_beat, s.rows_per_beat == 1 ? "row" : "rows", s.fit.off, s.notes,
-        s.notes == 1 ? "" : "s", s.fit.off == 1 ? "s" : "", s.fit.furthest));
-  if (song.running_after_system > 0)
-    said.push_back(words_of(
-        "warning: %ld event%s without a status byte right after a meta or system exclusive "
-        "event, the first at byte %llu, %s read with the running status before it, as players "
-        "do",
-        song.running_after_system, song.running_after_system == 1 ? "" : "s",
-        static_cast<unsigned long long>(song.first_running_after_system),
-        song.running_after_system == 1 ? "is" : "are"));
-  const std::string repeats = repeat_summary(s, options.profile);
-  if (!repeats.empty()) said.push_back(repeats);
-  if (!song.notated) return said;
-  if (f.capped_repeats > 0) {
-    std::string capped = words_of("the repeat of bar %ld is played %d times of the %ld written",
-                                  f.capped_bar, most_repeat_plays, f.capped_times);
-    if (f.capped_repeats > 1)
-      capped += words_of(", and %ld other repeat%s %d times too", f.capped_repeats - 1,
-                         f.capped_repeats > 2 ? "s" : "", most_repeat_plays);
-    said.push_back(capped + words_of(" (%d is the most vok plays)", most_repeat_plays));
+  for (const import_told what : warnings) {
+    std::string words = import_words(what, song, f, s, options);
+    if (!words.empty()) said.push_back(std::move(words));
   }
-  if (f.grace > 0)
-    said.push_back(
-        words_of("%ld grace note%s left out: %s no time, so %s no row (--grace plays %s)", f.grace,
-                 f.grace == 1 ? "" : "s", f.grace == 1 ? "it takes" : "they take",
-                 f.grace == 1 ? "has" : "have", f.grace == 1 ? "it" : "them"));
-  if (f.grace_early > 0)
-    said.push_back(words_of("%ld grace note%s left out: %s come before the song", f.grace_early,
-                            f.grace_early == 1 ? "" : "s",
-                            f.grace_early == 1 ? "it would" : "they would"));
-  if (f.cue > 0)
-    said.push_back(words_of("%ld cue note%s left out: %s shown, not played", f.cue,
-                            f.cue == 1 ? "" : "s", f.cue == 1 ? "it is" : "they are"));
-  if (f.unpitched > 0)
-    said.push_back(words_of("%ld percussion note%s left out: %s no pitch", f.unpitched,
-                            f.unpitched == 1 ? "" : "s",
-                            f.unpitched == 1 ? "it has" : "they have"));
-  if (f.beyond > 0)
-    said.push_back(words_of("%ld note%s left out: %s beyond MIDI's 128 keys", f.beyond,
-                            f.beyond == 1 ? "" : "s", f.beyond == 1 ? "it is" : "they are"));
-  if (f.jumps)
-    said.push_back(
-        "warning: a dal segno or to coda has no segno or coda to go to, and is not taken");
   return said;
 }
 

@@ -5,6 +5,7 @@
 
 #include "exit_status.h"
 #include "file_kind.h"
+#include "import_words.h"
 #include "input_file.h"
 #include "midi_file.h"
 #include "midi_import.h"
@@ -59,54 +60,30 @@ bool read_song(input_file* in, const import_options& options, midi_song* song,
   return read_musicxml(text, reading, song, facts, why);
 }
 
+// Says |words| about the song |name|, where there are any.
+void tell(const char* name, const std::string& words) {
+  if (!words.empty()) std::fprintf(stderr, "vok: %s: %s\n", name, words.c_str());
+}
+
 // What was left out of a notated song, and what the repeats did; with
 // |quiet| only the warning.
-void tell_facts(const char* name, const musicxml_facts& f, bool quiet) {
-  if (!quiet && f.bars != f.written_bars)
-    std::fprintf(stderr,
-                 "vok: %s: the repeats and endings play %ld bar%s of the %ld written "
-                 "(--no-repeats keeps the written order)\n",
-                 name, f.bars, f.bars == 1 ? "" : "s", f.written_bars);
-  if (!quiet && f.capped_repeats > 0) {
-    std::fprintf(stderr, "vok: %s: the repeat of bar %ld is played %d times of the %ld written",
-                 name, f.capped_bar, most_repeat_plays, f.capped_times);
-    if (f.capped_repeats > 1)
-      std::fprintf(stderr, ", and %ld other repeat%s %d times too", f.capped_repeats - 1,
-                   f.capped_repeats > 2 ? "s" : "", most_repeat_plays);
-    std::fprintf(stderr, " (%d is the most vok plays)\n", most_repeat_plays);
-  }
-  if (!quiet && f.grace > 0)
-    std::fprintf(
-        stderr, "vok: %s: %ld grace note%s left out: %s no time, so %s no row (--grace plays %s)\n",
-        name, f.grace, f.grace == 1 ? "" : "s", f.grace == 1 ? "it takes" : "they take",
-        f.grace == 1 ? "has" : "have", f.grace == 1 ? "it" : "them");
-  if (!quiet && f.grace_early > 0)
-    std::fprintf(stderr, "vok: %s: %ld grace note%s left out: %s come before the song\n", name,
-                 f.grace_early, f.grace_early == 1 ? "" : "s",
-                 f.grace_early == 1 ? "it would" : "they would");
-  if (!quiet && f.cue > 0)
-    std::fprintf(stderr, "vok: %s: %ld cue note%s left out: %s shown, not played\n", name, f.cue,
-                 f.cue == 1 ? "" : "s", f.cue == 1 ? "it is" : "they are");
-  if (!quiet && f.unpitched > 0)
-    std::fprintf(stderr, "vok: %s: %ld percussion note%s left out: %s no pitch\n", name,
-                 f.unpitched, f.unpitched == 1 ? "" : "s",
-                 f.unpitched == 1 ? "it has" : "they have");
-  if (!quiet && f.beyond > 0)
-    std::fprintf(stderr, "vok: %s: %ld note%s left out: %s beyond MIDI's 128 keys\n", name,
-                 f.beyond, f.beyond == 1 ? "" : "s", f.beyond == 1 ? "it is" : "they are");
-  if (!quiet && !f.worded_jumps.empty())
-    std::fprintf(stderr, "vok: %s: jumps followed from their words alone: %s\n", name,
-                 f.worded_jumps.c_str());
-  if (f.jumps)
-    std::fprintf(stderr,
-                 "vok: %s: warning: a dal segno or to coda has no segno or coda to go to, and is "
-                 "not taken\n",
-                 name);
+void tell_facts(const char* name, const midi_song& song, const musicxml_facts& f,
+                const import_summary& s, const import_options& options, bool quiet) {
+  if (!quiet) tell(name, import_words(import_told::replayed_bars, song, f, s, options));
+  if (!quiet) tell(name, import_words(import_told::capped_repeats, song, f, s, options));
+  if (!quiet) tell(name, import_words(import_told::grace, song, f, s, options));
+  if (!quiet) tell(name, import_words(import_told::grace_early, song, f, s, options));
+  if (!quiet) tell(name, import_words(import_told::cue, song, f, s, options));
+  if (!quiet) tell(name, import_words(import_told::unpitched, song, f, s, options));
+  if (!quiet) tell(name, import_words(import_told::beyond, song, f, s, options));
+  if (!quiet) tell(name, import_words(import_told::worded_jumps, song, f, s, options));
+  tell(name, import_words(import_told::lost_jumps, song, f, s, options));
 }
 
 // How a MIDI file's notes fit the grid: those near their rows, the furthest,
 // those merged, and a warning when the grid does not keep the music.
-void tell_played_fit(const char* name, const import_summary& s, const import_options& options) {
+void tell_played_fit(const char* name, const midi_song& song, const import_summary& s,
+                     const import_options& options) {
   const grid_fit& f = s.fit;
   if (!options.quiet)
     std::fprintf(
@@ -118,14 +95,7 @@ void tell_played_fit(const char* name, const import_summary& s, const import_opt
         static_cast<unsigned long long>(f.phase), f.within, s.notes, s.notes == 1 ? "" : "s",
         s.notes > 0 ? 100.0 * static_cast<double>(f.within) / static_cast<double>(s.notes) : 100.0,
         s.notes == 1 ? "its" : "their", f.furthest_ms, f.merged, f.merged == 1 ? "its" : "their");
-  if (!f.keeps)
-    std::fprintf(stderr,
-                 "vok: %s: warning: %s the music (90%% of the notes within 30 ms of their "
-                 "row and at most 2%% merged); --rows-per-beat and --phase set another\n",
-                 name,
-                 options.rows_per_beat > 0 || options.phase >= 0
-                     ? "the grid asked for does not keep"
-                     : "no grid keeps");
+  tell(name, import_words(import_told::grid_loses, song, musicxml_facts(), s, options));
 }
 
 }  // namespace
@@ -190,30 +160,17 @@ int import_song(const std::string& name, const import_options& options) {
     std::fprintf(stderr, "vok: %s: %s written to %s\n", in.shown.c_str(), summary_words(s).c_str(),
                  shown(target).c_str());
   if (!song.notated) {
-    tell_played_fit(in.shown.c_str(), s, options);
+    tell_played_fit(in.shown.c_str(), song, s, options);
   } else if (s.fit.off == 0) {
     if (!options.quiet)
       std::fprintf(stderr, "vok: %s: %d %s per beat: every onset within %.2f of a row\n",
                    in.shown.c_str(), s.rows_per_beat, rows, s.fit.furthest);
   } else {
-    std::fprintf(stderr,
-                 "vok: %s: warning: at %d %s per beat, %ld of %zu onset%s lie%s more than a tenth "
-                 "of a row off the grid, the furthest by %.2f of a row; --rows-per-beat sets "
-                 "another\n",
-                 in.shown.c_str(), s.rows_per_beat, rows, s.fit.off, s.notes,
-                 s.notes == 1 ? "" : "s", s.fit.off == 1 ? "s" : "", s.fit.furthest);
+    tell(in.shown.c_str(), import_words(import_told::off_grid, song, facts, s, options));
   }
-  if (song.running_after_system > 0)
-    std::fprintf(stderr,
-                 "vok: %s: warning: %ld event%s without a status byte right after a meta or "
-                 "system exclusive event, the first at byte %llu, %s read with the running "
-                 "status before it, as players do\n",
-                 in.shown.c_str(), song.running_after_system,
-                 song.running_after_system == 1 ? "" : "s",
-                 static_cast<unsigned long long>(song.first_running_after_system),
-                 song.running_after_system == 1 ? "is" : "are");
+  tell(in.shown.c_str(), import_words(import_told::running_status, song, facts, s, options));
   if (options.quiet) {
-    if (song.notated) tell_facts(in.shown.c_str(), facts, true);
+    if (song.notated) tell_facts(in.shown.c_str(), song, facts, s, options, true);
     return exit_ok;
   }
   if (s.fit.gathered > 0)
@@ -222,12 +179,11 @@ int import_song(const std::string& name, const import_options& options) {
                  "put on its row\n",
                  in.shown.c_str(), s.fit.gathered, s.fit.gathered == 1 ? "" : "s", s.fit.spread,
                  s.fit.gathered == 1 ? "is" : "are");
-  const std::string repeats = repeat_summary(s, options.profile);
-  if (!repeats.empty()) std::fprintf(stderr, "vok: %s: %s\n", in.shown.c_str(), repeats.c_str());
+  tell(in.shown.c_str(), import_words(import_told::repeats, song, facts, s, options));
   if (options.shift_auto && s.notes > 0)
     std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
                  s.octaves ? "whole octaves, so the key is kept, with the most notes in range"
                            : "the most notes in range, more than any shift by whole octaves");
-  if (song.notated) tell_facts(in.shown.c_str(), facts, false);
+  if (song.notated) tell_facts(in.shown.c_str(), song, facts, s, options, false);
   return exit_ok;
 }
