@@ -189,6 +189,10 @@ DAL_SEGNO = score([
     bar(3, note("E3", 4), sound("To Coda", tocoda="c")),
     bar(4, note("F3", 4), sound("D.S. al Coda", dalsegno="s")),
     bar(5, sound("<coda/>", coda="c"), note("G3", 4))], title="Dal segno")
+# A dal segno with no segno to go to: played through, with a warning.
+LOST_SEGNO = score([
+    bar(1, D1, note("C3", 4)),
+    bar(2, note("D3", 4), sound("D.S.", dalsegno="s"))], title="Lost segno")
 
 
 def words(text):
@@ -878,6 +882,23 @@ def main():
         else [f"exit {status}, said {said}"])
     _, err, status, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml", "-q"])
     tally.record("--quiet", runner.console_problems(vok, (b"", err, status), "", "", 0))
+    _, err, status, _, _ = runner.run(vok, {"g.musicxml": GRACE}, ["import", "g.musicxml", "-q"])
+    tally.record("--quiet leaves out the notes left out",
+                 runner.console_problems(vok, (b"", err, status), "", "", 0))
+    lost = ("vok: j.musicxml: warning: a dal segno or to coda has no segno or coda to go to, "
+            "and is not taken\n")
+    _, err, status, _, _ = runner.run(vok, {"j.musicxml": LOST_SEGNO}, ["import", "j.musicxml"])
+    tally.record("a jump with nowhere to go: a warning",
+                 runner.console_problems(vok, (b"", err, status), "", (
+                     "vok: j.musicxml: 2 notes read, shift +0, 0 folded, 0 dropped, 1 row per "
+                     "beat, 8 rows written to j.txt\n"
+                     "vok: j.musicxml: 1 row per beat: every onset within 0.00 of a row\n"
+                     "vok: j.musicxml: shift +0: whole octaves, so the key is kept, with the "
+                     "most notes in range\n" + lost), 0))
+    _, err, status, _, _ = runner.run(vok, {"j.musicxml": LOST_SEGNO},
+                                      ["import", "j.musicxml", "-q"])
+    tally.record("--quiet says the jump's warning all the same",
+                 runner.console_problems(vok, (b"", err, status), "", lost, 0))
     _, err, _, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml"])
     tally.record("summary of the repeats", [] if vok.console(
         "vok: e.musicxml: the repeats and endings play 5 bars of the 4 written (--no-repeats "

@@ -65,19 +65,22 @@ void tell(const char* name, const std::string& words) {
   if (!words.empty()) std::fprintf(stderr, "vok: %s: %s\n", name, words.c_str());
 }
 
-// What was left out of a notated song, and what the repeats did; with
-// |quiet| only the warning.
+// What was left out of a notated song, and what the repeats did, in this
+// order; with |quiet| only the warning.
 void tell_facts(const char* name, const midi_song& song, const musicxml_facts& f,
                 const import_summary& s, const import_options& options, bool quiet) {
-  if (!quiet) tell(name, import_words(import_told::replayed_bars, song, f, s, options));
-  if (!quiet) tell(name, import_words(import_told::capped_repeats, song, f, s, options));
-  if (!quiet) tell(name, import_words(import_told::grace, song, f, s, options));
-  if (!quiet) tell(name, import_words(import_told::grace_early, song, f, s, options));
-  if (!quiet) tell(name, import_words(import_told::cue, song, f, s, options));
-  if (!quiet) tell(name, import_words(import_told::unpitched, song, f, s, options));
-  if (!quiet) tell(name, import_words(import_told::beyond, song, f, s, options));
-  if (!quiet) tell(name, import_words(import_told::worded_jumps, song, f, s, options));
-  tell(name, import_words(import_told::lost_jumps, song, f, s, options));
+  static const struct {
+    import_told what;
+    bool warning;  // said with -q too
+  } facts[] = {
+      {import_told::replayed_bars, false}, {import_told::capped_repeats, false},
+      {import_told::grace, false},         {import_told::grace_early, false},
+      {import_told::cue, false},           {import_told::unpitched, false},
+      {import_told::beyond, false},        {import_told::worded_jumps, false},
+      {import_told::lost_jumps, true},
+  };
+  for (const auto& fact : facts)
+    if (!quiet || fact.warning) tell(name, import_words(fact.what, song, f, s, options));
 }
 
 // How a MIDI file's notes fit the grid: those near their rows, the furthest,
