@@ -79,6 +79,23 @@ TEST(Check, CleanScoresHaveNoProblem) {
   });
 }
 
+// Only END itself ends the score: a line one letter away from it is a
+// token that names no note, and the check goes on past it. (Twenty lines
+// before it and after it, so that the fast path reads it.)
+TEST(Check, LinesOneLetterFromEnd) {
+  const std::string before = "h\n" + times("C-2\n", 20);
+  const std::string after = times("C-3\n", 20) + "END\n";
+  expect_cases({
+      {"END, and a line after it", before + "END\n" + after, {"text-after-end 23:1-1 warning"}},
+      {"its first letter changed", before + "XND\n" + after, {"not-a-note 22:1-4 error"}},
+      {"its second", before + "EXD\n" + after, {"not-a-note 22:1-4 error"}},
+      {"its third", before + "ENX\n" + after, {"not-a-note 22:1-4 error"}},
+      {"and the score goes on to its end",
+       before + "EXD\nC-2c-2\n" + after,
+       {"not-a-note 22:1-4 error", "lower-case-letter 23:4-7 error"}},
+  });
+}
+
 TEST(Check, TokensThatAreNoNotes) {
   expect_cases({
       {"lower-case letter, mended", "h\nc-2\nEND\n", {"lower-case-letter 2:1-4 error fix 2:1-2=C"}},
