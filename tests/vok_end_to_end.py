@@ -76,9 +76,15 @@ CHECK = [
     case("check: the rest of a line past 998 characters keeps its line and its column",
          ["check", "song.txt"], {"song.txt": score("T", "C-2\t" + "r" * 994 + "H-2", "END")},
          status=1,
-         stderr="song.txt:2:999: warning: the line is longer than 998 characters: the rest is "
-                "read as a line of its own\n"
+         stderr="song.txt:2:999: warning: the line has 998 characters or more: what follows them "
+                "is read as a line of its own\n"
                 "song.txt:2:999: error: 'H-2' is not a note: the pitch letters run from A to G\n"),
+    case("check: a line of 998 characters: its line feed makes a rest of its own",
+         ["check", "song.txt"], {"song.txt": score("T", "C-2\t" + "r" * 994, "END")},
+         stderr="song.txt:2:999: warning: the line has 998 characters or more: what follows them "
+                "is read as a line of its own\n"),
+    case("check: a line of 997 characters is read whole",
+         ["check", "song.txt"], {"song.txt": score("T", "C-2\t" + "r" * 993, "END")}),
     case("check: text past character 127", ["check", "song.txt"],
          {"song.txt": score("T", "C-2" * 43, "END")}, status=1,
          stderr="song.txt:2:128: warning: the text goes on past character 127, and the rest is "

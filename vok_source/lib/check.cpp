@@ -316,7 +316,7 @@ void reading_warnings(checker* c, const line_info& info, const char* line) {
         "the text goes on past character 127, and the rest is not read");
   if (info.chunk_cut)
     say(c, "line-over-998", info.line, info.column + chunk_length, severity::warning,
-        "the line is longer than 998 characters: the rest is read as a line of its own");
+        "the line has 998 characters or more: what follows them is read as a line of its own");
   if ((info.stop == '\r' || info.stop == '\0') && info.after_length > 0 && !c->lone_cr)
     say(c, "line-cut", info.line, info.column + length, severity::warning,
         std::string(info.stop == '\r' ? "a CR" : "a NUL") +
