@@ -6,6 +6,7 @@
 #include "conversion.h"
 #include "exit_status.h"
 #include "input_file.h"
+#include "note_names.h"
 #include "problem_output.h"
 #include "roll_diff.h"
 #include "roll_reader.h"
@@ -23,10 +24,9 @@ struct diff_printing {
 
 // The notes of a row, "C-2E-2", or "(empty)".
 std::string notes_of(const char row[row_length]) {
-  std::string text;
-  for (int k = 0; k < note_count; ++k)
-    if (has_note(row, k)) text += note_table[k];
-  return text.empty() ? "(empty)" : text;
+  char names[note_count * 3];
+  const int n = write_note_names(notes_of_row(row), names);
+  return n == 0 ? "(empty)" : std::string(names, static_cast<std::size_t>(n));
 }
 
 void print_difference(void* context, const row_difference& r) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "note_names.h"
 #include "roll_command.h"
 #include "shown_text.h"
 
@@ -14,18 +15,15 @@ namespace {
 std::string lane_line(char (*mark)(int k)) {
   std::string text = "        ";
   for (int k = 0; k < note_count; ++k) {
-    if (note_table[k][0] == 'C' && note_table[k][1] == '-') text += '|';
+    if (starts_octave(k)) text += '|';
     text += mark(k);
   }
   return text;
 }
 
-char octave_mark(int k) {
-  const bool starts = k == 0 || (note_table[k][0] == 'C' && note_table[k][1] == '-');
-  return starts ? note_table[k][2] : ' ';
-}
+char octave_mark(int k) { return k == 0 || starts_octave(k) ? note_octave(k) : ' '; }
 
-char name_mark(int k) { return note_table[k][1] == '#' ? '#' : note_table[k][0]; }
+char name_mark(int k) { return is_sharp(k) ? '#' : note_letter(k); }
 
 std::string note_or_none(int k) { return k < 0 ? "none" : note_table[k]; }
 
@@ -49,8 +47,8 @@ int show_roll(const std::string& name, const row_range& range) {
     std::snprintf(number, sizeof number, "%6ld  ", roll.rows);
     std::string text = number;
     for (int k = 0; k < note_count; ++k) {
-      if (note_table[k][0] == 'C' && note_table[k][1] == '-') text += '|';
-      text += has_note(row, k) ? 'o' : note_table[k][1] == '#' ? ' ' : '.';
+      if (starts_octave(k)) text += '|';
+      text += has_note(row, k) ? 'o' : is_sharp(k) ? ' ' : '.';
     }
     std::puts(text.c_str());
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "note_names.h"
 #include "roll_reader.h"
 
 void write_score(std::FILE* file, const char* name, const roll_summary& summary, std::FILE* out) {
@@ -11,10 +12,7 @@ void write_score(std::FILE* file, const char* name, const roll_summary& summary,
   char row[row_length];
   char line[note_count * 3 + 2];
   while (next_roll_row(&roll, row)) {
-    int n = 0;
-    for (int k = 0; k < note_count; ++k)
-      if (has_note(row, k))
-        for (int i = 0; i < 3; ++i) line[n++] = note_table[k][i];
+    int n = write_note_names(notes_of_row(row), line);
     line[n++] = '\n';
     std::fwrite(line, 1, static_cast<std::size_t>(n), out);
   }

@@ -11,6 +11,7 @@
 #include "conversion.h"
 #include "midi_file.h"
 #include "musicxml.h"
+#include "note_names.h"
 #include "repeat_check.h"
 #include "roll_output.h"
 #include "shown_text.h"
@@ -692,11 +693,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       last_strike[k] = row;
     }
     char line[note_count * 3 + 1];
-    int length = 0;
-    for (int k = 0; k < note_count; ++k)
-      if (waiting & (1u << k))
-        for (int i = 0; i < 3; ++i) line[length++] = note_table[k][i];
-    line[length] = '\0';
+    line[write_note_names(waiting, line)] = '\0';
     if (!waiting_remark.empty())
       std::fprintf(out, "%s\t%s\n", line, waiting_remark.c_str());
     else

@@ -157,6 +157,13 @@ bool next_roll_row(roll_reader* roll, char row[row_length]) {
   return false;
 }
 
+std::uint32_t notes_of_row(const char row[row_length]) {
+  std::uint32_t notes = 0;
+  for (int k = 0; k < note_count; ++k)
+    if (has_note(row, k)) notes |= std::uint32_t{1} << k;
+  return notes;
+}
+
 int holes_of(const char row[row_length]) {
   int holes = 0;
   for (int k = 0; k < note_count; ++k) holes += has_note(row, k) ? 1 : 0;

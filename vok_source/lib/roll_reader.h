@@ -4,6 +4,7 @@
 #ifndef VOK_ROLL_READER_H
 #define VOK_ROLL_READER_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,9 @@ int holes_of(const char row[row_length]);
 inline bool has_note(const char row[row_length], int k) {
   return (row[note_character[k]] & note_bit[k]) != 0;
 }
+
+// The notes punched in a row, bit k for note k.
+std::uint32_t notes_of_row(const char row[row_length]);
 
 // What a first pass over a roll tells: its header, its rows and holes, its
 // lowest and highest notes (-1 without holes), whether it is complete, and

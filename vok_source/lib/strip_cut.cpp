@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "note_names.h"
 #include "roll_reader.h"
 #include "svg.h"
 
@@ -206,14 +207,13 @@ void draw_cut(std::FILE* roll, const char* name, const std::string& header,
     // row and of every eighth, and at the right of its ends the join marks:
     // an arrow up to the piece before it, down to the one after it.
     for (int k = 0; k < note_count; ++k) {
-      const bool sharp = note_table[k][1] == '#';
-      std::fprintf(
-          svg,
-          "<text class=\"name\" x=\"%s\" y=\"%s\" font-size=\"%s\" "
-          "text-anchor=\"middle\">%.1s%s%s</text>\n",
-          mm(left + lane_centre(p, k)).c_str(), mm(top - kerf / 2 - 1).c_str(),
-          mm(name_size).c_str(), note_table[k], sharp ? "#" : "",
-          note_table[k][0] == 'C' && !sharp ? std::string(1, note_table[k][2]).c_str() : "");
+      const bool sharp = is_sharp(k);
+      std::fprintf(svg,
+                   "<text class=\"name\" x=\"%s\" y=\"%s\" font-size=\"%s\" "
+                   "text-anchor=\"middle\">%.1s%s%s</text>\n",
+                   mm(left + lane_centre(p, k)).c_str(), mm(top - kerf / 2 - 1).c_str(),
+                   mm(name_size).c_str(), note_table[k], sharp ? "#" : "",
+                   starts_octave(k) ? std::string(1, note_octave(k)).c_str() : "");
     }
     const double lanes_left = left + lane_centre(p, 0) - p.hole / 2 - 0.3;
     const double lanes_right = left + lane_centre(p, note_count - 1) + p.hole / 2 + 0.3;

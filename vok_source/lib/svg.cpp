@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "note_names.h"
 #include "roll_reader.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr int strip_width = note_count * lane_width;
 }  // namespace
 
 const picture_geometry geometry = {left, top, lane_width, row_height};
-
-namespace {
-
-bool is_black_key(int k) { return note_table[k][1] == '#'; }
-
-}  // namespace
 
 std::string xml_text(const std::string& text) {
   std::string out;
@@ -78,10 +73,10 @@ void draw_note_names(std::FILE* out, int y) {
   for (int k = 0; k < note_count; ++k) {
     const int x = left + k * lane_width + lane_width / 2;
     std::fprintf(out, "<text class=\"name%s\" x=\"%d\" y=\"%d\">%.1s%s</text>\n",
-                 is_black_key(k) ? " sharp" : "", x, y, note_table[k], is_black_key(k) ? "#" : "");
-    if ((note_table[k][0] == 'C' && note_table[k][1] == '-') || k == 0)
+                 is_sharp(k) ? " sharp" : "", x, y, note_table[k], is_sharp(k) ? "#" : "");
+    if (k == 0 || starts_octave(k))
       std::fprintf(out, "<text class=\"octave\" x=\"%d\" y=\"%d\">%c</text>\n", x, y + 11,
-                   note_table[k][2]);
+                   note_octave(k));
   }
 }
 
@@ -115,7 +110,7 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
                summary.complete ? "" : " (unfinished)");
   for (int k = 0; k < note_count; ++k)
     std::fprintf(svg, "<rect class=\"lane%s\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%ld\"/>\n",
-                 is_black_key(k) ? " black" : "", left + k * lane_width, top, lane_width,
+                 is_sharp(k) ? " black" : "", left + k * lane_width, top, lane_width,
                  shown * row_height);
   std::fprintf(svg, "<rect class=\"edge\" x=\"%d\" y=\"%d\" width=\"%d\" height=\"%ld\"/>\n", left,
                top, strip_width, shown * row_height);
