@@ -99,6 +99,13 @@ TEST(Check, LinesOneLetterFromEnd) {
 TEST(Check, TokensThatAreNoNotes) {
   expect_cases({
       {"lower-case letter, mended", "h\nc-2\nEND\n", {"lower-case-letter 2:1-4 error fix 2:1-2=C"}},
+      {"lower-case a, the first letter",
+       "h\na#2\nEND\n",
+       {"lower-case-letter 2:1-4 error fix 2:1-2=A"}},
+      {"lower-case g, the last letter",
+       "h\ng-2\nEND\n",
+       {"lower-case-letter 2:1-4 error fix 2:1-2=G"}},
+      {"lower-case h is past the letters", "h\nh-2\nEND\n", {"not-a-note 2:1-4 error"}},
       {"lower-case letter whose mending names a note twice: no fix",
        "h\nC-2c-2\nEND\n",
        {"lower-case-letter 2:4-7 error"}},

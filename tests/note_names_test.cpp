@@ -18,7 +18,10 @@ std::string names_of(std::uint32_t notes) {
 
 TEST(NoteNames, SharpsAndOctaves) {
   // The keyboard from G-1 to C-4, a letter for each natural, # for a sharp.
-  const std::string keys = "G#A#BC#D#EF#" "G#A#BC#D#EF#" "G#A#BC";
+  const std::string keys =
+      "G#A#BC#D#EF#"
+      "G#A#BC#D#EF#"
+      "G#A#BC";
   ASSERT_EQ(keys.size(), static_cast<std::size_t>(note_count));
   std::string starts;
   for (int k = 0; k < note_count; ++k) {
