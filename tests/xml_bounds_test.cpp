@@ -112,6 +112,13 @@ TEST(XmlBounds, TextsThatHideNestingFromASearch) {
       {"text outside the root", "<r/>x" + deep, xml_walk::malformed, 4, 1},
       {"an unfinished comment", "<r><!-- -></r>", xml_walk::malformed, 14, 1},
       {"an unfinished element", "<r><a b='1'", xml_walk::malformed, 11, 2},
+      // Each of the four blanks parts a name from its attributes, an attribute
+      // from the next, and DOCTYPE from its name.
+      {"a space, a tab, a CR and a line feed between attributes",
+       "<r a='1' b='2'\tc='3'\rd='4'\ne='5'/>", xml_walk::whole, -1, 1},
+      {"blanks around '=' and before '/>'", "<r\ta\r=\n'1'\t/>", xml_walk::whole, -1, 1},
+      {"DOCTYPE and a tab", "<!DOCTYPE\ts [ ]><r/>", xml_walk::whole, -1, 1},
+      {"DOCTYPE and a CR", "<!DOCTYPE\rs [ ]><r/>", xml_walk::whole, -1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
