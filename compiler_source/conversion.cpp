@@ -689,7 +689,24 @@ constexpr std::size_t remark_reach = 32;
 static_assert(token_line_reach == 128 + remark_reach, "the text, its CR LF and a remark");
 
 // The line feed among the remark_reach characters at |at|; null when none.
-const char* near_line_feed(const char* at) {
+// The first half is looked at first, as the usual remark is short.
+VOK_INLINE const char* near_line_feed(const char* at) {
+#ifdef VOK_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const unsigned low = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lf)));
+  if (low != 0) return at + first_mark(low);
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), lf)));
+  return high == 0 ? nullptr : at + 16 + first_mark(high);
+#else
+  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
+#endif
+}
+
+// The same, both halves looked at in one step: for a line that is only a
+// remark, whose line feed is as often in the second half.
+const char* remark_line_feed(const char* at) {
 #ifdef VOK_SSE2
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -722,54 +739,123 @@ row_word token_word(const note_lookup* lookup, unsigned pitch, const char* at) {
   return lookup->word[pitch + lookup->octave[static_cast<unsigned char>(at[2])]];
 }
 
-// What next_token() found: the line goes on, or it was served, or its known
-// tokens end before token k (1 to 11) with a tab (served + k) or in another
-// way (k).
-enum class token_step : std::size_t { goes_on = 0, served = 12 };
+// The usual end of a line whose tokens end at |at| with the pitch part
+// |pitch| (from note_lookup::ends_tokens up): LF or CR LF, or a tab and a
+// remark whose line feed is near. Returns the next line; null for any other
+// end.
+VOK_INLINE const char* usual_end(unsigned pitch, const char* at) {
+  if (pitch >= note_lookup::ends_in_lf) return at + (pitch - (note_lookup::ends_in_lf - 1));
+  if (pitch == note_lookup::ends_in_tab) {
+    const char* const found = near_line_feed(at + 1);
+    if (found) return found + 1;
+  }
+  return nullptr;
+}
 
-// Reads token |k| of the line at |line|, whose tokens before it have given
-// |notes|: or-s its word into |notes|, or, where the tokens end, serves the
-// line when that is its usual end (a known row, LF or CR LF as |crlf| says).
-template <bool crlf, std::size_t k>
+// What next_token() found: the line goes on, or it was served, or it is
+// left for take_line(), or its tokens are to be read on from token j (1 to
+// unrolled_tokens) to where they end, where one of them is not a note (j).
+enum class token_step : std::size_t { goes_on = 0, served = 100, look_closer = 101 };
+
+// The first tokens of a line, the most of them, are read so that their end is
+// served at once: the pitch part tells it.
+constexpr std::size_t first_tokens = 4;
+
+// Reads token |k| (1 to unrolled_tokens - 1) of the line at |line|, whose
+// tokens before it have given |notes|: or-s its word into |notes|, or, where
+// the tokens end, serves the line when that is its usual end (known tokens,
+// then LF, CR LF or a tab and a near remark). Past the first tokens the word
+// alone tells that the line goes on, in one step less: that of a token that
+// is not a note, and of one that ends the tokens, is unknown_token_word
+// alone, which is then left in the row line stored, in a byte past it.
+template <std::size_t k>
 VOK_INLINE token_step next_token(const note_lookup* lookup, const char*& line, char*& out,
                                  row_word& notes) {
   const char* const at = line + k * token_length;
-  const unsigned pitch = token_pitch(lookup, at);
-  if (pitch != note_lookup::ends_tokens) {
-    notes |= token_word(lookup, pitch, at);
-    return token_step::goes_on;
-  }
-  if ((notes & unknown_token_word) == 0) {
-    if (crlf ? two_characters(at) == two_characters("\r\n") : *at == '\n') {
-      store_row_line(out, notes);
-      out += row_line_length;
-      line = at + (crlf ? 2 : 1);
-      return token_step::served;
+  const char* next;
+  if (k < first_tokens) {
+    const unsigned pitch = token_pitch(lookup, at);
+    if (pitch < note_lookup::ends_tokens) {
+      notes |= token_word(lookup, pitch, at);
+      return token_step::goes_on;
     }
-    if (*at == '\t')
-      return static_cast<token_step>(k + static_cast<std::size_t>(token_step::served));
+    if ((notes & unknown_token_word) != 0) return static_cast<token_step>(k);
+    next = usual_end(pitch, at);
+    if (!next) return token_step::look_closer;
+  } else {
+    // A token that is not a note among the first tokens: read on from here.
+    if (k == first_tokens && (notes & unknown_token_word) != 0) return static_cast<token_step>(k);
+    notes |= lookup_word(lookup, at);
+    if ((notes & unknown_token_word) == 0) return token_step::goes_on;
+    // The first such token: the tokens before it are notes.
+    if (at[0] == '\n') {
+      next = at + 1;
+    } else if (!ends_tokens(at[0])) {
+      return static_cast<token_step>(k + 1);
+    } else if (at[0] == '\r' && at[1] == '\n') {
+      next = at + 2;
+    } else if (at[0] == '\t' && (next = near_line_feed(at + 1)) != nullptr) {
+      ++next;
+    } else {
+      return token_step::look_closer;
+    }
+    static_assert(unknown_token_word == row_byte(7, 0x80), "a byte past the row line");
   }
-  return static_cast<token_step>(k);
+  store_row_line(out, notes);
+  out += row_line_length;
+  line = next;
+  return token_step::served;
 }
 
-// How token_lines() stopped: after |budget| lines, at a line that ends the
-// other way (LF or CR LF), or at a line for take_line().
-enum class token_stop { spent, other_ending, look_closer };
+// True for the digits.
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// The usual TRANSPOSE line at |line|: text that read_plain_transpose() takes
+// ("TRANSPOSE,", an optional sign and one or two digits, an amount a
+// TRANSPOSE line may set), then LF or CR LF. Sets |shift| to its amount and
+// returns the next line; null for any other line. Kept out of line, so that
+// the loop that calls it has the registers to itself.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const char*
+usual_transpose(const char* line, int* shift) {
+  std::uint64_t start;
+  std::uint64_t wanted;
+  std::memcpy(&start, line, sizeof start);
+  std::memcpy(&wanted, "TRANSPOS", sizeof wanted);
+  if (start != wanted || two_characters(line + 8) != two_characters("E,")) return nullptr;
+  const char* at = line + 10;
+  const bool negative = *at == '-';
+  if (*at == '-' || *at == '+') ++at;
+  if (!is_digit(*at)) return nullptr;
+  int value = *at++ - '0';
+  if (is_digit(*at)) value = value * 10 + (*at++ - '0');
+  if (negative) value = -value;
+  if (!is_valid_transpose(value)) return nullptr;
+  *shift = value;
+  if (*at == '\n') return at + 1;
+  if (two_characters(at) == two_characters("\r\n")) return at + 2;
+  return nullptr;
+}
+
+// How token_lines() stopped: after |budget| lines, or at a line for
+// take_line().
+enum class token_stop { spent, look_closer };
 
 // Serves at most |budget| lines of |r|, one after the other, while each is
-// known tokens ended by LF (|crlf| false) or CR LF (true), or by a tab and a
-// remark whose line feed is near, or is only such a remark (a rest). Each
-// token is looked up as it is met, and the character after it tells whether
-// the line goes on. The caller sees that token_line_reach characters from
-// each line are in the block and that the roll's block has room for
-// |budget| rows.
-template <bool crlf>
+// known tokens ended by LF or CR LF, or by a tab and a remark whose line
+// feed is near, or is only such a remark (a rest), or is the usual
+// TRANSPOSE line. Each token is looked up as it is met, and its word tells
+// whether the line goes on. The caller sees that token_line_reach
+// characters from each line are in the block and that the roll's block has
+// room for |budget| rows.
 VOK_INLINE token_stop token_lines(fast_run& r, std::size_t budget) {
   const char* line = r.line;
   char* out = r.out;
   const note_lookup* const lookup = r.lookup;
   const std::uint16_t cr_lf = two_characters("\r\n");
-  constexpr std::size_t unrolled_tokens = 12;
+  constexpr std::size_t unrolled_tokens = 16;
   constexpr std::size_t last_boundary = 126;  // 42 tokens: 127 characters are kept
   token_stop stopped = token_stop::spent;
   for (; budget != 0; --budget) {
@@ -777,62 +863,57 @@ VOK_INLINE token_stop token_lines(fast_run& r, std::size_t budget) {
     const char* stop;
     const char* next;
     if ((notes & unknown_token_word) != 0 && *line != 'x') {
+      int shift;
+      if (*line == 'T' && (next = usual_transpose(line, &shift)) != nullptr) {
+        *r.amount = shift;
+        set_lookup_amount(r.lookup, shift);
+        ++r.lines;
+        line = next;
+        continue;
+      }
       if (*line == '\t') {
         notes = empty_row_word;  // a rest, with a remark
         stop = line;
         goto remark;
       }
-      if (*line == 'T') {
-        // The usual TRANSPOSE line, whose text ends within its first 13
-        // characters.
-        constexpr std::size_t shortest = 11;  // "TRANSPOSE,1"
-        constexpr std::size_t longest = 13;   // "TRANSPOSE,-20"
-        stop = line + shortest;
-        while (stop < line + longest && !ends_tokens(*stop)) ++stop;
-        int shift;
-        if (ends_tokens(*stop) && (crlf ? two_characters(stop) == cr_lf : *stop == '\n') &&
-            read_plain_transpose(line, static_cast<std::size_t>(stop - line), &shift)) {
-          *r.amount = shift;
-          set_lookup_amount(r.lookup, shift);
-          ++r.lines;
-          line = stop + (crlf ? 2 : 1);
-          continue;
-        }
-      }
       stopped = token_stop::look_closer;
       break;
     }
     {
-      // The tokens, each looked up once the character before it shows
-      // that the line goes on.
-      // Up to twelve tokens, each with its own way out.
-      token_step step = next_token<crlf, 1>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 2>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 3>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 4>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 5>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 6>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 7>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 8>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 9>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 10>(lookup, line, out, notes);
-      if (step == token_step::goes_on) step = next_token<crlf, 11>(lookup, line, out, notes);
+      // Up to unrolled_tokens tokens, each with its own way out.
+      token_step step = next_token<1>(lookup, line, out, notes);
+#define VOK_NEXT_TOKEN(k) \
+  if (step == token_step::goes_on) step = next_token<k>(lookup, line, out, notes)
+      VOK_NEXT_TOKEN(2);
+      VOK_NEXT_TOKEN(3);
+      VOK_NEXT_TOKEN(4);
+      VOK_NEXT_TOKEN(5);
+      VOK_NEXT_TOKEN(6);
+      VOK_NEXT_TOKEN(7);
+      VOK_NEXT_TOKEN(8);
+      VOK_NEXT_TOKEN(9);
+      VOK_NEXT_TOKEN(10);
+      VOK_NEXT_TOKEN(11);
+      VOK_NEXT_TOKEN(12);
+      VOK_NEXT_TOKEN(13);
+      VOK_NEXT_TOKEN(14);
+      VOK_NEXT_TOKEN(15);
+#undef VOK_NEXT_TOKEN
+      static_assert(unrolled_tokens == 16, "one next_token() for each token");
       if (step == token_step::served) goto next_line;
-      if (step > token_step::served) {
-        stop =
-            line + (static_cast<std::size_t>(step) - static_cast<std::size_t>(token_step::served)) *
-                       token_length;
-        goto remark;
+      if (step == token_step::look_closer) {
+        stopped = token_stop::look_closer;
+        break;
       }
-      if (step != token_step::goes_on) {
-        stop = line + static_cast<std::size_t>(step) * token_length;
-        goto ended;
-      }
-      stop = line + unrolled_tokens * token_length;
+      // The known tokens end past the unrolled ones, or one is not a note:
+      // the rest are read on to where the tokens end.
+      stop =
+          line + (step == token_step::goes_on ? unrolled_tokens : static_cast<std::size_t>(step)) *
+                     token_length;
     }
     for (;;) {
       const unsigned pitch = token_pitch(lookup, stop);
-      if (pitch == note_lookup::ends_tokens) break;
+      if (pitch >= note_lookup::ends_tokens) break;
       if (static_cast<std::size_t>(stop - line) >= last_boundary) {
         stopped = token_stop::look_closer;  // the plain path keeps 127 characters
         goto done;
@@ -840,7 +921,6 @@ VOK_INLINE token_stop token_lines(fast_run& r, std::size_t budget) {
       notes |= token_word(lookup, pitch, stop);
       stop += token_length;
     }
-  ended:
     // A token that is not a note: "xxx", as the plain path reads it, or
     // another line.
     if ((notes & unknown_token_word) != 0 &&
@@ -848,19 +928,20 @@ VOK_INLINE token_stop token_lines(fast_run& r, std::size_t budget) {
       stopped = token_stop::look_closer;
       break;
     }
-    if (crlf ? two_characters(stop) == cr_lf : *stop == '\n') {
-      next = stop + (crlf ? 2 : 1);
+    if (*stop == '\n') {
+      next = stop + 1;
+    } else if (two_characters(stop) == cr_lf) {
+      next = stop + 2;
     } else if (*stop == '\t') {
     remark:
-      next = near_line_feed(stop + 1);
+      next = remark_line_feed(stop + 1);
       if (!next) {
         stopped = token_stop::look_closer;
         break;
       }
       ++next;
     } else {
-      stopped = (crlf ? *stop == '\n' : two_characters(stop) == cr_lf) ? token_stop::other_ending
-                                                                       : token_stop::look_closer;
+      stopped = token_stop::look_closer;
       break;
     }
     store_row_line(out, notes);
@@ -873,7 +954,6 @@ done:
   r.out = out;
   return stopped;
 }
-
 }  // namespace
 
 // Kept out of line, so that the loop has the registers to itself.
@@ -904,20 +984,13 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
   if (amount) {
     // A conversion: lines one after the other, token by token, while
     // token_line_reach characters of each are in the block.
-    bool crlf = false;
     while (static_cast<std::size_t>(end - r.line) >= token_line_reach) {
       if (r.out > r.last_row && !hand_rows_over(r)) goto finish;  // write_row() then tells
       const std::size_t by_length = static_cast<std::size_t>(end - r.line) / token_line_reach;
       const std::size_t by_room =
           static_cast<std::size_t>(r.last_row - r.out) / row_line_length + 1;
       const std::size_t budget = std::min(by_length, by_room);
-      const token_stop stopped =
-          crlf ? token_lines<true>(r, budget) : token_lines<false>(r, budget);
-      if (stopped == token_stop::spent) continue;
-      if (stopped == token_stop::other_ending) {
-        crlf = !crlf;
-        continue;
-      }
+      if (token_lines(r, budget) == token_stop::spent) continue;
       const line_taken taken = take_line(r);
       if (taken == line_taken::taken) continue;
       ended = taken == line_taken::ended;

@@ -179,7 +179,11 @@ void build_note_lookup(note_lookup* lookup, int amount) {
   for (int first = 0; first <= '\r'; ++first) {
     for (int second = 0; second < 256; ++second) {
       const char token[2] = {static_cast<char>(first), static_cast<char>(second)};
-      lookup->pitch[note_lookup::pair_index(token)] = note_lookup::ends_tokens;
+      unsigned ends = note_lookup::ends_tokens;
+      if (first == '\t') ends = note_lookup::ends_in_tab;
+      if (first == '\n') ends = note_lookup::ends_in_lf;
+      if (first == '\r' && second == '\n') ends = note_lookup::ends_in_crlf;
+      lookup->pitch[note_lookup::pair_index(token)] = static_cast<unsigned char>(ends);
     }
   }
   for (unsigned& octave : lookup->octave) octave = note_lookup::no_part;

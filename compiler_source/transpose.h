@@ -64,11 +64,17 @@ struct note_lookup {
   // |no_part| when it cannot; a sum that takes one is never a note's place.
   static constexpr unsigned no_part = 128;
   // The pitch part of a token whose first character is a control character
-  // up to CR, which ends a line's tokens: no part of a note either.
-  static constexpr unsigned ends_tokens = 255;
+  // up to CR, which ends a line's tokens: no part of a note either. It is
+  // ends_tokens or above, and tells how they end: a tab, a line feed, a CR
+  // and its line feed, or another way (ends_tokens itself). A line ending
+  // in LF or CR LF goes on after pitch - ends_in_lf + 1 characters.
+  static constexpr unsigned ends_tokens = 252;
+  static constexpr unsigned ends_in_tab = 253;
+  static constexpr unsigned ends_in_lf = 254;
+  static constexpr unsigned ends_in_crlf = 255;
   unsigned char pitch[1 << 16];  // the semitone above C, flats read
   unsigned octave[256];          // by the octave character, shifted by the amount
-  row_word word[ends_tokens + no_part + 1];
+  row_word word[ends_in_crlf + no_part + 1];
   std::int64_t c3_place;  // the place of C-3 in |word| at no amount; as wide as a word
 };
 
