@@ -148,4 +148,127 @@ TEST(Fixes, RepeatsFoundByBothPaths) {
   }
 }
 
+// Each kind of line the fast path reads token by token, or leaves to the
+// plain path, in the middle of a long run of usual lines (and again after a
+// run in CR LF): both paths find the same, and a line the fast path would
+// take has nothing said of it.
+TEST(Fixes, TokenLinesFoundByBothPaths) {
+  const std::string many(40, 'r');
+  const std::string chunk(1000, 'r');
+  const std::string by_xxx = "C-2D-2E-2F-2G-2A-2B-2xxx";  // xxx clears them all
+  const struct {
+    std::string line;
+    bool said;
+    bool said_in_crlf_only = false;  // a CR before the CR LF cuts the line
+  } cases[] = {
+      {"C-2", false},
+      {"xxx", false},
+      {"C-2xxx", false},
+      {"xxxC-2", false},
+      {"xxxH-2", true},
+      {"xxxEND", true},
+      {"xxxxxxH-2", true},
+      {"C-2xxxH-2", true},
+      {"C-2xxxEND", true},
+      {"H-2", true},
+      {"H-2H-2", true},
+      {"C-2H-2", true},
+      {"H-2C-2", true},
+      {"C-2H-2C-2", true},
+      {"C-2C-2C-2C-2C-2", true},
+      {"C-2E-2G-2C-2E-2G-2C-2E-2G-2", true},
+      {"G-1C-4", false},
+      {"C-4xxxC-4", true},
+      {"C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2", false},
+      {"C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3", false},
+      {"C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3D-3", false},
+      {"C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3C-2", true},
+      {"C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3xxxC-2", false},
+      {"C-2C#2D-2D#2E-2F-2F#2G-2G#2A-2A#2B-2C-3xxxH-2", true},
+      {by_xxx + by_xxx + by_xxx + by_xxx + by_xxx + "C-2D-2", false},    // 42 tokens
+      {by_xxx + by_xxx + by_xxx + by_xxx + by_xxx + "C-2D-2E", true},    // 127 characters
+      {by_xxx + by_xxx + by_xxx + by_xxx + by_xxx + "C-2D-2E-2", true},  // past 127
+      {"C-2 ", true},
+      {"C-2E-", true},
+      {"C-2\tmelody", false},
+      {"C-2H-2\tmelody", true},
+      {"C-2C-2\tmelody", true},
+      {"xxx\tmelody", false},
+      {"\tmelody", false},
+      {"\t", false},
+      {"\tC-2 is a note", true},
+      {"\tC-", false},
+      {"\t" + many, false},
+      {"C-2\t" + many, false},
+      {"C-2\t" + chunk, true},
+      {"C-2\t" + std::string(993, 'r'), false, true},  // its line feed the 998th character
+      {"C-2\t" + std::string(994, 'r'), true},         // and the 999th
+      {"C-2\t\xc3\xa9t\xc3\xa9", false},
+      {"C-2\xc3\xa9", true},
+      {"C-2\rE-2", true},
+      {"C-2\r", false, true},
+      {"C-2E-2\r", false, true},
+      {std::string("C-2\0E-2", 7), true},
+      {"TRANSPOSE,5", false},
+      {"TRANSPOSE,-12", false},
+      {"TRANSPOSE,+3", false},
+      {"TRANSPOSE,20", false},   // the notes after it above C-4
+      {"TRANSPOSE,-20", false},  // and below G-1
+      {"TRANSPOSE,21", true},
+      {"TRANSPOSE 5", true},
+      {"TRANSPOSE,5\tup", false},
+      {"TRANSPOSE", true},
+      {"transpose,5", true},
+      {"END", false},
+      {"end", true},
+      {"", false},
+  };
+  std::string run;
+  for (int i = 0; i < 400; ++i) run += "C-2E-2G-2\n";
+  std::string crlf_run;
+  for (int i = 0; i < 400; ++i) crlf_run += "C-2E-2G-2\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const bool crlf : {false, true}) {
+      std::string score = "T\n";
+      score += crlf ? crlf_run : run;
+      score += c.line;
+      score += crlf ? "\r\n" : "\n";
+      score += crlf ? crlf_run : run;
+      score += crlf ? "END\r\n" : "END\n";
+      const std::string fast = problems_of(score, true);
+      EXPECT_EQ(fast, problems_of(score, false)) << (crlf ? "CR LF" : "LF");
+      EXPECT_EQ(fast.find("402:") == 0, c.said || (crlf && c.said_in_crlf_only)) << fast;
+    }
+  }
+}
+
+// The note at the end of a check counts the notes of the lines the fast
+// path took as well: G-1 in a long run leaves no TRANSPOSE that brings C#4
+// in, and A-1 one or two semitones down.
+TEST(Fixes, TheNoteAtTheEndCountsTheFastPathsLines) {
+  const struct {
+    const char* usual;
+    const char* said;
+  } cases[] = {
+      {"G-1B-2\n", "2:0 the notes run from G-1 to C#4, more than the 30 notes"},
+      {"A-1B-2\n",
+       "2:0 a line TRANSPOSE,-1 after the header would bring every note within G-1 "
+       "to C-4 (any amount from -2 to -1 does)"},
+      {"A-1xxxC-4\n", "2:0 a line TRANSPOSE,-1 after the header"},
+      {"C-4xxx\tthe top note\n", "2:0 a line TRANSPOSE,-1 after the header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.usual);
+    std::string score = "T\n";
+    for (int i = 0; i < 400; ++i) score += c.usual;
+    score += "C#4\n";
+    for (int i = 0; i < 400; ++i) score += c.usual;
+    score += "END\n";
+    const std::string fast = problems_of(score, true);
+    EXPECT_EQ(fast, problems_of(score, false));
+    EXPECT_NE(fast.find(c.said), std::string::npos) << fast;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +13,13 @@
 #include "repeat_check.h"
 #include "roll_output.h"
 #include "transpose.h"
+
+// VOK_NO_SIMD builds the portable search that machines without SSE2 get, as
+// the conversion's scanner does.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(VOK_NO_SIMD)
+#define VOK_CHECK_SSE2 1
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -383,6 +391,8 @@ void check_header(checker* c, const char* line, const char* peeked, std::size_t 
         "the first line is the header and is not read as notes: this beat is lost");
 }
 
+void serve_amount(check_space* space, int amount);
+
 void check_transpose(checker* c, const char* line) {
   const line_info& info = c->work.reader.info;
   // The same reading as the conversion's: with no number the amount stays.
@@ -423,8 +433,7 @@ void check_transpose(checker* c, const char* line) {
   }
   c->amount = amount;
   c->tally.transposed = true;
-  set_lookup_amount(&c->work.lookup, amount);
-  c->space.lookup_amount = amount;
+  serve_amount(&c->space, amount);
 }
 
 // Names each note that tokens of |line| name again, once, at the first
@@ -547,6 +556,379 @@ std::string name_of(int k) {
          std::to_string(semitone / semitone_count);
 }
 
+// The check's run of usual lines, read token by token as the conversion's
+// token loop reads them, but keeping no rows: only what they add to the
+// note at the end. It takes only lines that the plain check has nothing to
+// say of: whole tokens, each a note or "xxx", that name no note twice, ended
+// by LF or CR LF or by a tab and a remark whose line feed is in the block
+// within the reader's chunk (a line that is only such a remark is a rest,
+// unless its first three characters name a note), and the usual TRANSPOSE
+// line.
+//
+// A token is read through the check's own tables (check_space): the place
+// of its first two characters, as the conversion's lookup has it but with a
+// code of its own for "xx" and for each way a line's tokens end, and there
+// its bits. The bits of a line's tokens are or-ed into |notes| and added up
+// into |sum|. Each known token adds one bit, its note's (the first also
+// line_bit); a token that names no note adds unknown_bits; "xxx" takes its
+// notes out of both. The difference of the two, |sum| - |notes|, grows by
+// what each token shares with |notes| before it: so it stays 0 exactly
+// while every token is a note that the line has not named yet (since the
+// last "xxx" that cleared it). An unknown token shares line_bit with
+// |notes| at least (below bit 31), and the ones after it the sign bit as
+// well, which "xxx" keeps: what they add up to is never 0 (at most 42 of
+// them; the parts below bit 31 add up to at least 1 and to less than 2^37,
+// and each sign bit adds 2^63).
+
+#if defined(__GNUC__)
+#define VOK_CHECK_INLINE inline __attribute__((always_inline))
+#else
+#define VOK_CHECK_INLINE inline
+#endif
+
+// The bits: line_bit, then note k at bit k + 1; unknown_bits holds them all
+// and the sign bit.
+constexpr std::uint64_t line_bit = 1;
+constexpr std::uint64_t unknown_bits = 0x8000000000000000u | ((std::uint64_t{1} << 31) - 1);
+static_assert(note_count + 1 <= 31, "the notes fit below bit 31");
+constexpr std::uint64_t note_bit_of(int k) { return std::uint64_t{2} << k; }
+
+// What "xxx" keeps: line_bit, the sign bit, and the notes of the row's last
+// character (G-3 to C-4), as kept_by_xxx keeps them.
+struct xxx_kept_bits {
+  std::uint64_t bits = line_bit | 0x8000000000000000u;
+  constexpr xxx_kept_bits() {
+    for (int k = 0; k < note_count; ++k)
+      if (note_character[k] == row_length - 1) bits |= note_bit_of(k);
+  }
+};
+constexpr std::uint64_t kept_by_xxx_bits = xxx_kept_bits{}.bits;
+
+// The codes of check_tables::pitch above the conversion's pitches: a
+// token that starts with "xx", and the four ways a line's tokens end.
+constexpr unsigned pair_xx = 250;
+constexpr unsigned pair_tab = 251;        // a tab
+constexpr unsigned pair_cr_lf = 252;      // CR LF
+constexpr unsigned pair_line_feed = 253;  // a line feed
+constexpr unsigned pair_other_end = 255;  // any other control character up to CR
+static_assert(pair_xx > note_lookup::no_part, "above every pitch");
+
+// Fills the check's tables of |space| from its lookup.
+void build_token_tables(check_space* space) {
+  const note_lookup& lookup = space->work.lookup;
+  std::memcpy(space->tables.octave, lookup.octave, sizeof lookup.octave);
+  std::memcpy(space->tables.pitch, lookup.pitch, sizeof lookup.pitch);
+  // The pairs whose first character ends a line's tokens, and "xx".
+  for (int first = 0; first <= '\r'; ++first)
+    for (int second = 0; second < 256; ++second) {
+      const char two[2] = {static_cast<char>(first), static_cast<char>(second)};
+      space->tables.pitch[note_lookup::pair_index(two)] =
+          static_cast<unsigned char>(first == '\t'                     ? pair_tab
+                                     : first == '\r' && second == '\n' ? pair_cr_lf
+                                     : first == '\n'                   ? pair_line_feed
+                                                                       : pair_other_end);
+    }
+  space->tables.pitch[note_lookup::pair_index("xx")] = pair_xx;
+  constexpr std::size_t places = sizeof lookup.word / sizeof lookup.word[0];
+  static_assert(places == check_tables::places, "a place for each word");
+  for (std::size_t place = 0; place < places; ++place) {
+    std::uint64_t bits = unknown_bits;
+    for (int k = 0; k < note_count; ++k)
+      if (place < pair_xx && lookup.word[place] == (empty_row_word | note_words.word[k]))
+        bits = note_bit_of(k);
+    space->tables.bits[place] = bits;
+    space->tables.first_bits[place] = bits | line_bit;
+  }
+}
+
+// Makes the lookup of |space| and its tables serve |amount|.
+void serve_amount(check_space* space, int amount) {
+  set_lookup_amount(&space->work.lookup, amount);
+  std::memcpy(space->tables.octave, space->work.lookup.octave, sizeof space->tables.octave);
+  space->lookup_amount = amount;
+}
+
+// The line feed of a remark is looked for in remark_reach characters after
+// its tab first; a line is read where token_line_reach characters from its
+// start are in the block.
+constexpr std::size_t remark_reach = 32;
+static_assert(token_line_reach == 128 + remark_reach, "the text, its CR LF and a remark");
+
+// The line feed among the remark_reach characters at |at|; null when none.
+const char* near_line_feed(const char* at) {
+#ifdef VOK_CHECK_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16;
+  if (marks == 0) return nullptr;
+#if defined(__GNUC__)
+  return at + __builtin_ctz(marks);
+#else
+  return at + lowest_mark(marks);
+#endif
+#else
+  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
+#endif
+}
+
+// The first two characters at |at| as one number, as a CR LF gives it.
+std::uint16_t two_characters(const char* at) {
+  std::uint16_t pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair;
+}
+
+// True for the characters that may end a line's tokens: the control
+// characters up to CR.
+bool ends_tokens(char c) { return static_cast<unsigned char>(c) <= '\r'; }
+
+bool is_xxx(const char* at) { return at[0] == 'x' && at[1] == 'x' && at[2] == 'x'; }
+
+// What the check's token loop works at.
+struct token_run {
+  const char* line;   // the next line
+  const char* end;    // of the source block
+  std::uint64_t all;  // the bits of the lines taken, or-ed
+  long lines;         // the lines taken
+  check_space* space;
+  int amount;       // the TRANSPOSE amount in force
+  bool transposed;  // a TRANSPOSE line was taken
+};
+
+// What next_token() found: the line goes on, or it is for the plain check,
+// or it ends the other way (LF or CR LF), or it was served, or its tokens
+// end before token k (1 to 11) with a tab (remark + k).
+enum class token_step : std::size_t { goes_on, plain, other_ending, served, remark };
+
+// Reads the token at |at| whose place code is |pitch|, below pair_tab: adds
+// its bits to |notes| and |sum|, or clears them as "xxx" does.
+VOK_CHECK_INLINE void add_token(const check_tables& t, unsigned pitch, const char* at,
+                                std::uint64_t& notes, std::uint64_t& sum) {
+  if (pitch == pair_xx) {
+    if (at[2] == 'x') {
+      sum -= notes & ~kept_by_xxx_bits;
+      notes &= kept_by_xxx_bits;
+      return;
+    }
+    pitch = note_lookup::no_part;  // no note
+  }
+  const std::uint64_t bits = t.bits[pitch + t.octave[static_cast<unsigned char>(at[2])]];
+  sum += bits;
+  notes |= bits;
+}
+
+// Reads token |k| of the line at |line|, whose tokens before it have given
+// |notes| and |sum|: adds it, or, where the tokens end, serves the line
+// when that is its usual end (known notes, each once, and LF or CR LF as
+// |crlf| says).
+template <bool crlf, std::size_t k>
+VOK_CHECK_INLINE token_step next_token(const check_tables& t, const char*& line,
+                                       std::uint64_t& notes, std::uint64_t& sum,
+                                       std::uint64_t& all) {
+  const char* const at = line + k * token_length;
+  const unsigned pitch = t.pitch[note_lookup::pair_index(at)];
+  if (pitch < pair_xx) {
+    const std::uint64_t bits = t.bits[pitch + t.octave[static_cast<unsigned char>(at[2])]];
+    sum += bits;
+    notes |= bits;
+    return token_step::goes_on;
+  }
+  if (pitch == (crlf ? pair_cr_lf : pair_line_feed)) {
+    if (sum != notes) return token_step::plain;
+    all |= notes;
+    line = at + (crlf ? 2 : 1);
+    return token_step::served;
+  }
+  if (pitch == pair_xx) {
+    add_token(t, pitch, at, notes, sum);
+    return token_step::goes_on;
+  }
+  if (sum != notes) return token_step::plain;
+  if (pitch == pair_tab)
+    return static_cast<token_step>(k + static_cast<std::size_t>(token_step::remark));
+  return pitch == (crlf ? pair_line_feed : pair_cr_lf) ? token_step::other_ending
+                                                       : token_step::plain;
+}
+
+// How check_token_lines() stopped: after |budget| lines, at a line that
+// ends the other way (LF or CR LF), or at a line for the plain check.
+enum class token_stop { spent, other_ending, plain };
+
+// Takes at most |budget| lines of |r|, one after the other, while each is
+// one the check has nothing to say of and ends in LF (|crlf| false) or CR
+// LF (true) where it ends in either. The caller sees that token_line_reach
+// characters from each line are in the block.
+template <bool crlf>
+VOK_CHECK_INLINE token_stop check_token_lines(token_run& r, std::size_t budget) {
+  const char* line = r.line;
+  std::uint64_t all = r.all;
+  const check_tables& t = r.space->tables;
+  const std::uint16_t cr_lf = two_characters("\r\n");
+  const std::size_t given = budget;
+  constexpr std::size_t unrolled_tokens = 12;
+  constexpr std::size_t last_boundary = 126;  // 42 tokens: 127 characters are kept
+  token_stop stopped = token_stop::spent;
+  for (; budget != 0; --budget) {
+    std::uint64_t notes = t.first_bits[t.pitch[note_lookup::pair_index(line)] +
+                                       t.octave[static_cast<unsigned char>(line[2])]];
+    std::uint64_t sum = notes;
+    const char* stop;
+    const char* next;
+    if (static_cast<std::int64_t>(notes) < 0) {  // the first token is no note
+      if (is_xxx(line)) {
+        notes = sum = line_bit;
+      } else if (*line == '\t' && note_index(line + 1) < 0) {
+        notes = 0;  // a rest, with a remark that is no note
+        stop = line;
+        goto remark;
+      } else {
+        if (*line == 'T') {
+          // The usual TRANSPOSE line, whose text ends within its first 13
+          // characters.
+          constexpr std::size_t shortest = 11;  // "TRANSPOSE,1"
+          constexpr std::size_t longest = 13;   // "TRANSPOSE,-20"
+          stop = line + shortest;
+          while (stop < line + longest && !ends_tokens(*stop)) ++stop;
+          int shift;
+          if (ends_tokens(*stop) && (crlf ? two_characters(stop) == cr_lf : *stop == '\n') &&
+              read_plain_transpose(line, static_cast<std::size_t>(stop - line), &shift)) {
+            r.amount = shift;
+            r.transposed = true;
+            serve_amount(r.space, shift);
+            line = stop + (crlf ? 2 : 1);
+            continue;
+          }
+        }
+        stopped = token_stop::plain;
+        break;
+      }
+    }
+    {
+      // Up to twelve tokens, each with its own way out.
+      token_step step = next_token<crlf, 1>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 2>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 3>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 4>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 5>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 6>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 7>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 8>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 9>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 10>(t, line, notes, sum, all);
+      if (step == token_step::goes_on) step = next_token<crlf, 11>(t, line, notes, sum, all);
+      if (step == token_step::served) continue;
+      if (step > token_step::served) {
+        stop =
+            line + (static_cast<std::size_t>(step) - static_cast<std::size_t>(token_step::remark)) *
+                       token_length;
+        goto remark;
+      }
+      if (step != token_step::goes_on) {
+        stopped = step == token_step::other_ending ? token_stop::other_ending : token_stop::plain;
+        break;
+      }
+      stop = line + unrolled_tokens * token_length;
+    }
+    for (;;) {
+      const unsigned pitch = t.pitch[note_lookup::pair_index(stop)];
+      if (pitch >= pair_tab) break;
+      if (static_cast<std::size_t>(stop - line) >= last_boundary) {
+        stopped = token_stop::plain;  // the plain path keeps 127 characters
+        goto done;
+      }
+      add_token(t, pitch, stop, notes, sum);
+      stop += token_length;
+    }
+    // A token that is not a note, or a note named twice; or the end.
+    if (sum != notes) {
+      stopped = token_stop::plain;
+      break;
+    }
+    if (crlf ? two_characters(stop) == cr_lf : *stop == '\n') {
+      next = stop + (crlf ? 2 : 1);
+    } else if (*stop == '\t') {
+    remark:
+      next = near_line_feed(stop + 1);
+      if (!next) {
+        // A longer remark: its line feed within the reader's chunk, in
+        // the block. The lines after it are counted anew.
+        const std::size_t span = std::min(static_cast<std::size_t>(r.end - line),
+                                          static_cast<std::size_t>(chunk_length));
+        next = static_cast<const char*>(
+            std::memchr(stop + 1, '\n', static_cast<std::size_t>(line + span - (stop + 1))));
+        if (!next) {
+          stopped = token_stop::plain;
+          break;
+        }
+        all |= notes;
+        line = next + 1;
+        r.lines += static_cast<long>(given - budget) + 1;
+        r.line = line;
+        r.all = all;
+        return token_stop::spent;
+      }
+      ++next;
+    } else {
+      stopped = (crlf ? *stop == '\n' : two_characters(stop) == cr_lf) ? token_stop::other_ending
+                                                                       : token_stop::plain;
+      break;
+    }
+    all |= notes;
+    line = next;
+  }
+done:
+  r.lines += static_cast<long>(given - budget);
+  r.line = line;
+  r.all = all;
+  return stopped;
+}
+
+// Takes the run of lines ahead in the block of |c|'s reader that the check
+// has nothing to say of, while token_line_reach characters of each are in
+// the block. Returns true when it stopped for the block's end alone.
+bool check_usual_lines(checker* c) {
+  source_reader* const source = &c->work.reader;
+  token_run r{};
+  r.line = source->buffer + source->next;
+  r.end = source->buffer + source->end;
+  r.space = &c->space;
+  r.amount = c->amount;
+  bool crlf = false;
+  bool near_end = true;
+  while (static_cast<std::size_t>(r.end - r.line) >= token_line_reach) {
+    const std::size_t budget = static_cast<std::size_t>(r.end - r.line) / token_line_reach;
+    const token_stop stopped =
+        crlf ? check_token_lines<true>(r, budget) : check_token_lines<false>(r, budget);
+    if (stopped == token_stop::spent) continue;
+    if (stopped == token_stop::other_ending) {
+      crlf = !crlf;
+      continue;
+    }
+    near_end = false;
+    break;
+  }
+  if (r.lines > 0) {
+    // The notes, as the rows of those lines or-ed would hold them.
+    row_word rows = empty_row_word;
+    for (int k = 0; k < note_count; ++k)
+      if ((r.all & note_bit_of(k)) != 0) rows |= note_words.word[k];
+    char characters[sizeof rows];
+    std::memcpy(characters, &rows, sizeof rows);
+    for (int k = 0; k < row_length; ++k)
+      c->tally.seen[k] = static_cast<char>(c->tally.seen[k] | characters[k]);
+    source->line_number += r.lines;
+    source->column = 1;
+  }
+  source->next = static_cast<std::size_t>(r.line - source->buffer);
+  if (r.transposed) {
+    c->amount = r.amount;
+    c->tally.transposed = true;
+  }
+  return near_end;
+}
+
 }  // namespace
 
 void add_tally(check_tally* total, const check_tally& part, long first_line) {
@@ -651,15 +1033,16 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
     if (phase == check_phase::notes) {
       if (!space->lookup_built) {
         build_note_lookup(&c->work.lookup, c->amount);
+        build_token_tables(space);
         space->lookup_built = true;
         space->lookup_amount = c->amount;
       } else if (space->lookup_amount != c->amount) {
-        set_lookup_amount(&c->work.lookup, c->amount);
-        space->lookup_amount = c->amount;
+        serve_amount(space, c->amount);
       }
     }
     while (phase == check_phase::notes) {
-      if (fast && !c->end_pending &&
+      // The token loop, and the conversion's windows near the end of the block.
+      if (fast && !c->end_pending && check_usual_lines(c) &&
           convert_usual_lines(reader, &c->work.writer, &c->work.lookup, nullptr, tally->seen)) {
         after_end();
         break;

@@ -5,6 +5,8 @@
 #ifndef VOK_CHECK_H
 #define VOK_CHECK_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "conversion.h"
@@ -63,12 +65,26 @@ struct check_tally {
 // of the score, to |total|, the tally of the stretches before it.
 void add_tally(check_tally* total, const check_tally& part, long first_line);
 
-// A check's working memory (some 260 KiB), kept by whoever checks many
+// The tables of a check's fast path, read through one place: a code for
+// each two characters that start a token (the lookup's place of them, or
+// what ends or clears a line's tokens), the lookup's octave parts for the
+// amount in force, and what a token adds at each place of the lookup's
+// words, the first of a line or another.
+struct check_tables {
+  static constexpr std::size_t places = sizeof note_lookup::word / sizeof(row_word);
+  unsigned char pitch[1 << 16];
+  unsigned octave[256];
+  std::uint64_t bits[places];
+  std::uint64_t first_bits[places];
+};
+
+// A check's working memory (some 330 KiB), kept by whoever checks many
 // stretches, so that each does not build its tables again.
 struct check_space {
   conversion work;
   int lookup_amount = 0;
   bool lookup_built = false;
+  check_tables tables = {};
 };
 
 // Checks the stretch of a score open as |stretch|, read from its start,
