@@ -42,10 +42,11 @@ std::string import_words(import_told what, const midi_song& song, const musicxml
     case import_told::off_grid:
       if (!notated || s.fit.off <= 0) return "";
       return words_of(
-          "warning: at %d %s per beat, %ld of %zu onset%s lie%s more than a tenth of a row off "
+          "warning: at %d %s per beat, %ld of %ld onset%s lie%s more than a tenth of a row off "
           "the grid, the furthest by %.2f of a row; --rows-per-beat sets another",
-          s.rows_per_beat, s.rows_per_beat == 1 ? "row" : "rows", s.fit.off, s.notes,
-          s.notes == 1 ? "" : "s", s.fit.off == 1 ? "s" : "", s.fit.furthest);
+          s.rows_per_beat, s.rows_per_beat == 1 ? "row" : "rows", s.fit.off,
+          static_cast<long>(s.notes), s.notes == 1 ? "" : "s", s.fit.off == 1 ? "s" : "",
+          s.fit.furthest);
     case import_told::running_status:
       if (song.running_after_system <= 0) return "";
       return words_of(
