@@ -1,5 +1,6 @@
 // Small byte fixtures for vok's unit tests: streams holding bytes, their
-// text read back, and MIDI files built from a track's events.
+// text read back, the roll of a score, and MIDI files built from a track's
+// events.
 #ifndef VOK_BYTE_FIXTURES_H
 #define VOK_BYTE_FIXTURES_H
 
@@ -7,8 +8,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "conversion.h"
 #include "diagnostics.h"
 #include "midi_file.h"
 
@@ -27,6 +30,18 @@ inline std::string text_of(std::FILE* file) {
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, n);
   return text;
+}
+
+// The roll vok_compiler makes of |score|.
+inline std::string roll_of(const std::string& score) {
+  const std::unique_ptr<conversion> c(new conversion);
+  std::FILE* source = stream_of(score);
+  std::FILE* roll = std::tmpfile();
+  EXPECT_TRUE(convert(c.get(), source, roll));
+  std::string bytes = text_of(roll);
+  std::fclose(source);
+  std::fclose(roll);
+  return bytes;
 }
 
 inline std::string be32(std::uint32_t n) {

@@ -5,25 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "byte_fixtures.h"
-#include "conversion.h"
 #include "roll_reader.h"
 
 namespace {
-
-std::string roll_of(const std::string& score) {
-  const std::unique_ptr<conversion> c(new conversion);
-  std::FILE* source = stream_of(score);
-  std::FILE* roll = std::tmpfile();
-  EXPECT_TRUE(convert(c.get(), source, roll));
-  std::string bytes = text_of(roll);
-  std::fclose(source);
-  std::fclose(roll);
-  return bytes;
-}
 
 std::string score_of(const std::string& roll_bytes) {
   std::FILE* roll = stream_of(roll_bytes);

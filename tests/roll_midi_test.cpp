@@ -6,29 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "byte_fixtures.h"
-#include "conversion.h"
 #include "midi_file.h"
 #include "roll_output.h"
 #include "score_timing.h"
 
 namespace {
-
-// The roll vok_compiler makes of |score|.
-std::string roll_of(const std::string& score) {
-  const std::unique_ptr<conversion> c(new conversion);
-  std::FILE* source = stream_of(score);
-  std::FILE* roll = std::tmpfile();
-  EXPECT_TRUE(convert(c.get(), source, roll));
-  std::string bytes = text_of(roll);
-  std::fclose(source);
-  std::fclose(roll);
-  return bytes;
-}
 
 // The MIDI file of the roll of |score|, its length as counted checked.
 std::string midi_of(const std::string& score, const export_options& options, const timing& time,

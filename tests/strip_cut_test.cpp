@@ -7,25 +7,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "byte_fixtures.h"
-#include "conversion.h"
 
 namespace {
 
 // The roll vok_compiler makes of a score of |lines| note lines.
-std::string roll_of(const std::string& lines) {
-  const std::unique_ptr<conversion> c(new conversion);
-  std::FILE* source = stream_of("T\n" + lines + "END\n");
-  std::FILE* roll = std::tmpfile();
-  EXPECT_TRUE(convert(c.get(), source, roll));
-  std::string bytes = text_of(roll);
-  std::fclose(source);
-  std::fclose(roll);
-  return bytes;
-}
+std::string roll_of_lines(const std::string& lines) { return roll_of("T\n" + lines + "END\n"); }
 
 // |count| lines of |line|.
 std::string lines(const std::string& line, int count) {
@@ -36,7 +25,7 @@ std::string lines(const std::string& line, int count) {
 
 // The plan as "rows holes pieces longest", or "stuck at ROW".
 std::string plan_of(const std::string& score_lines, const cut_options& options) {
-  std::FILE* roll = stream_of(roll_of(score_lines));
+  std::FILE* roll = stream_of(roll_of_lines(score_lines));
   cut_plan plan;
   const bool planned = plan_cut(roll, "r.vok", options, &plan);
   EXPECT_EQ(std::ftell(roll), 0L);
@@ -147,7 +136,7 @@ long count_of(const std::string& text, const std::string& part) {
 }
 
 std::string drawing_of(const std::string& score_lines, const cut_options& options) {
-  std::FILE* roll = stream_of(roll_of(score_lines));
+  std::FILE* roll = stream_of(roll_of_lines(score_lines));
   cut_plan plan;
   EXPECT_TRUE(plan_cut(roll, "r.vok", options, &plan));
   std::FILE* svg = std::tmpfile();
