@@ -166,6 +166,15 @@ TEST(ImportWords, EachThingToldInItsWords) {
       {import_told::lost_jumps, false, [](situation* s) { s->facts.jumps = true; }, ""},
       {import_told::capped_repeats, false, [](situation* s) { s->facts.capped_repeats = 1; }, ""},
       {import_told::replayed_bars, false, [](situation* s) { s->facts.bars = 3; }, ""},
+      {import_told::grace_early, false, [](situation* s) { s->facts.grace_early = 2; }, ""},
+      {import_told::cue, false, [](situation* s) { s->facts.cue = 2; }, ""},
+      {import_told::unpitched, false, [](situation* s) { s->facts.unpitched = 2; }, ""},
+      {import_told::beyond, false, [](situation* s) { s->facts.beyond = 2; }, ""},
+      // Nothing left out, nothing told.
+      {import_told::grace_early, true, [](situation*) {}, ""},
+      {import_told::cue, true, [](situation*) {}, ""},
+      {import_told::unpitched, true, [](situation*) {}, ""},
+      {import_told::beyond, true, [](situation*) {}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);

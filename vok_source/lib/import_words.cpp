@@ -26,6 +26,25 @@ std::string capped_words(const musicxml_facts& f) {
   return words + words_of(" (%d is the most vok plays)", most_repeat_plays);
 }
 
+// The notes a notated song leaves out, each told as "N NOUNs left out: it
+// is/they are REASON".
+const struct left_out {
+  import_told what;
+  long musicxml_facts::*count;
+  const char* noun;
+  const char* one;   // the words before the reason for one note
+  const char* many;  // and for more
+  const char* reason;
+} left_outs[] = {
+    {import_told::grace_early, &musicxml_facts::grace_early, "grace note", "it would", "they would",
+     "come before the song"},
+    {import_told::cue, &musicxml_facts::cue, "cue note", "it is", "they are", "shown, not played"},
+    {import_told::unpitched, &musicxml_facts::unpitched, "percussion note", "it has", "they have",
+     "no pitch"},
+    {import_told::beyond, &musicxml_facts::beyond, "note", "it is", "they are",
+     "beyond MIDI's 128 keys"},
+};
+
 }  // namespace
 
 std::string import_words(import_told what, const midi_song& song, const musicxml_facts& f,
@@ -72,21 +91,16 @@ std::string import_words(import_told what, const midi_song& song, const musicxml
                       f.grace, plural(f.grace), f.grace == 1 ? "it takes" : "they take",
                       f.grace == 1 ? "has" : "have", f.grace == 1 ? "it" : "them");
     case import_told::grace_early:
-      if (!notated || f.grace_early <= 0) return "";
-      return words_of("%ld grace note%s left out: %s come before the song", f.grace_early,
-                      plural(f.grace_early), f.grace_early == 1 ? "it would" : "they would");
     case import_told::cue:
-      if (!notated || f.cue <= 0) return "";
-      return words_of("%ld cue note%s left out: %s shown, not played", f.cue, plural(f.cue),
-                      f.cue == 1 ? "it is" : "they are");
     case import_told::unpitched:
-      if (!notated || f.unpitched <= 0) return "";
-      return words_of("%ld percussion note%s left out: %s no pitch", f.unpitched,
-                      plural(f.unpitched), f.unpitched == 1 ? "it has" : "they have");
     case import_told::beyond:
-      if (!notated || f.beyond <= 0) return "";
-      return words_of("%ld note%s left out: %s beyond MIDI's 128 keys", f.beyond, plural(f.beyond),
-                      f.beyond == 1 ? "it is" : "they are");
+      for (const left_out& l : left_outs) {
+        const long n = f.*l.count;
+        if (l.what == what && notated && n > 0)
+          return words_of("%ld %s%s left out: %s %s", n, l.noun, plural(n), n == 1 ? l.one : l.many,
+                          l.reason);
+      }
+      return "";
     case import_told::worded_jumps:
       if (!notated || f.worded_jumps.empty()) return "";
       return "jumps followed from their words alone: " + f.worded_jumps;
