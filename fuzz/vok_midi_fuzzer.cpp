@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_fuzz_file(song_name, data, size);
   std::FILE* file = std::fopen(song_name.c_str(), "rb");
   if (!file) std::abort();
-  midi_song song;
+  song_data song;
   problem why;
   const bool read = read_midi(file, &song, &why);
   std::fclose(file);
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (song.division <= 0 || song.division > 0x7FFF || song.tracks.empty()) std::abort();
   for (std::size_t i = 0; i < song.notes.size(); ++i) {
-    const midi_note& n = song.notes[i];
+    const song_note& n = song.notes[i];
     if (n.key > 127 || n.length == 0xFFFFFFFFu || n.channel < 1 || n.channel > 16 || n.track < 1 ||
         n.track > song.tracks.size())
       std::abort();

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "midi_file.h"
 #include "midi_import.h"
 #include "musicxml.h"
 #include "mxl_file.h"
+#include "song.h"
 #include "zip_archive.h"
 
 namespace {
@@ -32,17 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   musicxml_options options;
   options.max_quarters = 100000;
   options.grace = (size & 1) != 0;  // grace notes played in half the inputs
-  midi_song song;
+  song_data song;
   musicxml_facts facts;
   if (!read_musicxml(text, options, &song, &facts, &why)) {
     if (why.message.empty()) std::abort();
     return 0;
   }
-  if (!song.notated || song.division < 1 || song.division > (1 << 20) ||
+  if (song.origin != song_origin::notated_score || song.division < 1 || song.division > (1 << 20) ||
       song.tracks.size() != facts.parts.size() || song.tracks.empty())
     std::abort();
   for (std::size_t i = 0; i < song.notes.size(); ++i) {
-    const midi_note& n = song.notes[i];
+    const song_note& n = song.notes[i];
     if (n.key > 127 || n.channel < 1 || n.channel > 16 || n.track < 1 ||
         n.track > song.tracks.size())
       std::abort();

@@ -58,9 +58,9 @@ inline std::string midi(const std::string& events, int division = 96) {
          std::string("\0\xff\x2f\0", 4);
 }
 
-inline midi_song read(const std::string& bytes) {
+inline song_data read(const std::string& bytes) {
   std::FILE* file = stream_of(bytes);
-  midi_song song;
+  song_data song;
   problem why;
   EXPECT_TRUE(read_midi(file, &song, &why)) << reading_words(why);
   std::fclose(file);

@@ -11,7 +11,7 @@ namespace {
 
 // What an import read and wrote, as the words are made from it.
 struct situation {
-  midi_song song;
+  song_data song;
   musicxml_facts facts;
   import_summary summary{};
   import_options options;
@@ -181,7 +181,7 @@ TEST(ImportWords, EachThingToldInItsWords) {
     SCOPED_TRACE(static_cast<int>(c.what));
     situation s;
     s.summary.fit.keeps = true;
-    s.song.notated = c.notated;
+    s.song.origin = c.notated ? song_origin::notated_score : song_origin::midi_file;
     c.set(&s);
     EXPECT_EQ(import_words(c.what, s.song, s.facts, s.summary, s.options), c.words);
   }

@@ -35,7 +35,7 @@ TEST(MidiReader, NotesAndHowTheyEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const midi_song song = read(midi(c.events));
+    const song_data song = read(midi(c.events));
     ASSERT_EQ(song.notes.size(), c.notes.size());
     for (std::size_t i = 0; i < c.notes.size(); ++i) {
       EXPECT_EQ(song.notes[i].onset, c.notes[i][0]);
@@ -58,7 +58,7 @@ TEST(MidiReader, EachTrackEndsItsOwnNotes) {
   for (const std::string& t : tracks)
     file += "MTrk" + be32(static_cast<std::uint32_t>(t.size() + 4)) + t +
             std::string("\0\xff\x2f\0", 4);
-  const midi_song song = read(file);
+  const song_data song = read(file);
   const std::vector<std::vector<std::uint64_t>> expected = {
       {0, 96, 0x30, 1},
       {0, 96, 0x32, 1},
@@ -92,7 +92,7 @@ TEST(MidiReader, RunningStatusOutlivesMetaAndSystemEvents) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const midi_song song = read(midi(c.events));
+    const song_data song = read(midi(c.events));
     EXPECT_EQ(song.notes.size(), c.notes);
     EXPECT_EQ(song.running_after_system, c.counted);
     EXPECT_EQ(song.first_running_after_system, c.first);
@@ -100,7 +100,7 @@ TEST(MidiReader, RunningStatusOutlivesMetaAndSystemEvents) {
     EXPECT_EQ(song.notes[1].key, 0x32);
   }
   std::FILE* file = stream_of(midi(std::string("\0\xff\x01\0\0\x32\x40", 7)));
-  midi_song song;
+  song_data song;
   problem why;
   EXPECT_FALSE(read_midi(file, &song, &why));
   EXPECT_EQ(why.byte, 27);
@@ -111,12 +111,12 @@ TEST(MidiReader, RunningStatusOutlivesMetaAndSystemEvents) {
 TEST(MidiReader, TempoNamesAndListingWithoutNotes) {
   const std::string events = std::string("\0\xff\x03\4Song\0\xff\x51\3\x07\xa1\x20", 15) +
                              std::string("\0\x90\x30\x40\x60\x80\x30\0", 8);
-  const midi_song song = read(midi(events));
+  const song_data song = read(midi(events));
   ASSERT_EQ(song.tempos.size(), 1u);
   EXPECT_EQ(song.tempos[0].microseconds, 500000u);
   EXPECT_EQ(song.tracks[0].name, "Song");
   std::FILE* file = stream_of(midi(events));
-  midi_song figures;
+  song_data figures;
   problem why;
   ASSERT_TRUE(read_midi(file, &figures, &why, false));
   std::fclose(file);

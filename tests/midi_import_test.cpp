@@ -14,7 +14,7 @@
 namespace {
 
 // The note lines of a score the import writes, without remarks.
-std::vector<std::string> imported_rows(const midi_song& song, const import_options& options,
+std::vector<std::string> imported_rows(const song_data& song, const import_options& options,
                                        import_summary* summary) {
   std::FILE* out = std::tmpfile();
   problem why;
@@ -34,7 +34,7 @@ std::vector<std::string> imported_rows(const midi_song& song, const import_optio
 
 TEST(MidiImport, FoldOrDropNotesOutOfRange) {
   // Keys 48 (C-3) and 84 (C-6, out of range) at once, 1 row a beat, no shift.
-  const midi_song song =
+  const song_data song =
       read(midi(std::string("\0\x90\x30\x40\0\x90\x54\x40\x60\x80\x30\0\0\x80\x54\0", 16)));
   import_options options;
   options.shift_auto = false;
@@ -45,6 +45,38 @@ TEST(MidiImport, FoldOrDropNotesOutOfRange) {
   options.fold = false;
   EXPECT_EQ(imported_rows(song, options, &summary), (std::vector<std::string>{"C-3"}));
   EXPECT_EQ(summary.dropped, 1);
+}
+
+// Channel 10 of a MIDI file is drums, left out unless asked for; voice 10
+// of a notated score is a voice like any other.
+TEST(MidiImport, ChannelTenIsDrumsOnlyInAMidiFile) {
+  const struct {
+    song_origin origin;
+    std::vector<int> channels;
+    std::vector<std::string> rows;
+    std::size_t notes;
+  } cases[] = {
+      {song_origin::midi_file, {}, {"C-3"}, 1},
+      {song_origin::midi_file, {1, 10}, {"C-3E-3"}, 2},
+      {song_origin::midi_file, {10}, {"E-3"}, 1},
+      {song_origin::notated_score, {}, {"C-3E-3"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(track_word(c.origin) + std::string(", ") + std::to_string(c.channels.size()));
+    song_data song;
+    song.origin = c.origin;
+    song.division = 96;
+    song.tracks.emplace_back();
+    song.notes.push_back(song_note{0, 96, 48, 1, 1});
+    song.notes.push_back(song_note{0, 96, 52, 10, 1});
+    import_options options;
+    options.shift_auto = false;
+    options.rows_per_beat = 1;
+    options.channels = c.channels;
+    import_summary summary;
+    EXPECT_EQ(imported_rows(song, options, &summary), c.rows);
+    EXPECT_EQ(summary.notes, c.notes);
+  }
 }
 
 TEST(MidiImport, BarsAreNumberedOneByOne) {
@@ -100,11 +132,11 @@ TEST(MidiImport, ChordsAreGatheredWithinHalfARow) {
   const std::uint8_t keys[] = {48, 50, 52, 53, 55, 57};
   for (const gathering& c : cases) {
     SCOPED_TRACE(std::to_string(c.rows_per_beat) + " rows, " + std::to_string(c.onsets.size()));
-    midi_song song;
+    song_data song;
     song.division = static_cast<int>(c.division);
     song.tracks.emplace_back();
     for (std::size_t i = 0; i < c.onsets.size(); ++i)
-      song.notes.push_back(midi_note{c.onsets[i], 1, keys[i], 1, 1});
+      song.notes.push_back(song_note{c.onsets[i], 1, keys[i], 1, 1});
     import_options options;
     options.shift_auto = false;
     options.rows_per_beat = c.rows_per_beat;
@@ -163,13 +195,13 @@ TEST(MidiImport, TheCoarsestGridThatKeepsTheMusic) {
   };
   for (const song_case& c : cases) {
     SCOPED_TRACE(c.what);
-    midi_song song;
+    song_data song;
     song.division = c.division;
     song.tracks.emplace_back();
     const bool one_key = c.onsets == repeated;
     for (std::size_t i = 0; i < c.onsets.size(); ++i)
       song.notes.push_back(
-          midi_note{c.onsets[i], 1, static_cast<std::uint8_t>(one_key ? 48 : 40 + i % 30), 1, 1});
+          song_note{c.onsets[i], 1, static_cast<std::uint8_t>(one_key ? 48 : 40 + i % 30), 1, 1});
     import_options options;
     options.shift_auto = false;
     options.rows_per_beat = c.asked_rows;
@@ -198,12 +230,12 @@ TEST(MidiImport, TheFirstRowOfAGridWithAPhase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.phase);
-    midi_song song;
+    song_data song;
     song.division = 96;
     song.tracks.emplace_back();
     const std::uint64_t onsets[] = {0, 72};
     for (std::size_t i = 0; i < 2; ++i)
-      song.notes.push_back(midi_note{onsets[i], 1, static_cast<std::uint8_t>(48 + 2 * i), 1, 1});
+      song.notes.push_back(song_note{onsets[i], 1, static_cast<std::uint8_t>(48 + 2 * i), 1, 1});
     import_options options;
     options.shift_auto = false;
     options.rows_per_beat = 2;
@@ -218,11 +250,11 @@ TEST(MidiImport, TheFirstRowOfAGridWithAPhase) {
 // A tempo change between rows: the row it falls inside lasts as long as the
 // file makes it, the rows after it take the new tempo.
 TEST(MidiImport, TempoChangesBetweenRowsKeepTheirTime) {
-  midi_song song;
+  song_data song;
   song.division = 96;
   song.tracks.emplace_back();
   for (std::uint64_t beat = 0; beat < 2; ++beat)
-    song.notes.push_back(midi_note{beat * 96, 24, 48, 1, 1});
+    song.notes.push_back(song_note{beat * 96, 24, 48, 1, 1});
   song.tempos = {{0, 500000}, {50, 250000}, {72, 250001}};
   import_options options;
   options.shift_auto = false;

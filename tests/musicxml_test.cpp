@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "midi_file.h"
+#include "song.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ TEST(MusicXml, ReferencesDecodedAtEachBound) {
   };
   for (const auto& c : cases) {
     std::string text = song_with_title(c.written);
-    midi_song song;
+    song_data song;
     musicxml_facts facts;
     problem why;
     ASSERT_TRUE(read_musicxml(text, musicxml_options{}, &song, &facts, &why))

@@ -32,9 +32,9 @@ std::string midi_of(const std::string& score, const export_options& options, con
 }
 
 // Each note as "KEY@ONSET+LENGTH", the key counted from G-1.
-std::vector<std::string> notes_of(const midi_song& song) {
+std::vector<std::string> notes_of(const song_data& song) {
   std::vector<std::string> notes;
-  for (const midi_note& n : song.notes)
+  for (const song_note& n : song.notes)
     notes.push_back(std::to_string(n.key - lowest_midi_key) + "@" + std::to_string(n.onset) + "+" +
                     std::to_string(n.length));
   return notes;
@@ -51,12 +51,12 @@ TEST(RollMidi, ANoteARowForEachHole) {
   // C-2 is note 5, E-2 note 9; G-1 and C-4 the ends of the range.
   const std::string score = "T\nC-2\nC-2E-2\n\nG-1C-4\nEND\n";
   export_options options;
-  const midi_song song = read(midi_of(score, options, plain_timing()));
+  const song_data song = read(midi_of(score, options, plain_timing()));
   EXPECT_EQ(song.format, 0);
   EXPECT_EQ(song.division, 96);
   EXPECT_EQ(notes_of(song),
             (std::vector<std::string>{"5@0+96", "5@96+96", "9@96+96", "0@288+96", "29@288+96"}));
-  for (const midi_note& n : song.notes) EXPECT_EQ(n.channel, 1);
+  for (const song_note& n : song.notes) EXPECT_EQ(n.channel, 1);
   ASSERT_EQ(song.tracks.size(), 1U);
   EXPECT_EQ(song.tracks[0].name, "T");
 }
@@ -93,10 +93,10 @@ TEST(RollMidi, TemposAtTheirRows) {
     SCOPED_TRACE(c.what);
     timing t = plain_timing(2);
     t.tempos = c.tempos;
-    const midi_song song = read(midi_of(score, options, t));
+    const song_data song = read(midi_of(score, options, t));
     EXPECT_EQ(song.division, 192);
     std::vector<std::pair<std::uint64_t, std::uint32_t>> tempos;
-    for (const midi_tempo& m : song.tempos) tempos.emplace_back(m.tick, m.microseconds);
+    for (const song_tempo& m : song.tempos) tempos.emplace_back(m.tick, m.microseconds);
     EXPECT_EQ(tempos, c.read);
   }
 }
@@ -119,7 +119,7 @@ TEST(RollMidi, TheInstrumentAndTheName) {
             : std::string("\0\xff\x03", 3) + static_cast<char>(c.header.size()) + c.header;
     EXPECT_EQ(bytes.substr(22, name_event.size() + 3),
               name_event + std::string("\0\xc0", 2) + static_cast<char>(c.program - 1));
-    const midi_song song = read(bytes);
+    const song_data song = read(bytes);
     ASSERT_EQ(song.tracks.size(), 1U);
     EXPECT_EQ(song.tracks[0].name, c.header);
     EXPECT_EQ(bytes.substr(bytes.size() - 3), std::string("\xff\x2f\0", 3));
@@ -143,7 +143,7 @@ TEST(RollMidi, TheTrackByteForByte) {
 
 TEST(RollMidi, AnEmptyRoll) {
   export_options options;
-  const midi_song song = read(midi_of("T\nEND\n", options, plain_timing()));
+  const song_data song = read(midi_of("T\nEND\n", options, plain_timing()));
   EXPECT_TRUE(song.notes.empty());
   ASSERT_EQ(song.tempos.size(), 1U);
   EXPECT_EQ(song.tempos[0].tick, 0U);

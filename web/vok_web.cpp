@@ -262,7 +262,7 @@ namespace {
 // Reads a MIDI file, or MusicXML (unpacked from .mxl by the page), into
 // |song|; false with the reason in vok_told(). Damaged XML traps, with its
 // record in vok_xml_error.
-bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts* facts) {
+bool read_song(const char* song_bytes, int size, song_data* song, musicxml_facts* facts) {
   problem why;
   bool read = false;
   const file_kind kind = kind_of_file(song_bytes, static_cast<std::size_t>(size), "");
@@ -282,7 +282,7 @@ bool read_song(const char* song_bytes, int size, midi_song* song, musicxml_facts
 // for word, a line each: the grid that does not keep the music, notes
 // struck again too soon, running status, and what a notated song left out
 // or cut short.
-std::vector<std::string> import_warnings(const midi_song& song, const musicxml_facts& f,
+std::vector<std::string> import_warnings(const song_data& song, const musicxml_facts& f,
                                          const import_summary& s, const import_options& options) {
   static const import_told warnings[] = {import_told::grid_loses,     import_told::off_grid,
                                          import_told::running_status, import_told::repeats,
@@ -310,7 +310,7 @@ std::vector<std::string> import_warnings(const midi_song& song, const musicxml_f
 EXPORT(vok_import)
 int vok_import(const char* song_bytes, int size, int rows_per_beat, int shift_auto, int shift,
                const int* tracks, int track_count, const char* name, int name_size) {
-  midi_song song;
+  song_data song;
   musicxml_facts facts;
   if (!read_song(song_bytes, size, &song, &facts)) return 0;
   import_options options;
@@ -347,7 +347,7 @@ int vok_file_kind(const char* head, int size, const char* name, int name_size) {
 // What vok import --list prints for the song (as read_song() reads it);
 // returns 1, or 0 with the problem in vok_told().
 EXPORT(vok_song_list) int vok_song_list(const char* song_bytes, int size) {
-  midi_song song;
+  song_data song;
   musicxml_facts facts;
   if (!read_song(song_bytes, size, &song, &facts)) return 0;
   std::FILE* out = writing();

@@ -38,7 +38,7 @@ bool read_all(std::FILE* file, std::size_t limit, std::string* text, problem* wh
 // Reads the song open as |in|: a MIDI file, or MusicXML, plain or
 // compressed, told apart by their first bytes (by the name where those are
 // neither's).
-bool read_song(input_file* in, const import_options& options, midi_song* song,
+bool read_song(input_file* in, const import_options& options, song_data* song,
                musicxml_facts* facts, problem* why) {
   char head[4096];
   const std::size_t got = std::fread(head, 1, sizeof head, in->file);
@@ -67,7 +67,7 @@ void tell(const char* name, const std::string& words) {
 
 // What was left out of a notated song, and what the repeats did, in this
 // order; with |quiet| only the warning.
-void tell_facts(const char* name, const midi_song& song, const musicxml_facts& f,
+void tell_facts(const char* name, const song_data& song, const musicxml_facts& f,
                 const import_summary& s, const import_options& options, bool quiet) {
   static const struct {
     import_told what;
@@ -85,7 +85,7 @@ void tell_facts(const char* name, const midi_song& song, const musicxml_facts& f
 
 // How a MIDI file's notes fit the grid: those near their rows, the furthest,
 // those merged, and a warning when the grid does not keep the music.
-void tell_played_fit(const char* name, const midi_song& song, const import_summary& s,
+void tell_played_fit(const char* name, const song_data& song, const import_summary& s,
                      const import_options& options) {
   const grid_fit& f = s.fit;
   if (!options.quiet)
@@ -106,7 +106,7 @@ void tell_played_fit(const char* name, const midi_song& song, const import_summa
 int import_song(const std::string& name, const import_options& options) {
   input_file in;
   if (!open_input(&in, name, "rb", "song")) return exit_problem;
-  midi_song song;
+  song_data song;
   musicxml_facts facts;
   problem unread;
   if (!read_song(&in, options, &song, &facts, &unread)) {
@@ -116,7 +116,7 @@ int import_song(const std::string& name, const import_options& options) {
   }
   import_options chosen_options = options;
   const char* misplaced = nullptr;
-  if (song.notated) {
+  if (song.origin == song_origin::notated_score) {
     if (!options.tracks.empty() || !options.channels.empty())
       misplaced = "--track and --channel are for MIDI files; MusicXML has --part and --voice";
     chosen_options.tracks = options.parts;
@@ -162,7 +162,7 @@ int import_song(const std::string& name, const import_options& options) {
   if (!options.quiet)
     std::fprintf(stderr, "vok: %s: %s written to %s\n", in.shown.c_str(), summary_words(s).c_str(),
                  shown(target).c_str());
-  if (!song.notated) {
+  if (song.origin == song_origin::midi_file) {
     tell_played_fit(in.shown.c_str(), song, s, options);
   } else if (s.fit.off == 0) {
     if (!options.quiet)
@@ -173,7 +173,8 @@ int import_song(const std::string& name, const import_options& options) {
   }
   tell(in.shown.c_str(), import_words(import_told::running_status, song, facts, s, options));
   if (options.quiet) {
-    if (song.notated) tell_facts(in.shown.c_str(), song, facts, s, options, true);
+    if (song.origin == song_origin::notated_score)
+      tell_facts(in.shown.c_str(), song, facts, s, options, true);
     return exit_ok;
   }
   if (s.fit.gathered > 0)
@@ -187,6 +188,7 @@ int import_song(const std::string& name, const import_options& options) {
     std::fprintf(stderr, "vok: %s: shift %+d: %s\n", in.shown.c_str(), s.shift,
                  s.octaves ? "whole octaves, so the key is kept, with the most notes in range"
                            : "the most notes in range, more than any shift by whole octaves");
-  if (song.notated) tell_facts(in.shown.c_str(), song, facts, s, options, false);
+  if (song.origin == song_origin::notated_score)
+    tell_facts(in.shown.c_str(), song, facts, s, options, false);
   return exit_ok;
 }

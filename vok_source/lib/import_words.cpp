@@ -47,9 +47,9 @@ const struct left_out {
 
 }  // namespace
 
-std::string import_words(import_told what, const midi_song& song, const musicxml_facts& f,
+std::string import_words(import_told what, const song_data& song, const musicxml_facts& f,
                          const import_summary& s, const import_options& options) {
-  const bool notated = song.notated;
+  const bool notated = song.origin == song_origin::notated_score;
   switch (what) {
     case import_told::grid_loses:
       if (notated || s.fit.keeps) return "";

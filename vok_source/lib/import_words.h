@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "midi_file.h"
 #include "midi_import.h"
 #include "musicxml.h"
+#include "song.h"
 
 // The things an import tells, each a line of its own.
 enum class import_told {
@@ -33,7 +33,7 @@ enum class import_told {
 // |facts|; empty when there is nothing to tell. A warning's words start
 // "warning: ". Only a notated song tells what its facts say and its
 // onsets off the grid, and only a MIDI file that the grid loses music.
-std::string import_words(import_told what, const midi_song& song, const musicxml_facts& facts,
+std::string import_words(import_told what, const song_data& song, const musicxml_facts& facts,
                          const import_summary& summary, const import_options& options);
 
 #endif  // VOK_IMPORT_WORDS_H

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-static_assert(sizeof(midi_note) == 16, "a note takes 16 bytes");
-
 namespace {
 
 // Reads bytes of the file, counting them, for messages that name the place.
@@ -59,7 +57,7 @@ struct open_notes {
 struct track_reader {
   byte_reader* r;
   std::uint64_t chunk_end;  // offset just past the track's chunk
-  midi_song* song;
+  song_data* song;
   std::uint16_t number;
   std::uint64_t tick = 0;
   int running = 0;  // running status, 0 for none
@@ -92,18 +90,18 @@ bool take_length(track_reader* t, std::uint32_t* value, const char* what) {
 
 // Ends the open note |n| at the track's time.
 void end_note(track_reader* t, std::uint32_t n) {
-  midi_note& note = t->song->notes[n];
+  song_note& note = t->song->notes[n];
   const std::uint64_t length = t->tick - note.onset;
   note.length = length > 0xFFFFFFFEu ? 0xFFFFFFFEu : static_cast<std::uint32_t>(length);
 }
 
 bool note_on(track_reader* t, int channel, int key) {
-  midi_song* s = t->song;
-  midi_track_info& info = s->tracks.back();
+  song_data* s = t->song;
+  song_track& info = s->tracks.back();
   if (t->keep) {
     if (s->notes.size() >= no_note) return false;
     const auto n = static_cast<std::uint32_t>(s->notes.size());
-    s->notes.push_back(midi_note{t->tick, no_note, static_cast<std::uint8_t>(key),
+    s->notes.push_back(song_note{t->tick, no_note, static_cast<std::uint8_t>(key),
                                  static_cast<std::uint8_t>(channel + 1), t->number});
     const std::size_t place =
         static_cast<std::size_t>(channel) * 128 + static_cast<std::size_t>(key);
@@ -205,10 +203,10 @@ bool read_track(track_reader* t) {
       const std::uint32_t microseconds = static_cast<std::uint32_t>(
           static_cast<std::uint8_t>(bytes[0]) << 16 | static_cast<std::uint8_t>(bytes[1]) << 8 |
           static_cast<std::uint8_t>(bytes[2]));
-      if (microseconds > 0) t->song->tempos.push_back(midi_tempo{t->tick, microseconds});
+      if (microseconds > 0) t->song->tempos.push_back(song_tempo{t->tick, microseconds});
     }
     if (type == 0x58 && length >= 2 && static_cast<std::uint8_t>(bytes[1]) < 8 && bytes[0] != 0)
-      t->song->signatures.push_back(midi_time_signature{
+      t->song->signatures.push_back(song_time_signature{
           t->tick, static_cast<std::uint8_t>(bytes[0]), 1 << static_cast<std::uint8_t>(bytes[1])});
   }
   // What lies between an end-of-track event and the end of the chunk is skipped.
@@ -232,9 +230,9 @@ bool read_track(track_reader* t) {
 
 }  // namespace
 
-bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes) {
+bool read_midi(std::FILE* file, song_data* song, problem* why, bool keep_notes) {
   byte_reader r{file};
-  *song = midi_song();
+  *song = song_data();
   std::uint32_t tag, length, format, tracks, division;
   if (!take_number(&r, 4, &tag) || tag != 0x4D546864)  // "MThd"
     return damaged(0, "no MThd header: not a MIDI file", why);
@@ -298,16 +296,16 @@ bool read_midi(std::FILE* file, midi_song* song, problem* why, bool keep_notes) 
   if (song->tracks.empty()) return damaged(r.offset, "no track", why);
   // In place, so that sorting takes no memory of its own; a file of one track
   // has its notes in order already.
-  const auto earlier = [](const midi_note& a, const midi_note& b) {
+  const auto earlier = [](const song_note& a, const song_note& b) {
     return a.onset != b.onset ? a.onset < b.onset : a.track < b.track;
   };
   if (!std::is_sorted(song->notes.begin(), song->notes.end(), earlier))
     std::sort(song->notes.begin(), song->notes.end(), earlier);
   std::stable_sort(song->tempos.begin(), song->tempos.end(),
-                   [](const midi_tempo& a, const midi_tempo& b) { return a.tick < b.tick; });
+                   [](const song_tempo& a, const song_tempo& b) { return a.tick < b.tick; });
   std::stable_sort(
       song->signatures.begin(), song->signatures.end(),
-      [](const midi_time_signature& a, const midi_time_signature& b) { return a.tick < b.tick; });
+      [](const song_time_signature& a, const song_time_signature& b) { return a.tick < b.tick; });
   return true;
 }
 

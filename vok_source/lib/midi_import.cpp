@@ -9,12 +9,12 @@
 #include <numeric>
 
 #include "conversion.h"
-#include "midi_file.h"
 #include "musicxml.h"
 #include "note_names.h"
 #include "repeat_check.h"
 #include "roll_output.h"
 #include "shown_text.h"
+#include "song.h"
 #include "strip_profile.h"
 
 namespace {
@@ -48,9 +48,9 @@ bool chosen(const std::vector<int>& list, int value) {
 
 // In a MIDI file channel 10 is drums, left out unless asked for; a notated
 // song's channels are its voices.
-bool selected(const midi_note& n, const midi_song& song, const import_options& options) {
+bool selected(const song_note& n, const song_data& song, const import_options& options) {
   if (!chosen(options.tracks, n.track)) return false;
-  if (options.channels.empty()) return n.channel != 10 || song.notated;
+  if (options.channels.empty()) return n.channel != 10 || song.origin == song_origin::notated_score;
   return chosen(options.channels, n.channel);
 }
 
@@ -96,11 +96,11 @@ struct chord_gathering {
   std::uint64_t chord = 0;
 };
 
-chord_gathering gathering(const midi_song& song, int rows_per_beat) {
+chord_gathering gathering(const song_data& song, int rows_per_beat) {
   const auto division = static_cast<std::uint64_t>(song.division);
   const std::uint64_t half_row = division / (2 * static_cast<std::uint64_t>(rows_per_beat));
   chord_gathering g;
-  g.span = song.notated ? 0 : std::min(division / 4, half_row);
+  g.span = song.origin == song_origin::notated_score ? 0 : std::min(division / 4, half_row);
   return g;
 }
 
@@ -114,21 +114,21 @@ std::uint64_t start_of(chord_gathering* g, std::uint64_t onset) {
 // The chosen notes in time order, each with the time it is taken to start.
 // Read again from the start for each pass, so that nothing is kept per note.
 struct chosen_notes {
-  const midi_song* song;
+  const song_data* song;
   const import_options* options;
   chord_gathering chords;
   std::size_t next = 0;
 };
 
-chosen_notes notes_of(const midi_song& song, const import_options& options, int rows_per_beat) {
+chosen_notes notes_of(const song_data& song, const import_options& options, int rows_per_beat) {
   return chosen_notes{&song, &options, gathering(song, rows_per_beat)};
 }
 
-bool next_note(chosen_notes* c, const midi_note** note, std::uint64_t* start) {
-  const std::vector<midi_note>& notes = c->song->notes;
+bool next_note(chosen_notes* c, const song_note** note, std::uint64_t* start) {
+  const std::vector<song_note>& notes = c->song->notes;
   while (c->next < notes.size() && !selected(notes[c->next], *c->song, *c->options)) ++c->next;
   if (c->next == notes.size()) return false;
-  const midi_note& n = notes[c->next++];
+  const song_note& n = notes[c->next++];
   *note = &n;
   *start = start_of(&c->chords, n.onset);
   return true;
@@ -138,7 +138,7 @@ bool next_note(chosen_notes* c, const midi_note** note, std::uint64_t* start) {
 // row off it, and the furthest, in parts of a row, a chord's notes counted
 // at its first onset; and the notes put on the row of a chord struck before
 // them, and the furthest after it; in one pass over the notes.
-void fit_grids(const midi_song& song, const import_options& options, grid_fit* grids,
+void fit_grids(const song_data& song, const import_options& options, grid_fit* grids,
                std::size_t count) {
   const auto d = static_cast<std::uint64_t>(song.division);
   std::uint64_t furthest[candidate_count] = {};
@@ -146,7 +146,7 @@ void fit_grids(const midi_song& song, const import_options& options, grid_fit* g
   chord_gathering chords[candidate_count];
   for (std::size_t g = 0; g < count; ++g) chords[g] = gathering(song, grids[g].rows_per_beat);
   chosen_notes notes = notes_of(song, options, 1);
-  const midi_note* n;
+  const song_note* n;
   std::uint64_t ignored;
   while (next_note(&notes, &n, &ignored)) {
     for (std::size_t g = 0; g < count; ++g) {
@@ -170,11 +170,11 @@ void fit_grids(const midi_song& song, const import_options& options, grid_fit* g
 
 // The smallest grid, up to exact_grid_limit rows per beat, that holds every
 // onset of a notated song exactly, or 0.
-int exact_grid(const midi_song& song, const import_options& options) {
+int exact_grid(const song_data& song, const import_options& options) {
   const auto d = static_cast<std::uint64_t>(song.division);
   std::uint64_t rows = 1;
   chosen_notes notes = notes_of(song, options, 1);
-  const midi_note* n;
+  const song_note* n;
   std::uint64_t onset;
   while (next_note(&notes, &n, &onset)) {
     rows = std::lcm(rows, d / std::gcd(onset, d));  // the rows a beat this onset needs
@@ -183,11 +183,11 @@ int exact_grid(const midi_song& song, const import_options& options) {
   return static_cast<int>(rows);
 }
 
-int place_of(const midi_note& n, int shift, bool fold, bool* folded);
+int place_of(const song_note& n, int shift, bool fold, bool* folded);
 
 // The tempo of a song at a tick, asked in time order.
 struct tempo_walk {
-  const midi_song* song;
+  const song_data* song;
   std::size_t next = 0;
   std::uint32_t microseconds = 500000;  // a quarter note's until the file sets it
 };
@@ -211,14 +211,14 @@ struct tried_grid {
 // The phases worth trying at |rows_per_beat| rows a beat: 0, the first
 // onset, and the common offset (the place in the row most chords start at).
 // Fills |phases| and returns how many differ.
-std::size_t phases_of(const midi_song& song, const import_options& options, int rows_per_beat,
+std::size_t phases_of(const song_data& song, const import_options& options, int rows_per_beat,
                       std::uint64_t* phases) {
   const auto d = static_cast<std::uint64_t>(song.division);
   const auto r = static_cast<std::uint64_t>(rows_per_beat);
   std::vector<std::uint32_t> count(static_cast<std::size_t>(d), 0);
   std::vector<std::uint64_t> example(static_cast<std::size_t>(d), 0);
   chosen_notes notes = notes_of(song, options, rows_per_beat);
-  const midi_note* n;
+  const song_note* n;
   std::uint64_t start;
   std::uint64_t first = 0;
   bool any = false;
@@ -251,7 +251,7 @@ std::size_t phases_of(const midi_song& song, const import_options& options, int 
 // the music, and of its phases the one with the most notes near their rows,
 // then the fewest merged, then the smallest error; when none keeps the
 // music, the one with the most notes near their rows less those merged.
-grid_fit played_grid(const midi_song& song, const import_options& options, int shift) {
+grid_fit played_grid(const song_data& song, const import_options& options, int shift) {
   std::vector<tried_grid> grids;
   const int forced[] = {options.rows_per_beat};
   const int* rows_list = options.rows_per_beat > 0 ? forced : candidates;
@@ -277,7 +277,7 @@ grid_fit played_grid(const midi_song& song, const import_options& options, int s
   const auto d = static_cast<double>(song.division);
   tempo_walk tempo{&song};
   chosen_notes notes = notes_of(song, options, 1);
-  const midi_note* n;
+  const song_note* n;
   std::uint64_t ignored;
   std::size_t total = 0;
   while (next_note(&notes, &n, &ignored)) {
@@ -341,8 +341,8 @@ grid_fit played_grid(const midi_song& song, const import_options& options, int s
 // The grid the options give; for a notated song the exact one, or the one
 // with the fewest onsets off it, the coarser where grids tie; for a MIDI
 // file the one that keeps the music.
-grid_fit best_grid(const midi_song& song, const import_options& options, int shift) {
-  if (!song.notated) return played_grid(song, options, shift);
+grid_fit best_grid(const song_data& song, const import_options& options, int shift) {
+  if (song.origin == song_origin::midi_file) return played_grid(song, options, shift);
   if (options.rows_per_beat == 0)
     if (const int exact = exact_grid(song, options)) return grid_fit{exact, 0, 0.0, 0, 0.0};
   grid_fit grids[candidate_count];
@@ -361,10 +361,10 @@ grid_fit best_grid(const midi_song& song, const import_options& options, int shi
 // The shift that puts the most onsets within the range; where shifts tie, a
 // whole number of octaves wins (the key is kept), then the smaller shift,
 // then the upward one.
-int best_shift(const midi_song& song, const import_options& options, std::size_t* chosen) {
+int best_shift(const song_data& song, const import_options& options, std::size_t* chosen) {
   long by_key[128] = {};
   chosen_notes notes = notes_of(song, options, 1);
-  const midi_note* n;
+  const song_note* n;
   std::uint64_t onset;
   *chosen = 0;
   while (next_note(&notes, &n, &onset)) {
@@ -410,13 +410,13 @@ std::string bpm_text(double microseconds) {
 // The tempo of each row in turn, from the file's tempo map: a row that a
 // tempo change falls inside lasts as long as the map makes its ticks.
 struct row_tempo {
-  const midi_song* song;
+  const song_data* song;
   grid place;
   std::size_t next = 0;
   double microseconds = 500000;  // a quarter note's, where the row starts
 };
 
-row_tempo tempo_of_rows(const midi_song& song, const grid& place) {
+row_tempo tempo_of_rows(const song_data& song, const grid& place) {
   row_tempo t{&song, place};
   // Before tick 0 the file's first tempo holds.
   while (t.next < song.tempos.size() && song.tempos[t.next].tick == 0)
@@ -430,7 +430,7 @@ double tempo_of_row(row_tempo* t, long long row) {
   const auto doubled_rows = static_cast<std::int64_t>(2) * t->place.rows_per_beat;
   const std::int64_t from = doubled_tick_of(row, t->place, d);
   const std::int64_t to = from + 2 * static_cast<std::int64_t>(d);
-  const std::vector<midi_tempo>& tempos = t->song->tempos;
+  const std::vector<song_tempo>& tempos = t->song->tempos;
   // A tempo change later than any row (beyond 2^48 ticks) is never reached.
   const auto at = [&](std::size_t i) {
     return tempos[i].tick >> 48 ? INT64_MAX
@@ -482,9 +482,9 @@ std::string one_line(std::string text, std::size_t size) {
 // The song's own name: a notated song's title; a MIDI file's sequence name
 // (the name of the only track, or of a first track that holds no notes);
 // else the file's name.
-std::string header_of(const midi_song& song, const char* name) {
+std::string header_of(const song_data& song, const char* name) {
   std::string header = song.title;
-  if (!song.notated &&
+  if (song.origin == song_origin::midi_file &&
       (song.tracks.size() == 1 || (!song.tracks.empty() && song.tracks[0].notes == 0)))
     header = as_utf8(song.tracks[0].name);
   if (header.empty()) {
@@ -500,7 +500,7 @@ std::string header_of(const midi_song& song, const char* name) {
 
 // The bars' first rows, from the time signatures (4/4 until the first).
 struct bar_counter {
-  const midi_song* song;
+  const song_data* song;
   grid place;
   std::size_t next_signature = 0;
   std::uint64_t start = 0;  // tick of the bar to come
@@ -512,7 +512,7 @@ struct bar_counter {
 void apply_signatures(bar_counter* b) {
   const auto& signatures = b->song->signatures;
   while (b->next_signature < signatures.size() && signatures[b->next_signature].tick <= b->start) {
-    const midi_time_signature& s = signatures[b->next_signature++];
+    const song_time_signature& s = signatures[b->next_signature++];
     b->length = static_cast<std::uint64_t>(s.numerator) *
                 static_cast<std::uint64_t>(b->song->division) * 4 /
                 static_cast<std::uint64_t>(s.denominator);
@@ -523,11 +523,11 @@ void apply_signatures(bar_counter* b) {
 // The number of the bar that starts on |row|, or -1.
 long bar_on_row(bar_counter* b, long long row) {
   long found = -1;
-  const std::vector<midi_bar>& bars = b->song->bars;
+  const std::vector<song_bar>& bars = b->song->bars;
   if (!bars.empty()) {  // numbered by the score; the first of those on one row
     while (b->next_bar < bars.size() &&
            row_of(bars[b->next_bar].tick, b->place, b->song->division) <= row) {
-      const midi_bar& bar = bars[b->next_bar++];
+      const song_bar& bar = bars[b->next_bar++];
       if (found < 0 && row_of(bar.tick, b->place, b->song->division) == row) found = bar.number;
     }
     return found;
@@ -554,7 +554,7 @@ namespace {
 
 // Where a chosen note goes: its place among the 30 notes, or -1 when it is
 // dropped; |folded| tells whether it was moved by octaves.
-int place_of(const midi_note& n, int shift, bool fold, bool* folded) {
+int place_of(const song_note& n, int shift, bool fold, bool* folded) {
   int key = n.key + shift;
   *folded = false;
   if (key >= lowest_key && key <= highest_key) return key - lowest_key;
@@ -595,7 +595,7 @@ std::string summary_words(const import_summary& s) {
   return words;
 }
 
-bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
+bool write_imported_score(const song_data& song, const char* name, const import_options& options,
                           std::FILE* out, import_summary* summary, problem* why) {
   std::size_t count = 0;
   const int chosen_shift = best_shift(song, options, &count);
@@ -608,7 +608,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       (options.max_rows == 1 ? " row" : " rows") + " (--max-rows raises the limit)";
   {
     chosen_notes notes = notes_of(song, options, 1);
-    const midi_note* n;
+    const song_note* n;
     std::uint64_t start;
     while (next_note(&notes, &n, &start))
       if (n->end() / static_cast<std::uint64_t>(song.division) >
@@ -629,7 +629,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   long long rows = 0;
   {
     chosen_notes notes = notes_of(song, options, rows_per_beat);
-    const midi_note* n;
+    const song_note* n;
     std::uint64_t start;
     while (next_note(&notes, &n, &start)) {
       bool moved;
@@ -700,7 +700,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
       std::fprintf(out, "%s\n", line);
   };
   chosen_notes notes = notes_of(song, options, rows_per_beat);
-  const midi_note* pending = nullptr;  // the next chosen note, read ahead
+  const song_note* pending = nullptr;  // the next chosen note, read ahead
   std::uint64_t pending_start = 0;
   bool more = next_note(&notes, &pending, &pending_start);
   for (long long row = 0; row < rows; ++row) {
@@ -719,7 +719,7 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
     bool strikes_next[note_count] = {};
     if (options.held) {
       chosen_notes ahead = notes;
-      const midi_note* n = pending;
+      const song_note* n = pending;
       std::uint64_t start = pending_start;
       for (bool going = more; going && row_of(start, place, division) == row + 1;
            going = next_note(&ahead, &n, &start)) {
@@ -755,16 +755,17 @@ bool write_imported_score(const midi_song& song, const char* name, const import_
   return true;
 }
 
-std::string song_list(const midi_song& song, const musicxml_facts* facts) {
+std::string song_list(const song_data& song, const musicxml_facts* facts) {
   // The notes, lowest and highest of each part's voices, in one pass.
   struct voice_notes {
     long count = 0;
     int lowest = 127;
     int highest = 0;
   };
-  std::vector<voice_notes> voices(song.notated ? song.tracks.size() * 16 : 0);
-  if (song.notated)
-    for (const midi_note& n : song.notes) {
+  const bool notated = song.origin == song_origin::notated_score;
+  std::vector<voice_notes> voices(notated ? song.tracks.size() * 16 : 0);
+  if (notated)
+    for (const song_note& n : song.notes) {
       if (n.track < 1 || n.track > song.tracks.size() || n.channel < 1 || n.channel > 16) continue;
       voice_notes& v = voices[(n.track - 1) * std::size_t{16} + (n.channel - 1)];
       ++v.count;
@@ -773,8 +774,8 @@ std::string song_list(const midi_song& song, const musicxml_facts* facts) {
     }
   std::string list;
   for (std::size_t i = 0; i < song.tracks.size(); ++i) {
-    const midi_track_info& t = song.tracks[i];
-    if (song.notated) {
+    const song_track& t = song.tracks[i];
+    if (notated) {
       // Each part with its voices, their notes and ranges.
       list += "part " + std::to_string(i + 1) + ": \"" + shown(t.name) + "\" (" +
               shown(facts ? facts->parts[i].id : std::string()) + "), " + std::to_string(t.notes) +
@@ -798,10 +799,10 @@ std::string song_list(const midi_song& song, const musicxml_facts* facts) {
   return list;
 }
 
-std::string missing_choice(const midi_song& song, const import_options& options) {
-  const std::string track_word = song.notated ? "part" : "track";
-  const std::string channel_word = song.notated ? "voice" : "channel";
-  const std::string on = song.notated ? "in" : "on";
+std::string missing_choice(const song_data& song, const import_options& options) {
+  const std::string track_word = ::track_word(song.origin);
+  const std::string channel_word = ::channel_word(song.origin);
+  const std::string on = song.origin == song_origin::notated_score ? "in" : "on";
   std::string why;
   for (const int track : options.tracks)
     if (track < 1 || static_cast<std::size_t>(track) > song.tracks.size()) {

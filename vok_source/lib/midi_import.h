@@ -33,18 +33,18 @@ struct import_options {
   strip_profile profile;         // whose comb's limit a repeat keeps (repeat 0: none)
 };
 
-struct midi_song;
+struct song_data;
 struct musicxml_facts;
 
 // The text `vok import --list` prints: each track with its name, channels,
 // notes, lowest and highest note; for a notated song each part with its
 // voices (|facts| gives the parts' ids).
-std::string song_list(const midi_song& song, const musicxml_facts* facts);
+std::string song_list(const song_data& song, const musicxml_facts* facts);
 
 // Why the tracks and channels (parts and voices) |options| choose are not
 // all in |song| ("has no track 3: its tracks are 1 to 2 (--list shows them)"),
 // or empty when they are.
-std::string missing_choice(const midi_song& song, const import_options& options);
+std::string missing_choice(const song_data& song, const import_options& options);
 
 // How well the onsets fit a grid. A notated song's: those more than a
 // tenth of a row off it, and the furthest, in parts of a row, notes struck
@@ -104,7 +104,7 @@ std::string summary_words(const import_summary& s);
 // a tempo change falls inside plays as long as the file's map makes it.
 // False, with why in |why| and nothing written, when the music would take
 // more than |options.max_rows| rows.
-bool write_imported_score(const midi_song& song, const char* name, const import_options& options,
+bool write_imported_score(const song_data& song, const char* name, const import_options& options,
                           std::FILE* out, import_summary* summary, problem* why);
 
 #endif  // VOK_MIDI_IMPORT_H

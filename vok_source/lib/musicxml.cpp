@@ -11,8 +11,8 @@
 #include <numeric>
 #include <rapidxml/rapidxml.hpp>
 
-#include "midi_file.h"
 #include "shown_text.h"
+#include "song.h"
 #include "utf16_text.h"
 #include "xml_bounds.h"
 
@@ -940,7 +940,7 @@ bool find_ticks(reader* r, const std::vector<part_bars>& parts) {
 }
 
 // Counts the note |w| in its track's |info|.
-void note_in(const written_note& w, midi_track_info* info) {
+void note_in(const written_note& w, song_track* info) {
   info->channels = static_cast<std::uint16_t>(info->channels | (1u << (w.voice - 1)));
   ++info->notes;
   info->lowest = info->lowest < 0 ? w.key : std::min(info->lowest, w.key);
@@ -949,14 +949,14 @@ void note_in(const written_note& w, midi_track_info* info) {
 
 // Lays the parts' notes and tempos out in playing order into |song|.
 void lay_out(reader* r, const std::vector<written_part>& parts,
-             const std::vector<std::size_t>& order, midi_song* song) {
+             const std::vector<std::size_t>& order, song_data* song) {
   std::vector<std::uint64_t> starts;  // of each bar played
   std::uint64_t tick = 0;
   for (const std::size_t b : order) {
     starts.push_back(tick);
     std::uint64_t length = 0;
     for (const written_part& p : parts) length = std::max(length, p.bars[b].length);
-    song->bars.push_back(midi_bar{tick, parts[0].bars[b].marks.number});
+    song->bars.push_back(song_bar{tick, parts[0].bars[b].marks.number});
     tick += length;
   }
   struct tempo_at {
@@ -966,7 +966,7 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
   std::vector<tempo_at> tempos;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const written_part& part = parts[p];
-    midi_track_info info;
+    song_track info;
     info.name = r->facts->parts[p].name;
     // The last note of each voice and key, and whether a tie starts from it.
     // A note tied at either end to the one before it in its voice, of its
@@ -1004,11 +1004,11 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
           }
           const std::uint64_t at = onset - w.early;
           for (const std::size_t before : recent[w.voice - 1]) {
-            midi_note& n = song->notes[before];
+            song_note& n = song->notes[before];
             if (n.onset < at && n.end() > at) n.length = static_cast<std::uint32_t>(at - n.onset);
           }
           song->notes.push_back(
-              midi_note{at, static_cast<std::uint32_t>(w.length), static_cast<std::uint8_t>(w.key),
+              song_note{at, static_cast<std::uint32_t>(w.length), static_cast<std::uint8_t>(w.key),
                         static_cast<std::uint8_t>(w.voice), static_cast<std::uint16_t>(p + 1)});
           note_in(w, &info);
           continue;
@@ -1022,7 +1022,7 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
           if (other != own && tie_from[other] && meets(last[other], onset)) joined = other;
         }
         if (joined != none) {
-          midi_note& n = song->notes[last[joined]];
+          song_note& n = song->notes[last[joined]];
           const std::uint64_t end = std::max<std::uint64_t>(n.end(), onset + w.length);
           n.length = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - n.onset, UINT32_MAX));
           tie_from[joined] = false;
@@ -1035,7 +1035,7 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
         std::vector<std::size_t>& group = recent[w.voice - 1];
         if (!group.empty() && song->notes[group.back()].onset < onset) group.clear();
         group.push_back(song->notes.size());
-        song->notes.push_back(midi_note{
+        song->notes.push_back(song_note{
             onset, static_cast<std::uint32_t>(std::min<std::uint64_t>(w.length, UINT32_MAX)),
             static_cast<std::uint8_t>(w.key), static_cast<std::uint8_t>(w.voice),
             static_cast<std::uint16_t>(p + 1)});
@@ -1048,7 +1048,7 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
     song->tracks.push_back(info);
   }
   std::stable_sort(song->notes.begin(), song->notes.end(),
-                   [](const midi_note& a, const midi_note& b) {
+                   [](const song_note& a, const song_note& b) {
                      return a.onset != b.onset ? a.onset < b.onset : a.track < b.track;
                    });
   // One tempo for each time, the first part's where parts differ.
@@ -1058,7 +1058,7 @@ void lay_out(reader* r, const std::vector<written_part>& parts,
     if (!song->tempos.empty() && song->tempos.back().tick == t.tick) continue;
     const double microseconds = std::round(60000000.0 / t.bpm);
     if (microseconds < 1 || microseconds > 16777215) continue;
-    song->tempos.push_back(midi_tempo{t.tick, static_cast<std::uint32_t>(microseconds)});
+    song->tempos.push_back(song_tempo{t.tick, static_cast<std::uint32_t>(microseconds)});
   }
 }
 
@@ -1071,9 +1071,9 @@ bool looks_like_xml(const char* data, std::size_t size) {
   return i < size && data[i] == '<';
 }
 
-bool read_musicxml(std::string& text, const musicxml_options& options, midi_song* song,
+bool read_musicxml(std::string& text, const musicxml_options& options, song_data* song,
                    musicxml_facts* facts, problem* why) {
-  *song = midi_song();
+  *song = song_data();
   *facts = musicxml_facts();
   // On the heap: the document holds its first 64 KiB of nodes in itself,
   // more than the page's whole stack.
@@ -1119,7 +1119,7 @@ bool read_musicxml(std::string& text, const musicxml_options& options, midi_song
   }
   song->format = 1;
   song->division = static_cast<int>(r.ticks);
-  song->notated = true;
+  song->origin = song_origin::notated_score;
   std::string title = text_of(child(child(root, "work"), "work-title"));
   if (title.empty()) title = text_of(child(root, "movement-title"));
   song->title = title;

@@ -1,4 +1,4 @@
-// MusicXML, as notation programs export it, read into the song (midi_song,
+// MusicXML, as notation programs export it, read into the song (song.h,
 // which a MIDI file is read into too) that vok import turns into a score:
 // each part a track, each voice a channel, the times exact as written (ties
 // joined, chords, backup and forward, tuplets as their durations give them),
@@ -17,7 +17,7 @@
 
 #include "diagnostics.h"
 
-struct midi_song;
+struct song_data;
 
 // A grace note played lasts a quarter note's 1/grace_part (a 32nd note),
 // before the beat, its time taken from the note before.
@@ -77,7 +77,7 @@ bool looks_like_xml(const char* data, std::size_t size);
 // Reads the MusicXML document |text| (UTF-8, or UTF-16 that it turns into
 // UTF-8 in place) into |song| and |facts|. False with
 // "line L, column C: WHAT" or why the file is not read in |why|.
-bool read_musicxml(std::string& text, const musicxml_options& options, midi_song* song,
+bool read_musicxml(std::string& text, const musicxml_options& options, song_data* song,
                    musicxml_facts* facts, problem* why);
 
 // The path of the score in the archive whose META-INF/container.xml is
