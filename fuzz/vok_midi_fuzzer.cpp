@@ -9,7 +9,7 @@
 
 #include "fuzz_files.h"
 #include "midi_file.h"
-#include "midi_import.h"
+#include "score_from_song.h"
 
 namespace {
 const std::string song_name = fuzz_file("song.mid");

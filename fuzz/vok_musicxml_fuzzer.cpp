@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "midi_import.h"
 #include "musicxml.h"
 #include "mxl_file.h"
+#include "score_from_song.h"
 #include "song.h"
 #include "zip_archive.h"
 

@@ -8,10 +8,10 @@
 #include "import_words.h"
 #include "input_file.h"
 #include "midi_file.h"
-#include "midi_import.h"
 #include "musicxml.h"
 #include "mxl_file.h"
 #include "output_file.h"
+#include "score_from_song.h"
 #include "shown_text.h"
 #include "zip_archive.h"
 

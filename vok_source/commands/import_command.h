@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "midi_import.h"
+#include "score_from_song.h"
 
 // Reads the MIDI or MusicXML file |name| and writes a score that
 // vok_compiler always converts, or lists its tracks (parts and voices).

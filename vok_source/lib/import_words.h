@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "midi_import.h"
 #include "musicxml.h"
+#include "score_from_song.h"
 #include "song.h"
 
 // The things an import tells, each a line of its own.

@@ -1,4 +1,4 @@
-#include "midi_import.h"
+#include "score_from_song.h"
 
 #include <algorithm>
 #include <cmath>

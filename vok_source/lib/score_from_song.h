@@ -1,7 +1,8 @@
-// vok import: a score that fits the instrument, from a song read from a
-// Standard MIDI File or a MusicXML score, written to a stream.
-#ifndef VOK_MIDI_IMPORT_H
-#define VOK_MIDI_IMPORT_H
+// The score of a song (song.h) read from a Standard MIDI File or a
+// MusicXML score: one that fits the instrument, written to a stream as vok
+// import writes it, with the options it takes and what it did in words.
+#ifndef VOK_SCORE_FROM_SONG_H
+#define VOK_SCORE_FROM_SONG_H
 
 #include <cstddef>
 #include <cstdint>
@@ -107,4 +108,4 @@ std::string summary_words(const import_summary& s);
 bool write_imported_score(const song_data& song, const char* name, const import_options& options,
                           std::FILE* out, import_summary* summary, problem* why);
 
-#endif  // VOK_MIDI_IMPORT_H
+#endif  // VOK_SCORE_FROM_SONG_H

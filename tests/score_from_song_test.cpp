@@ -1,5 +1,5 @@
 // The import's choices: notes out of range folded or dropped, bars numbered.
-#include "midi_import.h"
+#include "score_from_song.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::vector<std::string> imported_rows(const song_data& song, const import_optio
   return rows;
 }
 
-TEST(MidiImport, FoldOrDropNotesOutOfRange) {
+TEST(ScoreFromSong, FoldOrDropNotesOutOfRange) {
   // Keys 48 (C-3) and 84 (C-6, out of range) at once, 1 row a beat, no shift.
   const song_data song =
       read(midi(std::string("\0\x90\x30\x40\0\x90\x54\x40\x60\x80\x30\0\0\x80\x54\0", 16)));
@@ -49,7 +49,7 @@ TEST(MidiImport, FoldOrDropNotesOutOfRange) {
 
 // Channel 10 of a MIDI file is drums, left out unless asked for; voice 10
 // of a notated score is a voice like any other.
-TEST(MidiImport, ChannelTenIsDrumsOnlyInAMidiFile) {
+TEST(ScoreFromSong, ChannelTenIsDrumsOnlyInAMidiFile) {
   const struct {
     song_origin origin;
     std::vector<int> channels;
@@ -79,7 +79,7 @@ TEST(MidiImport, ChannelTenIsDrumsOnlyInAMidiFile) {
   }
 }
 
-TEST(MidiImport, BarsAreNumberedOneByOne) {
+TEST(ScoreFromSong, BarsAreNumberedOneByOne) {
   std::string events = std::string("\0\xff\x58\4\3\2\x18\x08", 8);  // 3/4
   for (int beat = 0; beat < 7; ++beat) events += std::string("\0\x90\x30\x40\x60\x80\x30\0", 8);
   std::FILE* out = std::tmpfile();
@@ -99,7 +99,7 @@ TEST(MidiImport, BarsAreNumberedOneByOne) {
 // Notes struck together are gathered into one row: each within a sixteenth
 // note and half a row of the chord's first, a strum included; the fit tells
 // how many notes joined a chord and how far after its first.
-TEST(MidiImport, ChordsAreGatheredWithinHalfARow) {
+TEST(ScoreFromSong, ChordsAreGatheredWithinHalfARow) {
   struct gathering {
     int rows_per_beat;
     std::vector<std::uint64_t> onsets;  // keys C-3, D-3, E-3, ...
@@ -149,7 +149,7 @@ TEST(MidiImport, ChordsAreGatheredWithinHalfARow) {
   }
 }
 
-TEST(MidiImport, KeepingTheMusicHasItsLimits) {
+TEST(ScoreFromSong, KeepingTheMusicHasItsLimits) {
   const struct {
     long within;
     long merged;
@@ -165,7 +165,7 @@ TEST(MidiImport, KeepingTheMusicHasItsLimits) {
 
 // The grid a MIDI file gets: the coarsest that keeps the music, from tick 0,
 // the first onset or the common offset.
-TEST(MidiImport, TheCoarsestGridThatKeepsTheMusic) {
+TEST(ScoreFromSong, TheCoarsestGridThatKeepsTheMusic) {
   struct song_case {
     const char* what;
     std::vector<std::uint64_t> onsets;  // keys in turn from C-3 up, a semitone each
@@ -218,7 +218,7 @@ TEST(MidiImport, TheCoarsestGridThatKeepsTheMusic) {
 // from tick 24 at 2 rows a beat (48 ticks), rows fall at -24, 24, 72, ...,
 // and the first is 24, where tick 0 goes (a half going up); from tick 25 it
 // is -23, where tick 0 goes, and 72 is two rows on.
-TEST(MidiImport, TheFirstRowOfAGridWithAPhase) {
+TEST(ScoreFromSong, TheFirstRowOfAGridWithAPhase) {
   const struct {
     int phase;
     std::vector<std::string> rows;
@@ -249,7 +249,7 @@ TEST(MidiImport, TheFirstRowOfAGridWithAPhase) {
 
 // A tempo change between rows: the row it falls inside lasts as long as the
 // file makes it, the rows after it take the new tempo.
-TEST(MidiImport, TempoChangesBetweenRowsKeepTheirTime) {
+TEST(ScoreFromSong, TempoChangesBetweenRowsKeepTheirTime) {
   song_data song;
   song.division = 96;
   song.tracks.emplace_back();
