@@ -57,6 +57,43 @@ function pictureHoles(svg) {
 const ready = (p, timeout) =>
   p.getByText(/^None: vok_compiler converts this score\.$|^Line \d+/).first().waitFor({ timeout });
 
+// The score's editor, found as a user finds it: the text box named "Score".
+// Its whole text (which the editor shows only in part), a whole score put in
+// at once and the cursor are read and set through the editor's own view of
+// that box, reached from it; everything else goes through roles, labels
+// and what the page shows.
+const scoreBox = (p) => p.getByRole("textbox", { name: "Score", exact: true });
+const textOf = (p) => scoreBox(p).evaluate((box) => box.cmTile.root.view.state.doc.toString());
+const setText = (p, text) => scoreBox(p).evaluate((box, t) => {
+  const v = box.cmTile.root.view;
+  v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } });
+}, text);
+// Replaces |remove| characters at the end of the text (at its start where
+// |atStart|) with |insert|.
+const editText = (p, { remove = 0, insert = "", atStart = false }) => scoreBox(p).evaluate((box, e) => {
+  const v = box.cmTile.root.view;
+  const from = e.atStart ? 0 : v.state.doc.length - e.remove;
+  v.dispatch({ changes: { from, to: from + e.remove, insert: e.insert } });
+}, { remove, insert, atStart });
+const lineText = (p, n) => scoreBox(p).evaluate((box, l) => box.cmTile.root.view.state.doc.line(l).text, n);
+const cursorLineOf = (p) => scoreBox(p).evaluate((box) => {
+  const v = box.cmTile.root.view;
+  return v.state.doc.lineAt(v.state.selection.main.head).number;
+});
+const placeCursorOn = (p, n) => scoreBox(p).evaluate((box, l) => {
+  const v = box.cmTile.root.view;
+  v.dispatch({ selection: { anchor: v.state.doc.line(l).from } });
+}, n);
+// Until |test| says yes, polled from here (page.waitForFunction takes a
+// promise for a yes), for as long as a busy machine needs.
+async function until(test, ms = 5000) {
+  for (const end = Date.now() + ms; Date.now() < end;) {
+    if (await test().catch(() => false)) return true;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return false;
+}
+
 // The page's module, loaded into the page by the test itself (the page
 // ships nothing for tests): window.testVok, the calls vok_module.js offers.
 const moduleSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "web", "vok_module.js"), "utf8")
@@ -127,26 +164,31 @@ try {
          added.length === 0 && hooks.length === 0 ? [] : [JSON.stringify(added), JSON.stringify(hooks)]);
   // Times are figures to read, not checks: a busy machine moves them.
   record(`the module loads from a local server (in ${loaded} ms)`, []);
-  const editorText = () => page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.toString());
+  const editorText = () => textOf(page);
   const example = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.txt"), "utf8");
   // The worker's answers, counted in the worker by the test: a change typed
   // and undone is checked there. The pictures it sends are kept: the last
   // of a check's answers and of the rows asked for as the view moves; and
-  // the imports it answers are counted.
+  // the imports it answers are counted, and the rest it makes: the files
+  // downloaded (MIDI, PDF and the cutter's SVG, as bytes), a .mxl file's
+  // MusicXML, a score's tempo and a roll's score.
   const pageWorker = () => page.workers().find((w) => /worker\.js$/.test(w.url()));
   const keepPictures = (w) => w && w.evaluate(() => {
     const post = self.postMessage.bind(self);
     self.pictures = { checked: 0, rows: 0, last: "" };
     self.imports = { lists: 0, scores: 0 };
-    self.postMessage = (m) => {
+    self.made = { midi: 0, pdf: 0, svg: 0, xml: 0, tempos: 0, decompiled: 0 };
+    self.postMessage = (m, transfer) => {
       if (typeof m.answer?.list === "string") self.imports.lists++;
       if (typeof m.answer?.score === "string" && typeof m.answer.summary === "string") self.imports.scores++;
+      for (const kind of Object.keys(self.made))
+        if (m.answer && typeof m.answer === "object" && m.answer[kind] !== undefined) self.made[kind]++;
       const svg = typeof m.answer === "string" ? m.answer : m.answer?.picture;
       if (typeof svg === "string") {
         self.pictures[typeof m.answer === "string" ? "rows" : "checked"]++;
         self.pictures.last = svg;
       }
-      post(m);
+      post(m, transfer);
     };
   });
   const worker = pageWorker();
@@ -170,9 +212,9 @@ try {
     }
     return found;
   };
-  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.length, insert: "C-2\n" } }); });
+  await editText(page, { insert: "C-2\n" });
   await page.waitForTimeout(300);
-  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.length - 4, to: v.state.doc.length } }); });
+  await editText(page, { remove: 4 });
   const inWorker = worker ? await worker.evaluate(() => self.answered) : 0;
   record("the score is checked and converted in a worker, off the typing's way",
          inWorker >= 1 ? [] : [`${inWorker} checks answered by the worker`]);
@@ -200,7 +242,7 @@ try {
            ? [] : [cutDownload.suggestedFilename()]);
 
   // Typing a score with mistakes.
-  await page.click(".cm-content");
+  await scoreBox(page).click();
   await page.keyboard.press("Control+A");
   await page.keyboard.press("Delete");
   await page.keyboard.type("Typed tune\nC-2E-2\nH-2\nc-2\nTRANSPOSE,1\nC-4\nEND\n");
@@ -216,7 +258,7 @@ try {
   const gutter = await page.$$eval(".cm-lint-marker-error", (r) => r.length);
   record("each error is marked in the text and in the gutter", marked === 3 && gutter === 3 ? [] : [`${marked} marks, ${gutter} in the gutter`]);
   await page.click("#problems li:nth-child(2) button:first-child");
-  const line = await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; return v.state.doc.lineAt(v.state.selection.main.head).number; });
+  const line = await cursorLineOf(page);
   record("a problem in the list jumps to its place", line === 4 ? [] : [`line ${line}`]);
   record("the roll of a score with errors cannot be downloaded", (await page.isDisabled("#download-roll")) ? [] : ["enabled"]);
   const sketch = await page.evaluate(async () => (await fetch(document.getElementById("roll-image").src)).text());
@@ -227,14 +269,14 @@ try {
            ? [] : [JSON.stringify(faultRows), JSON.stringify(drawnHoles)]);
   const fixButtons = await page.$$eval("#problems li button.fix", (b) => b.length);
   await page.click("#problems li:nth-child(2) button.fix");
-  await page.waitForFunction(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.line(4).text === "C-2", null, { timeout: 5000 }).catch(() => {});
-  const fixedLine = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.line(4).text);
+  await until(async () => (await lineText(page, 4)) === "C-2");
+  const fixedLine = await lineText(page, 4);
   record("a problem's fix is offered and made, as vok check --fix makes it",
          fixButtons === 1 && fixedLine === "C-2" ? [] : [`${fixButtons} fix buttons, line 4 '${fixedLine}'`]);
 
   // Fixing them, and downloading the roll.
   const fixed = "Typed tune\nC-2E-2\nG-2\nC-2\nTRANSPOSE,1\nB-3\nEND\n";
-  await page.evaluate((text) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: text } }); }, fixed);
+  await setText(page, fixed);
   await page.waitForFunction(() => document.querySelector("#problems li") && !document.querySelector("#problems li button"), null, { timeout: 5000 });
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-roll")]);
   const downloaded = fs.readFileSync(await download.path());
@@ -246,15 +288,15 @@ try {
   const rollFile = path.join(folder, "ode.vok");
   fs.copyFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), "..", "examples", "ode_to_joy.vok"), rollFile);
   await page.setInputFiles("#open", rollFile);
-  await page.waitForFunction(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.line(1).text.startsWith("Ode to Joy"), null, { timeout: 5000 });
+  await until(async () => (await lineText(page, 1)).startsWith("Ode to Joy"));
   const decompiled = execFileSync(vokProgram, ["score", rollFile]).toString();
   record("an opened roll is decompiled into the editor, as vok score does", (await editorText()) === decompiled ? [] : ["another score"]);
   record("opening a file over an edited score asks first",
          dialogs.length === 1 && /Replace the score/.test(dialogs[0]) ? [] : [JSON.stringify(dialogs)]);
   // The same file again: opened again (after an edit, so that it shows).
-  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, insert: "x" } }); });
+  await editText(page, { insert: "x", atStart: true });
   await page.setInputFiles("#open", rollFile);
-  await page.waitForFunction(() => !document.querySelector(".cm-content").cmTile.root.view.state.doc.toString().startsWith("x"), null, { timeout: 5000 }).catch(() => {});
+  await until(async () => !(await editorText()).startsWith("x"));
   record("the same file can be opened again", (await editorText()) === decompiled ? [] : ["not opened again"]);
   // Downloads are named after the opened file, in any script.
   const named = path.join(folder, "Ода к радости.vok");
@@ -278,9 +320,9 @@ try {
   // The cursor's row is marked in the picture, and a click on a row puts the
   // cursor on its line.
   const rowsScore = "Rows\nC-2\nTRANSPOSE,2\nD-2\nE-2\tthird row\nEND\n";
-  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), rowsScore);
+  await setText(page, rowsScore);
   await page.waitForTimeout(400);
-  const placeCursor = (line) => page.evaluate((l) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ selection: { anchor: document.querySelector(".cm-content").cmTile.root.view.state.doc.line(l).from } }), line);
+  const placeCursor = (line) => placeCursorOn(page, line);
   const cursorRow = () => page.$eval("#cursor-row", (m) => (m.hidden ? null : +m.dataset.row));
   const marks = [];
   for (const [line, row] of [[1, null], [2, 1], [3, null], [4, 2], [5, 3], [6, null]]) {
@@ -316,7 +358,7 @@ try {
   const image = await page.$("#roll-image");
   const box = await image.boundingBox();
   await page.mouse.click(box.x + geometryOfPage.left - 10, box.y + geometryOfPage.top + 2.5 * geometryOfPage.rowHeight);
-  const cursorLine = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.lineAt(document.querySelector(".cm-content").cmTile.root.view.state.selection.main.head).number);
+  const cursorLine = await cursorLineOf(page);
   record("a click on the third row puts the cursor on its line", cursorLine === 5 && (await cursorRow()) === 3 ? [] : [`line ${cursorLine}`]);
   // Zoom: a factor, or the box's width; the click finds its row at any zoom.
   const sizes = [];
@@ -333,7 +375,7 @@ try {
     if (zoom === "2") {
       const zoomedBox = await image.boundingBox();
       await page.mouse.click(zoomedBox.x + (geometryOfPage.left - 10) * 2, zoomedBox.y + (geometryOfPage.top + 1.5 * geometryOfPage.rowHeight) * 2);
-      const zoomedLine = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.lineAt(document.querySelector(".cm-content").cmTile.root.view.state.selection.main.head).number);
+      const zoomedLine = await cursorLineOf(page);
       if (zoomedLine !== 4) sizes.push(`at 200% a click on the second row went to line ${zoomedLine}`);
     }
   }
@@ -341,8 +383,7 @@ try {
   record("the picture zooms by a factor or to the width, and a click finds its row at any zoom", sizes);
 
   // Beat and bar lines from the score's remarks (as vok import writes them).
-  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }),
-                      "Beats\ttempo 100 bpm, 2 rows per beat\nC-2\tbar 1\n\nE-2\n\nG-2\tbar 2\n\nEND\n");
+  await setText(page, "Beats\ttempo 100 bpm, 2 rows per beat\nC-2\tbar 1\n\nE-2\n\nG-2\tbar 2\n\nEND\n");
   await page.waitForTimeout(400);
   const lines = await page.evaluate(async () => [...(await (await fetch(document.getElementById("roll-image").src)).text()).matchAll(/class="(bar|beat)" data-row="(\d+)"/g)].map((m) => `${m[1]}${m[2]}`));
   record("bar lines at the bars the remarks name, beat lines at each beat",
@@ -351,7 +392,7 @@ try {
   // The MIDI download: what vok midi writes for the score, at its own tempo
   // and its changes, or at the tempo the controls are set to.
   const timed = "Timed song\ttempo 90 bpm, 2 rows per beat\nC-2\nE-2\tbar 2, tempo 120 bpm\nG-2\nEND\n";
-  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), timed);
+  await setText(page, timed);
   await page.fill("#bpm", "90");
   await page.fill("#rows-per-beat", "2");
   await page.waitForTimeout(400);
@@ -370,7 +411,7 @@ try {
   // are what vok print writes for the score and the strip set on the page;
   // the figures are kept.
   const strips = "Strips\ttempo 100 bpm, 2 rows per beat\nC-2E-2\tbar 1\nG-2\nC-3\tbar 2\nE-3G-3\nEND\n";
-  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), strips);
+  await setText(page, strips);
   await page.waitForTimeout(400);
   const stripsFile = path.join(folder, "strips.txt");
   fs.writeFileSync(stripsFile, strips);
@@ -419,6 +460,12 @@ try {
                                                "--beat", "10", "--hole", "1.5"]);
   record("the cutter's drawing is made on the strip set on the page, as vok cut draws it",
          fs.readFileSync(await tenCut.path()).equals(vokTenCut) ? [] : [tenCut.suggestedFilename()]);
+  // Each file downloaded was made in the worker (the strip refused, no PDF),
+  // and each roll opened decompiled there, its tempo read there too.
+  const madeInWorker = await pageWorker()?.evaluate(() => self.made);
+  record("the MIDI files, the strips and the cutter's drawings are made in the worker, the rolls opened decompiled there",
+         madeInWorker?.midi === 2 && madeInWorker.pdf === 3 && madeInWorker.svg === 2 && madeInWorker.decompiled === 3 &&
+         madeInWorker.tempos >= 3 ? [] : [JSON.stringify(madeInWorker)]);
   await page.reload();
   await ready(page, 20000);
   const keptFigures = [await page.getByLabel("Paper for the strips").inputValue()];
@@ -481,6 +528,8 @@ try {
   const grid = /\ttempo (\S+) bpm, (\d+) rows? per beat/.exec(imported.split("\n")[0]);
   record("the player takes the imported song's tempo",
          grid && grid[1] === "90" && timing[0] === "90" && timing[1] === grid[2] ? [] : [`tempo ${timing}, header ${grid}`]);
+  const tempoInWorker = await pageWorker()?.evaluate(() => self.made.tempos);
+  record("the imported song's tempo is read in the worker", tempoInWorker === 1 ? [] : [`${tempoInWorker} tempos read there`]);
   // A song with a note struck again too soon for the comb: the page moves it as vok import does, and says so.
   const fastSong = path.join(folder, "fast.txt");
   fs.writeFileSync(fastSong, "Fast\ttempo 100 bpm, 4 rows per beat\nC-3\nC-3\n\n\nC-3\nEND\n");
@@ -586,6 +635,8 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   await page.setInputFiles("#open", damagedMxl);
   await page.waitForFunction(() => /damaged\.mxl/.test(document.getElementById("status").textContent), null, { timeout: 5000 }).catch(() => {});
   record("a damaged .mxl is refused with a word", /damaged\.mxl: .*damaged/.test(await page.textContent("#status")) ? [] : [await page.textContent("#status")]);
+  const unpackedInWorker = await pageWorker()?.evaluate(() => self.made.xml);
+  record("each .mxl file is unpacked in the worker", unpackedInWorker === 2 ? [] : [`${unpackedInWorker} unpacked there`]);
   // A damaged MIDI file: the byte and the word vok import gives, from the
   // same record.
   const brokenMidi = path.join(folder, "broken.mid");
@@ -626,7 +677,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
     for (const text of [example, big.join("\n") + "\n"]) {
       const shown = await page.textContent("#figures");
       const t0 = Date.now();
-      await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, text);
+      await setText(page, text);
       await page.waitForFunction((f) => document.getElementById("figures").textContent !== f, shown, { timeout: 10000 }).catch(() => {});
       if (text !== example) times.push(Date.now() - t0);
     }
@@ -638,8 +689,8 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
 
   // A roll of 200,000 rows: only the rows near the view are drawn, placed
   // where they lie in the whole picture, and drawn anew as the view moves.
-  const before = await page.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.toString());
-  const setDoc = (t) => page.evaluate((text) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: text } }), t);
+  const before = await editorText();
+  const setDoc = (t) => setText(page, t);
   const huge = ["Huge"];
   for (let i = 0; i < 200000; i++) huge.push(["C-2", "E-2G-2", ""][i % 3]);
   huge.push("END");
@@ -698,22 +749,22 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   record("every control has a label", labels.length === 0 ? [] : labels);
   record("no script error on the page", errors.length === 0 ? [] : errors);
   // The editor for this format: Tab types a tab; Escape, then Tab, leaves it.
-  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "My tune" } }); });
-  await page.click(".cm-content");
+  await setText(page, "My tune");
+  await scoreBox(page).click();
   await page.keyboard.press("End");
   await page.keyboard.press("Tab");
   await page.keyboard.type("by me");
   const typed = await editorText();
   await page.keyboard.press("Escape");
   await page.keyboard.press("Tab");
-  const focusLeft = await page.evaluate(() => !document.activeElement.closest(".cm-editor"));
+  const focusLeft = await page.getByLabel("The score, scrolled").evaluate((s) => !s.contains(document.activeElement));
   const tabShown = await page.$$eval(".cm-highlightTab", (t) => t.length);
   record("Tab types a tab, shown as a mark; Escape, then Tab, leaves the editor",
          typed === "My tune\tby me" && focusLeft && tabShown === 1 ? [] : [JSON.stringify({ typed, focusLeft, tabShown })]);
 
   // Work kept: the score is there again after a reload; a share link carries it.
   const kept = "Kept tune\nC-2\nEND\n";
-  await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, kept);
+  await setText(page, kept);
   await page.waitForTimeout(500);
   await page.reload();
   await ready(page, 10000);
@@ -724,26 +775,26 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   const other = await (await browser.newContext({ serviceWorkers: "block" })).newPage();
   await other.goto(link);
   await ready(other, 10000);
-  const shared = await other.evaluate(() => document.querySelector(".cm-content").cmTile.root.view.state.doc.toString());
+  const shared = await textOf(other);
   record("a share link opens the score elsewhere", shared === kept && link.length < 200 ? [] : [shared, link]);
   await other.context().close();
 
   // Many problems: the first few hundred listed, the rest counted.
   const wrong = ["Wrong"].concat(Array(1000).fill("H-2"), ["END"]).join("\n") + "\n";
-  await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wrong);
+  await setText(page, wrong);
   await page.waitForFunction(() => document.querySelectorAll("#problems li").length > 100, null, { timeout: 5000 });
   const listed = await page.$$eval("#problems li", (l) => [l.length, l[l.length - 1].textContent]);
   record("a thousand problems: 300 listed and the rest counted",
          listed[0] === 301 && /and 700 more problems/.test(listed[1]) ? [] : [JSON.stringify(listed)]);
   // Beyond the thousand the module records, problems are counted, not marked.
   const wronger = ["Wrong"].concat(Array(2500).fill("H-2"), ["END"]).join("\n") + "\n";
-  await page.evaluate((t) => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } }); }, wronger);
+  await setText(page, wronger);
   await page.waitForFunction(() => /and 2200 more/.test(document.getElementById("problems").textContent), null, { timeout: 5000 }).catch(() => {});
   await withVok(page);
-  const counted = await page.evaluate(() => {
-    const found = window.testVok.check(new TextEncoder().encode(document.querySelector(".cm-content").cmTile.root.view.state.doc.toString()));
+  const counted = await page.evaluate((text) => {
+    const found = window.testVok.check(new TextEncoder().encode(text));
     return [document.querySelectorAll("#problems li").length, { length: found.length, more: found.more }];
-  });
+  }, await editorText());
   record("2,500 problems: 1,000 recorded and marked, all counted",
          counted[0] === 301 && counted[1].length === 1000 && counted[1].more === 1500 &&
          /and 2200 more problems/.test(await page.textContent("#problems")) ? [] : [`${counted[0]} listed, ${counted[1].length} recorded, ${counted[1].more} more`]);
@@ -801,7 +852,7 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   record("the page's cache is named after its build",
          caches.length === 1 && /^vok-page-[0-9a-f]{16}$/.test(caches[0]) ? [] : [JSON.stringify(caches)]);
   if (options.screenshot) {
-    await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: "Ode to Joy, with a mistake\nC-2C-3E-3\nE-3\nF-3\nH-3\nG-3\nEND\n" } }); });
+    await setText(page, "Ode to Joy, with a mistake\nC-2C-3E-3\nE-3\nF-3\nH-3\nG-3\nEND\n");
     await page.waitForTimeout(400);
     await page.evaluate(() => { document.getElementById("status").textContent = ""; });
     await page.screenshot({ path: options.screenshot });

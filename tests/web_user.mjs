@@ -654,6 +654,106 @@ await scenario("points at the greyed-out roll download: it says why", async (pag
   check(problems, "and the reason is gone", !(await page.getByText(why[1]).isVisible()), "still shown");
 });
 
+// The figures once |good| says yes to them (polled from here, for as long
+// as a busy machine needs), or as they are after 20 s.
+async function figuresWhen(page, good) {
+  let now = await figures(page).textContent();
+  for (const end = Date.now() + 20000; Date.now() < end && !good(now);) {
+    await page.waitForTimeout(50);
+    now = await figures(page).textContent();
+  }
+  return now;
+}
+
+// Typing stays smooth: no task of the page over 50 ms (what the browser
+// reports as a long task) while a note is typed and taken away, a key at a
+// time, in the example, in 4,000 lines (the picture of a roll so long is
+// drawn near the view only, as the browser draws a picture on the page's own
+// thread) and in 20,000. The observer runs in the page; Node asks it.
+await scenario("types into the example, 4,000 and 20,000 lines: no task over 50 ms", async (page, problems) => {
+  await page.evaluate(() => {
+    const seen = [];
+    new PerformanceObserver((l) => { for (const e of l.getEntries()) seen.push(Math.round(e.duration)); })
+      .observe({ type: "longtask" });
+    window.longTasks = seen;
+  });
+  const longTasks = () => page.evaluate(() => window.longTasks.splice(0));
+  for (const lines of [0, 4000, 20000]) {
+    const shape = ["C-2E-2G-2", "D-3", "F#3A-3", "", "G-1C-4\tremark"];
+    if (lines) {
+      const file = path.join(folder, `long${lines}.txt`);
+      fs.writeFileSync(file, ["Long"].concat(Array.from({ length: lines }, (_, i) => shape[i % 5]), ["END", ""]).join("\n"));
+      await openFile(page, file);
+      await page.getByText(new RegExp(`^${lines} rows`)).waitFor({ timeout: 30000 });
+      await page.waitForTimeout(1000);  // the picture shown
+    }
+    const before = await figures(page).textContent();
+    await longTasks();  // those of putting the score there
+    await editor(page).click();
+    await page.keyboard.press("Control+Home");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("Home");
+    // C-3 typed at the start of the third line (E-3 in the example, D-3 in
+    // the others), each key checked: a pause longer than the check waits for.
+    await page.keyboard.type("C-3", { delay: 150 });
+    const holes = +/(\d+) holes?/.exec(before)[1];
+    const typed = await figuresWhen(page, (f) => f.includes(`${holes + 1} holes`) && f.endsWith("complete"));
+    for (let i = 0; i < 3; i++) { await page.keyboard.press("Backspace"); await page.waitForTimeout(150); }
+    const back = await figuresWhen(page, (f) => f === before);
+    await page.waitForTimeout(500);  // the last picture shown and painted
+    check(problems, `${lines || "the example's"} lines: a note typed and taken away`,
+          typed.includes(`${holes + 1} holes`) && back === before, [before, typed, back]);
+    const tasks = await longTasks();
+    check(problems, `${lines || "the example's"} lines: no task over 50 ms while typing`, tasks.length === 0, tasks);
+  }
+});
+
+// Where the worker cannot start, the page does its work itself: the same
+// tempo read, the same files made, the same .mxl unpacked and roll read.
+await scenario("uses the page where its worker cannot start: the same files, made on the page", async (page, problems) => {
+  await page.route("**/worker.js", (route) => route.fulfill({ status: 404, body: "" }));
+  await open(page);
+  const file = path.join(folder, "alone.txt");
+  fs.writeFileSync(file, "Alone\ttempo 90 bpm, 2 rows per beat\nC-2E-2\tbar 1\nG-2\nC-3\tbar 2\nE-3G-3\nEND\n");
+  await openFile(page, file);
+  await page.getByText("alone.txt: opened").waitFor();
+  await page.getByText(/^4 rows, 6 holes/).waitFor();
+  const tempo = [await page.getByLabel("Tempo in beats a minute").inputValue(), await page.getByLabel("Rows a beat when playing").inputValue()];
+  check(problems, "the score's tempo is taken", JSON.stringify(tempo) === '["90","2"]', tempo);
+  const midiFile = path.join(folder, "alone.mid");
+  execFileSync(vokProgram, ["midi", file, "-o", midiFile, "--force", "-q"]);
+  for (const [name, wanted] of [["Download MIDI to listen to (.mid)", fs.readFileSync(midiFile)],
+                                ["Download strips (PDF)", execFileSync(vokProgram, ["print", file, "-o", "-"])],
+                                ["Download for a cutter (SVG)", execFileSync(vokProgram, ["cut", file, "-o", "-"])]]) {
+    const got = await downloaded(page, name);
+    check(problems, `${name}: what vok writes`, got.bytes.equals(wanted), `${got.bytes.length} bytes, ${wanted.length} wanted`);
+  }
+  const xml = path.join(folder, "alone.musicxml");
+  fs.writeFileSync(xml, `<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes>
+<note><pitch><step>C</step><octave>3</octave></pitch><duration>1</duration></note>
+<note><pitch><step>E</step><octave>3</octave></pitch><duration>1</duration></note></measure></part>
+</score-partwise>
+`);
+  const mxl = path.join(folder, "alone.mxl");
+  execFileSync("python3", ["-c", `import sys, zipfile
+with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("META-INF/container.xml", '<container><rootfiles><rootfile full-path="alone.xml"/></rootfiles></container>')
+    z.writestr("alone.xml", open(sys.argv[1]).read())`, xml, mxl]);
+  await openFile(page, mxl);
+  await page.getByText(/^alone\.mxl: .*notes read/).waitFor();
+  const imported = execFileSync(vokProgram, ["import", mxl, "-o", "-", "-q"]).toString();
+  check(problems, "a .mxl file is imported as vok import does", (await savedScore(page)) === imported, "another score");
+  const roll = path.join(folder, "alone.vok");
+  execFileSync(vokProgram, ["compile", file, "-o", roll, "-q"]);
+  await openFile(page, roll);
+  await page.getByText("alone.vok: decompiled").waitFor();
+  check(problems, "a roll is decompiled as vok score does",
+        (await savedScore(page)) === execFileSync(vokProgram, ["score", roll]).toString(), "another score");
+});
+
 await scenario("looks at the page's tab: it has an icon", async (page, problems) => {
   const icon = await page.evaluate(async () => {
     const link = document.querySelector("link[rel=icon]");

@@ -13,7 +13,7 @@ import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
-import { findings, forPlaying, drawn, windowOf, WHOLE, MARGIN } from "./worker.js";
+import { findings, forPlaying, drawn, windowOf, made, unpackMxl, decompiled, WHOLE, MARGIN } from "./worker.js";
 
 // The picture's layout, as vok svg draws it: where row r (from 1) lies.
 
@@ -205,15 +205,26 @@ function pictureOf(first, last, plain = false) {
   return askWorker({ draw: { version: drawnVersion, first, last, plain } },
                    () => drawn(vok, bytes, compiled, first, last, plain));
 }
+// Each of these is done in the worker, handed a copy of the bytes it reads
+// (|bytes| itself stays the page's, for where there is no worker), as long
+// scores and songs of a few megabytes take a while.
 // What playing a roll needs, { geometry, rows, timing }, with the score's
-// bytes for its tempo: read in the worker, as long scores take a while.
+// bytes for its tempo; the rows alone of a roll edited while it plays.
 function playingOf(roll, bytes) {
-  return askWorker({ play: { roll, bytes } }, () => forPlaying(vok, roll, bytes));
+  const [r, b] = [roll.slice(), bytes.slice()];
+  return askWorker({ play: { roll: r, bytes: b } }, () => forPlaying(vok, roll, bytes), [r.buffer, b.buffer]);
+}
+function rowsOf(roll) {
+  const copy = roll.slice();
+  return askWorker({ rows: copy.buffer }, () => vok.rows(roll).rows, [copy.buffer]);
+}
+// The time a score's remarks give (vok_module.js's timing).
+function timingOf(bytes) {
+  const copy = bytes.slice();
+  return askWorker({ timing: copy.buffer }, () => vok.timing(bytes), [copy.buffer]);
 }
 // What vok import makes of a song's |bytes| with |options| (vok_module.js's
-// importSong), and what vok import --list says of it (songList): read in
-// the worker, handed a copy of the bytes, as songs of a few megabytes take
-// a while.
+// importSong), and what vok import --list says of it (songList).
 function importedOf(bytes, options) {
   const copy = bytes.slice();
   return askWorker({ song: { bytes: copy.buffer, options } }, () => vok.importSong(bytes, options), [copy.buffer]);
@@ -221,6 +232,24 @@ function importedOf(bytes, options) {
 function listOf(bytes) {
   const copy = bytes.slice();
   return askWorker({ list: copy.buffer }, () => vok.songList(bytes), [copy.buffer]);
+}
+// The MusicXML inside a .mxl file: { xml } or a failure (unpackMxl()).
+function mxlOf(bytes) {
+  const copy = bytes.slice();
+  return askWorker({ mxl: copy.buffer }, () => unpackMxl(vok, bytes), [copy.buffer]);
+}
+// The score of a roll's bytes: { decompiled } or a failure.
+function decompiledOf(bytes) {
+  const copy = bytes.slice();
+  return askWorker({ roll: copy.buffer }, () => decompiled(vok, bytes), [copy.buffer]);
+}
+// A file of the roll |roll| made from the score's |bytes|: |what| is "midi",
+// "print" or "cut" (made in worker.js), with |options|; its bytes come back
+// handed over.
+function madeOf(what, roll, bytes, options) {
+  const [r, b] = [roll.slice(), bytes.slice()];
+  return askWorker({ make: { what, roll: r.buffer, bytes: b.buffer, options } },
+                   () => made[what](vok, roll, bytes, options), [r.buffer, b.buffer]);
 }
 
 function startWorker() {
@@ -326,7 +355,10 @@ function redraw(bytes, version, found) {
     else { button.title = $("why-greyed").textContent; button.setAttribute("aria-describedby", "why-greyed"); }
   }
   // Edits made while playing are played from the next row on.
-  if (playing && result.converted) playing.rows = vok.rows(result.roll).rows;
+  if (playing && result.converted) {
+    const was = playing;
+    rowsOf(result.roll).then((rows) => { if (playing === was && current === result) playing.rows = rows; });
+  }
   showTitle();
 }
 
@@ -689,11 +721,16 @@ function showUndo() {
   $("redo").disabled = redoDepth(view.state) === 0;
 }
 
-function setScore(text, bytes = false) {
+// Puts |text| in the editor; the tempo controls are set once the worker
+// has read its tempo (unless another score was put there meanwhile).
+let scoresSet = 0;
+async function setScore(text, bytes = false) {
+  const at = ++scoresSet;
   oneCharacterAByte = bytes;
   view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
   // A score that states its tempo (as vok import writes it) plays at it.
-  const timing = vok.timing(scoreBytes(text));
+  const timing = await timingOf(scoreBytes(text));
+  if (at !== scoresSet) return;
   // A row is a beat divided by the rows a beat the score gives, one when it
   // gives none: the module's rule, as vok midi has it.
   if (timing.stated) $("bpm").value = String(Math.round(timing.tempos[0].bpm * 1000) / 1000);
@@ -734,7 +771,7 @@ async function followLink() {
   } else if (dirty && !confirm(linkQuestion(linked, mine))) {
     $("status").textContent = `Your score "${scoreName(mine)}" is kept; the link's score "${scoreName(linked)}" was not opened.`;
   } else {
-    setScore(linked);
+    await setScore(linked);
     openedName = "";
     setDirty(true);
     $("status").textContent = `The score of the link you followed, "${scoreName(linked)}", is open.`;
@@ -769,48 +806,6 @@ function isText(bytes) {
   return controls <= head.length / 100;
 }
 
-// The bytes of an entry of a .mxl file, unpacked by the browser, never
-// beyond the size the archive claims for it; or a failure, as vok says it.
-async function unpackEntry(bytes, entry) {
-  const packed = bytes.subarray(entry.offset, entry.offset + entry.packed);
-  const failed = () => vok.unpackProblem(entry);
-  if (entry.method === 0) return packed.length === entry.size ? packed : failed();
-  if (entry.method !== 8) return failed();
-  const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
-  const chunks = [];
-  let size = 0;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      size += value.length;
-      if (size > entry.size) { reader.cancel(); return failed(); }
-      chunks.push(value);
-    }
-  } catch {
-    return failed();
-  }
-  if (size !== entry.size) return failed();
-  const out = new Uint8Array(size);
-  let at = 0;
-  for (const c of chunks) { out.set(c, at); at += c.length; }
-  return out;
-}
-
-// The MusicXML inside a .mxl file, as vok finds it: { xml } or { error }.
-async function unpackMxl(bytes) {
-  let entry = vok.mxlEntry(bytes);
-  if (entry.error) return entry;
-  if (entry.kind === "container") {
-    const container = await unpackEntry(bytes, entry);
-    if (container.error) return container;
-    entry = vok.mxlEntry(bytes, container);
-    if (entry.error) return entry;
-  }
-  const xml = await unpackEntry(bytes, entry);
-  return xml.error ? xml : { xml };
-}
-
 // The song last opened (a MIDI file or MusicXML), kept so that it can be
 // imported again with other choices.
 let openedSong = null;
@@ -832,7 +827,8 @@ async function importSong() {
   const result = await importedOf(bytes, { rowsPerBeat: rows, tracks, shift: shiftTaken, name });
   if (at !== openings) return false;
   if (result.error) { $("status").textContent = `${name}: ${result.error}`; return false; }
-  setScore(result.score);
+  await setScore(result.score);
+  if (at !== openings) return false;
   // What was taken, said with what vok import did.
   const taken = `${tracks.length ? `${kind}${tracks.length > 1 ? "s" : ""} ${tracks.join(", ")}` : `all ${kind}s`}, ` +
     `${rows ? counted(rows, "row") + " a beat" : "the fitting grid"}, ` +
@@ -900,7 +896,7 @@ async function openFile(file) {
   if (kind === "midi" || kind === "mxl" || kind === "musicxml") {
     let song = bytes;
     if (kind === "mxl") {
-      const unpacked = await unpackMxl(bytes);
+      const unpacked = await mxlOf(bytes);
       if (at !== openings) return;
       if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error}`; return; }
       song = unpacked.xml;
@@ -917,16 +913,17 @@ async function openFile(file) {
     $("reimport").disabled = !listed.list;
     if (!(await importSong())) return;
   } else if (kind === "roll") {
-    const score = vok.score(bytes);
-    if (typeof score !== "string") { $("status").textContent = `${file.name}: ${score.error}`; return; }
-    setScore(score);
+    const score = await decompiledOf(bytes);
+    if (at !== openings) return;
+    if (score.error !== undefined) { $("status").textContent = `${file.name}: ${score.error}`; return; }
+    await setScore(score.decompiled);
     $("status").textContent = `${file.name}: decompiled`;
   } else if (!isText(bytes)) {
     $("status").textContent = `${file.name}: not a score, a roll, a MIDI file or MusicXML (it is not text), so it was not opened`;
     return;
   } else {
     const text = textOfBytes(bytes);
-    setScore(text, oneCharacterAByte);
+    await setScore(text, oneCharacterAByte);
     $("status").textContent = `${file.name}: opened` +
       (oneCharacterAByte ? " (not UTF-8: each byte is shown as one character, and kept)" : "") +
     (bytes.length > 1000000 ? ` (${(bytes.length / 1e6).toFixed(1)} MB: a large score, so the page may be slow)` : "");
@@ -1138,19 +1135,19 @@ function stripProfile() {
 }
 
 // The PDF of the roll as vok print writes it for the score, the strip and
-// the paper set: { pdf }, or null after saying why not.
-function stripsPdf() {
+// the paper set, made in the worker: { pdf }, or null after saying why not.
+async function stripsPdf() {
   if (!current.converted) {
     $("strip-status").textContent = "The score has errors: mend them first, then print its strips.";
     return null;
   }
-  const made = vok.print(current.roll, scoreBytes(view.state.doc.toString()),
-                         { profile: stripProfile(), paper: $("strip-paper").value });
-  if (made.error !== undefined) {
-    $("strip-status").textContent = `No strips: ${made.error || made.problem.message}`;
+  const pdf = await madeOf("print", current.roll, scoreBytes(view.state.doc.toString()),
+                           { profile: stripProfile(), paper: $("strip-paper").value });
+  if (pdf.error !== undefined) {
+    $("strip-status").textContent = `No strips: ${pdf.error || pdf.problem.message}`;
     return null;
   }
-  return made;
+  return pdf;
 }
 
 async function start() {
@@ -1229,9 +1226,9 @@ async function start() {
   await check(view);
   $("open-button").addEventListener("click", () => $("open").click());
   window.addEventListener("hashchange", followLink);
-  $("new-score").addEventListener("click", () => {
+  $("new-score").addEventListener("click", async () => {
     if (!mayReplace()) return;
-    setScore(TEMPLATE);
+    await setScore(TEMPLATE);
     openedName = "";
     setDirty(false);
     $("status").textContent = "A new score: write its name on the first line, then a row of notes a line.";
@@ -1296,47 +1293,45 @@ async function start() {
   });
   // The MIDI file of the roll, as vok midi writes it: at the score's own
   // tempo, its changes included, unless the controls say another.
-  $("download-midi").addEventListener("click", () => {
+  // Made in the worker (midiOf()), which reads the score's tempo.
+  $("download-midi").addEventListener("click", async () => {
     if (!current.converted) return;
     const controls = tempoControls();
     if (!controls) {
       $("status").textContent = "Set a tempo from 4 to 1000 beats a minute and 1 to 64 rows a beat for the MIDI file.";
       return;
     }
-    const bytes = scoreBytes(view.state.doc.toString());
-    const timing = vok.timing(bytes);
-    const own = timing.tempos[0].bpm === controls.bpm && timing.rowsPerBeat === controls.rows;
-    const made = vok.midi(current.roll, bytes, own ? {} : { bpm: controls.bpm, rowsPerBeat: controls.rows });
-    if (made.error) $("status").textContent = made.error;
-    else download(`${baseName()}.mid`, made.midi, "audio/midi");
+    const midi = await madeOf("midi", current.roll, scoreBytes(view.state.doc.toString()), controls);
+    if (midi.error) $("status").textContent = midi.error;
+    else download(`${baseName()}.mid`, midi.midi, "audio/midi");
   });
   stripControls();
-  $("print-strips").addEventListener("click", () => {
-    const made = stripsPdf();
-    if (!made) return;
+  $("print-strips").addEventListener("click", async () => {
+    const strips = await stripsPdf();
+    if (!strips) return;
     // The browser's own viewer prints it; at 100% the scale bar measures 50 mm.
-    const url = URL.createObjectURL(new Blob([made.pdf], { type: "application/pdf" }));
+    const url = URL.createObjectURL(new Blob([strips.pdf], { type: "application/pdf" }));
     const shown = window.open(url, "_blank");
-    if (!shown) download(`${baseName()}.pdf`, made.pdf, "application/pdf");
+    if (!shown) download(`${baseName()}.pdf`, strips.pdf, "application/pdf");
     $("strip-status").textContent = shown
       ? "The strips are open in a new tab: print them at 100% (actual size), then the scale bar measures 50 mm."
       : "The strips are downloaded (the browser opened no tab): print them at 100% (actual size).";
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   });
-  $("download-pdf").addEventListener("click", () => {
-    const made = stripsPdf();
-    if (made) {
-      download(`${baseName()}.pdf`, made.pdf, "application/pdf");
+  $("download-pdf").addEventListener("click", async () => {
+    const strips = await stripsPdf();
+    if (strips) {
+      download(`${baseName()}.pdf`, strips.pdf, "application/pdf");
       $("strip-status").textContent = "The strips are downloaded: print them at 100% (actual size).";
     }
   });
   // The strip for a laser or vinyl cutter, as vok cut draws it, on the
   // strip the figures above give.
-  $("download-cut").addEventListener("click", () => {
+  $("download-cut").addEventListener("click", async () => {
     if (!current.converted) return;
-    const made = vok.cut(current.roll, scoreBytes(view.state.doc.toString()), { profile: stripProfile() });
-    if (made.error) $("strip-status").textContent = made.error;
-    else download(`${baseName()}.cut.svg`, made.svg, "image/svg+xml");
+    const cut = await madeOf("cut", current.roll, scoreBytes(view.state.doc.toString()), { profile: stripProfile() });
+    if (cut.error) $("strip-status").textContent = cut.error;
+    else download(`${baseName()}.cut.svg`, cut.svg, "image/svg+xml");
   });
   $("reimport").addEventListener("click", async () => {
     if (!openedSong) return;
