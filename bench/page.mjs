@@ -1,8 +1,8 @@
 // The page's figures, taken in headless Chromium (Debian's, on PATH or in
 // $CHROMIUM) as its users would meet them; figures to read, not checks:
 // - a 20,000-line score: a keystroke until the figures are new and painted,
-//   and the longest task while typing; the same for 4,000 lines, the
-//   longest roll drawn whole;
+//   and the longest task while typing; the same for 4,000 lines and for
+//   2,000, the longest roll drawn whole;
 // - a score of 100,000 errors: the longest task after a keystroke;
 // - a 200,000-line score opened as a file, until it is checked and drawn,
 //   and the longest task while its picture is scrolled through;
@@ -10,7 +10,9 @@
 //   build/vok) opened, until imported, and the longest task meanwhile;
 // - 20,000 rows played at 1000 beats a minute and 64 rows a beat: the
 //   longest task on pressing Play, and how long they take against the time
-//   they should take, on the audio clock.
+//   they should take, on the audio clock;
+// - 20,000 rows downloaded as MIDI, as strips (PDF) and for a cutter: until
+//   each is downloaded, and the longest task meanwhile.
 //
 //   cmake --build build --target page && node bench/page.mjs [--page build/web] [--vok build/vok]
 import fs from "node:fs";
@@ -41,9 +43,15 @@ try {
   const page = await browser.newPage({ viewport: { width: 1300, height: 900 } });
   page.on("dialog", (d) => d.accept());  // replacing the edited score
   await page.goto(`http://127.0.0.1:${server.address().port}/`);
-  // Ready when the problems of the example are listed; the editor is reached
-  // through the DOM, as the page ships nothing for tests.
+  // Ready when the problems of the example are listed; the editor is found
+  // by its role and label, and its text set through CodeMirror's view of it,
+  // as the page ships nothing for tests.
   await page.getByText(/^None: vok_compiler converts this score\.$|^Line \d+/).first().waitFor();
+  const scoreBox = page.getByRole("textbox", { name: "Score", exact: true });
+  const setText = (text) => scoreBox.evaluate((box, t) => {
+    const v = box.cmTile.root.view;
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: t } });
+  }, text);
   const score = (lines) => {
     const text = ["Bench"];
     for (let i = 0; i < lines; i++) text.push(["C-2E-2G-2", "D-3", "F#3A-3", "", "G-1C-4\tremark"][i % 5]);
@@ -55,7 +63,7 @@ try {
   // frame is painted; the longest task meanwhile.
   const typing = async (lines) => {
     const shown = `${lines} rows`;
-    await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), score(lines));
+    await setText(score(lines));
     await page.waitForFunction((f) => document.getElementById("figures").textContent.startsWith(f), shown);
     await page.evaluate(() => {
       window.longest = 0;
@@ -64,8 +72,8 @@ try {
     });
     const keystrokes = [];
     for (let i = 0; i < 10; i++) {
-      keystrokes.push(await page.evaluate((n) => new Promise((resolve) => {
-        const v = document.querySelector(".cm-content").cmTile.root.view;
+      keystrokes.push(await scoreBox.evaluate((box, n) => new Promise((resolve) => {
+        const v = box.cmTile.root.view;
         const before = document.getElementById("figures").textContent;
         const start = performance.now();
         v.dispatch({ changes: { from: v.state.doc.line(3).from, insert: n % 2 ? "" : "C-3" } });
@@ -82,18 +90,21 @@ try {
   const typed = await typing(20000);
   figure("20,000 lines: a keystroke until checked, drawn and painted", `${typed.keystroke.toFixed(0)} ms (median of 10, includes the lint pause of 100 ms)`);
   figure("20,000 lines: the longest task while typing (tasks over 50 ms)", over(typed.longest));
-  const whole = await typing(4000);
-  figure("4,000 lines, drawn whole: a keystroke until painted", `${whole.keystroke.toFixed(0)} ms (median of 10)`);
-  figure("4,000 lines, drawn whole: the longest task while typing", over(whole.longest));
+  const near = await typing(4000);
+  figure("4,000 lines: a keystroke until painted", `${near.keystroke.toFixed(0)} ms (median of 10)`);
+  figure("4,000 lines: the longest task while typing", over(near.longest));
+  const whole = await typing(2000);
+  figure("2,000 lines, drawn whole: a keystroke until painted", `${whole.keystroke.toFixed(0)} ms (median of 10)`);
+  figure("2,000 lines, drawn whole: the longest task while typing", over(whole.longest));
 
   // A score of 100,000 errors: the longest task after a keystroke.
   const wrong = ["Wrong"].concat(Array(100000).fill("H-2"), ["END", ""]).join("\n");
-  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), wrong);
+  await setText(wrong);
   await page.waitForFunction(() => /more problems/.test(document.getElementById("problems").textContent), null, { timeout: 60000 });
   await page.evaluate(() => { window.longest = 0; });
-  await page.evaluate(() => { const v = document.querySelector(".cm-content").cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.line(2).from, insert: "C-2" } }); });
+  await scoreBox.evaluate((box) => { const v = box.cmTile.root.view; v.dispatch({ changes: { from: v.state.doc.line(2).from, insert: "C-2" } }); });
   await page.waitForTimeout(2000);
-  figure("100,000 errors: the longest task after a keystroke", `${(await page.evaluate(() => window.longest)).toFixed(0)} ms`);
+  figure("100,000 errors: the longest task after a keystroke", over(await page.evaluate(() => window.longest)));
 
   // Opening 200,000 lines.
   const big = path.join(scratch, "big.txt");
@@ -131,7 +142,7 @@ try {
   }
 
   // Playing 20,000 rows at 1000 beats a minute and 64 rows a beat.
-  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), score(20000));
+  await setText(score(20000));
   await page.waitForFunction(() => /^20000 rows/.test(document.getElementById("figures").textContent));
   await page.fill("#bpm", "1000");
   await page.fill("#rows-per-beat", "64");
@@ -145,6 +156,22 @@ try {
   await page.waitForFunction(() => /Played to the end/.test(document.getElementById("status").textContent), null, { timeout: 120000 });
   const seconds = (Date.now() - start) / 1000;
   figure("20,000 rows at 1000 bpm, 64 rows a beat: played in", `${seconds.toFixed(1)} s (the tempo gives ${(20000 / (1000 * 64 / 60)).toFixed(1)} s)`);
+
+  // The files made of 20,000 rows: until each is downloaded, and the longest
+  // task meanwhile.
+  await page.fill("#bpm", "100");
+  for (const [name, button] of [["MIDI", "Download MIDI to listen to (.mid)"], ["strips (PDF)", "Download strips (PDF)"],
+                                ["for a cutter", "Download for a cutter (SVG)"]]) {
+    await page.evaluate(() => { window.longest = 0; });
+    const started = Date.now();
+    const [download] = await Promise.all([page.waitForEvent("download", { timeout: 60000 }),
+                                          page.getByRole("button", { name: button, exact: true }).click()]);
+    await download.path();
+    const took = Date.now() - started;
+    await page.waitForTimeout(300);
+    figure(`20,000 rows downloaded ${name}: until downloaded, the longest task`,
+           `${took} ms, ${over(await page.evaluate(() => window.longest))}`);
+  }
 } finally {
   await browser.close();
   server.close();
