@@ -246,8 +246,12 @@ try {
   await page.keyboard.press("Control+A");
   await page.keyboard.press("Delete");
   await page.keyboard.type("Typed tune\nC-2E-2\nH-2\nc-2\nTRANSPOSE,1\nC-4\nEND\n");
-  await page.waitForFunction(() => document.querySelectorAll("#problems li button").length >= 3, null, { timeout: 5000 });
-  const problems = await page.$$eval("#problems li button:first-child", (items) => items.map((i) => i.textContent));
+  // The problems as a user finds them: the buttons of the list of problems,
+  // each named by its place and words, the fixes by theirs.
+  const problemList = page.getByRole("list", { name: "Problems of the score" });
+  const problemButtons = problemList.getByRole("button", { name: /^Line \d+/ });
+  await until(async () => (await problemButtons.count()) >= 3);
+  const problems = await problemButtons.allTextContents();
   const expected = [
     "Line 3, column 1: error: 'H-2' is not a note: the pitch letters run from A to G",
     "Line 4, column 1: error: 'c-2' is not a note: pitch letters are capitals, as in 'C-2'",
@@ -257,7 +261,7 @@ try {
   const marked = await page.$$eval(".cm-lintRange-error", (r) => r.length);
   const gutter = await page.$$eval(".cm-lint-marker-error", (r) => r.length);
   record("each error is marked in the text and in the gutter", marked === 3 && gutter === 3 ? [] : [`${marked} marks, ${gutter} in the gutter`]);
-  await page.click("#problems li:nth-child(2) button:first-child");
+  await problemButtons.nth(1).click();
   const line = await cursorLineOf(page);
   record("a problem in the list jumps to its place", line === 4 ? [] : [`line ${line}`]);
   record("the roll of a score with errors cannot be downloaded", (await page.isDisabled("#download-roll")) ? [] : ["enabled"]);
@@ -267,8 +271,8 @@ try {
   record("a score with errors is drawn whole, its rows at fault marked",
          /data-rows="4"/.test(sketch) && JSON.stringify(faultRows) === "[2,3,4]" && JSON.stringify(drawnHoles) === '["1:C-2","1:E-2"]'
            ? [] : [JSON.stringify(faultRows), JSON.stringify(drawnHoles)]);
-  const fixButtons = await page.$$eval("#problems li button.fix", (b) => b.length);
-  await page.click("#problems li:nth-child(2) button.fix");
+  const fixButtons = await problemList.getByRole("button", { name: /^Fix / }).count();
+  await problemList.getByRole("button", { name: /^Fix line 4: / }).click();
   await until(async () => (await lineText(page, 4)) === "C-2");
   const fixedLine = await lineText(page, 4);
   record("a problem's fix is offered and made, as vok check --fix makes it",
@@ -277,7 +281,7 @@ try {
   // Fixing them, and downloading the roll.
   const fixed = "Typed tune\nC-2E-2\nG-2\nC-2\nTRANSPOSE,1\nB-3\nEND\n";
   await setText(page, fixed);
-  await page.waitForFunction(() => document.querySelector("#problems li") && !document.querySelector("#problems li button"), null, { timeout: 5000 });
+  await problemList.getByText("None: vok_compiler converts this score.").waitFor({ timeout: 5000 });
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download-roll")]);
   const downloaded = fs.readFileSync(await download.path());
   const expectedRoll = compiled(fixed);
@@ -782,8 +786,8 @@ with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as z:
   // Many problems: the first few hundred listed, the rest counted.
   const wrong = ["Wrong"].concat(Array(1000).fill("H-2"), ["END"]).join("\n") + "\n";
   await setText(page, wrong);
-  await page.waitForFunction(() => document.querySelectorAll("#problems li").length > 100, null, { timeout: 5000 });
-  const listed = await page.$$eval("#problems li", (l) => [l.length, l[l.length - 1].textContent]);
+  await until(async () => (await problemList.getByRole("listitem").count()) > 100);
+  const listed = await problemList.getByRole("listitem").allTextContents().then((l) => [l.length, l[l.length - 1]]);
   record("a thousand problems: 300 listed and the rest counted",
          listed[0] === 301 && /and 700 more problems/.test(listed[1]) ? [] : [JSON.stringify(listed)]);
   // Beyond the thousand the module records, problems are counted, not marked.
