@@ -665,19 +665,11 @@ async function figuresWhen(page, good) {
   return now;
 }
 
-// Typing stays smooth: no task of the page over 50 ms (what the browser
-// reports as a long task) while a note is typed and taken away, a key at a
-// time, in the example, in 4,000 lines (the picture of a roll so long is
-// drawn near the view only, as the browser draws a picture on the page's own
-// thread) and in 20,000. The observer runs in the page; Node asks it.
-await scenario("types into the example, 4,000 and 20,000 lines: no task over 50 ms", async (page, problems) => {
-  await page.evaluate(() => {
-    const seen = [];
-    new PerformanceObserver((l) => { for (const e of l.getEntries()) seen.push(Math.round(e.duration)); })
-      .observe({ type: "longtask" });
-    window.longTasks = seen;
-  });
-  const longTasks = () => page.evaluate(() => window.longTasks.splice(0));
+// A note typed and taken away, a key at a time, in the example, in 4,000
+// lines (a roll so long is drawn near the view only) and in 20,000: the
+// figures follow each key. How long the page's tasks take meanwhile is
+// measured by bench/page.mjs, not here: a busy machine would fail a timed test.
+await scenario("types a note and takes it away in the example, 4,000 and 20,000 lines", async (page, problems) => {
   for (const lines of [0, 4000, 20000]) {
     const shape = ["C-2E-2G-2", "D-3", "F#3A-3", "", "G-1C-4\tremark"];
     if (lines) {
@@ -688,7 +680,6 @@ await scenario("types into the example, 4,000 and 20,000 lines: no task over 50 
       await page.waitForTimeout(1000);  // the picture shown
     }
     const before = await figures(page).textContent();
-    await longTasks();  // those of putting the score there
     await editor(page).click();
     await page.keyboard.press("Control+Home");
     await page.keyboard.press("ArrowDown");
@@ -704,8 +695,6 @@ await scenario("types into the example, 4,000 and 20,000 lines: no task over 50 
     await page.waitForTimeout(500);  // the last picture shown and painted
     check(problems, `${lines || "the example's"} lines: a note typed and taken away`,
           typed.includes(`${holes + 1} holes`) && back === before, [before, typed, back]);
-    const tasks = await longTasks();
-    check(problems, `${lines || "the example's"} lines: no task over 50 ms while typing`, tasks.length === 0, tasks);
   }
 });
 
