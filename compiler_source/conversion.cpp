@@ -156,6 +156,8 @@ void start_reading(source_reader* source, std::FILE* stream) {
   source->line_number = 1;
   source->column = 1;
   source->info = line_info{1, 1, no_stop, false, false, 0, {}};
+  source->remark = nullptr;
+  source->remark_length = 0;
 }
 
 long last_line(const source_reader* source) {
@@ -164,6 +166,21 @@ long last_line(const source_reader* source) {
 }
 
 namespace {
+
+// Adds the remark among the dropped characters |from| to |to| of a line to
+// source->remark: all of them once the chunk's first tab has been met, else
+// those after it, if it is among them.
+void keep_remark(source_reader* source, const char* from, const char* to, bool* in_remark) {
+  if (!*in_remark) {
+    const void* tab = std::memchr(from, '\t', static_cast<std::size_t>(to - from));
+    if (!tab) return;
+    from = static_cast<const char*>(tab) + 1;
+    *in_remark = true;
+  }
+  const auto length = static_cast<std::size_t>(to - from);
+  std::memcpy(source->remark + source->remark_length, from, length);
+  source->remark_length += length;
+}
 
 // The whole reader, kept out of line so that the usual case stays small: takes the file's
 // characters up to a line feed, at most chunk_length of them, across refills of the buffer, keeping
@@ -180,8 +197,10 @@ bool read_line(source_reader* source, char* line) {
   int kept = 0;           // characters of the line
   bool cut = false;       // the rest up to the line feed is dropped
   bool line_feed = false;
+  bool in_remark = false;  // the chunk's first tab has been met
   for (;;) {
     if (source->next == source->end && !refill(source)) break;
+    std::size_t scan_from = 0;  // where the dropped characters of this part start
     const char* at = source->buffer + source->next;
     const std::size_t span =
         std::min(source->end - source->next, static_cast<std::size_t>(chunk_length) - taken);
@@ -194,6 +213,7 @@ bool read_line(source_reader* source, char* line) {
       while (from < stop && !ends_text(*from)) *to++ = *from++;
       i = static_cast<std::size_t>(from - at);
       kept += static_cast<int>(i);
+      scan_from = i;
       if (i < span && at[i] != '\n') {  // a tab, CR or NUL, or no room left
         cut = true;
         if (ends_text(at[i])) {
@@ -211,6 +231,7 @@ bool read_line(source_reader* source, char* line) {
           info.after[info.after_length++] = at[i++];
       const void* found = std::memchr(at + i, '\n', span - i);
       i = found ? static_cast<std::size_t>(static_cast<const char*>(found) - at) : span;
+      if (source->remark) keep_remark(source, at + scan_from, at + i, &in_remark);
     }
     line_feed = i < span;  // at[i] is the line feed
     if (line_feed) ++i;

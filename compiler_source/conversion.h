@@ -41,7 +41,11 @@ struct line_info {
 // A source file being read: |buffer| holds what was taken from |stream| and
 // not yet delivered as lines, from |next| to |end|. |failed| records that the
 // stream reported a read error; nothing more is read after one. |line_number|
-// and |column| are the place in the file of buffer[next].
+// and |column| are the place in the file of buffer[next]. |remark| is null
+// unless a reader of remarks sets it (vok_compiler never does): then each
+// line's characters after the first tab of its chunk, up to its line feed,
+// are added to remark[remark_length..] (room for chunk_length characters);
+// the caller empties it before each line.
 struct source_reader {
   std::FILE* stream;
   std::size_t next;
@@ -50,6 +54,8 @@ struct source_reader {
   long line_number;
   long column;
   line_info info;
+  char* remark;
+  std::size_t remark_length;
   char buffer[io_block_size];
 };
 

@@ -417,6 +417,45 @@ DAMAGED = [
 ]
 
 
+# Scores whose rows only the conversion's reading of lines tells: a line
+# past 998 characters is two lines and so two rows, and "END" ends the score
+# whatever its remark. (the case, the score, its notes as [tick, key] and
+# its tempos as [tick, microseconds a quarter] as mido reads vok midi's file)
+LONG_LINE_TEMPOS = [
+    ("a tempo after a line of 1001 characters",
+     "Long\ttempo 120 bpm\nC-2\t" + "x" * 994 + "C-2\nE-2\ttempo 60 bpm\nEND\n",
+     [[0, 36], [96, 36], [192, 40]], [[0, 500000], [192, 1000000]]),
+    ("a tempo after a line of 997 characters",
+     "Long\ttempo 120 bpm\nC-2\t" + "x" * 993 + "\nE-2\ttempo 60 bpm\nEND\n",
+     [[0, 36], [96, 40]], [[0, 500000], [96, 1000000]]),
+    ("a tempo after END and its remark",
+     "Ends\ttempo 120 bpm\nC-2\nD-2\nEND\tthe end\nE-2\ttempo 30 bpm\n",
+     [[0, 36], [96, 38]], [[0, 500000]]),
+]
+
+
+def tempo_rows(vok, score, notes, tempos):
+    """vok midi of |score| as mido reads it: its notes and tempo changes."""
+    _, err, status, _, files = runner.run(vok, {"long.txt": score}, ["midi", "long.txt", "-o", "long.mid"])
+    if status != 0:
+        return [f"vok midi exits {status}: {err!r:.200}"]
+    folder = tempfile.mkdtemp(prefix="vok_midi_long_")
+    try:
+        with open(os.path.join(folder, "long.mid"), "wb") as f:
+            f.write(files["long.mid"])
+        read = json.loads(subprocess.run([DEBIAN_PYTHON, os.path.join(HERE, "midi_onsets.py"),
+                                          os.path.join(folder, "long.mid")],
+                                         capture_output=True, check=True).stdout)[0]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    problems = []
+    if [[tick, key] for tick, key, _, _ in read["notes"]] != notes:
+        problems.append(f"notes {read['notes']}, expected {notes}")
+    if read["tempos"] != tempos:
+        problems.append(f"tempos {read['tempos']}, expected {tempos}")
+    return problems
+
+
 def main():
     parser = runner.arguments(__doc__)
     parser.add_argument("--vok", required=True)
@@ -447,6 +486,13 @@ def main():
         for held in (False, True):
             tally.record(f"round trip at {rows_per_beat} rows per beat{' --held' if held else ''}",
                          round_trip(vok, compiler, "Grid", rows, held, rows_per_beat))
+
+    have_mido = os.path.exists(DEBIAN_PYTHON) and \
+        subprocess.run([DEBIAN_PYTHON, "-c", "import mido"], capture_output=True).returncode == 0
+    if runner.require(tally, "vok midi's tempo changes on the rows of long lines", have_mido,
+                      "mido for /usr/bin/python3 (Debian: python3-mido)"):
+        for name, score, notes, tempos in LONG_LINE_TEMPOS:
+            tally.record(f"vok midi: {name}", tempo_rows(vok, score, notes, tempos))
 
     have_tools = os.path.exists(DEBIAN_PYTHON) and shutil.which("abc2midi") and \
         subprocess.run([DEBIAN_PYTHON, "-c", "import mido"], capture_output=True).returncode == 0

@@ -7,9 +7,6 @@
 #include "platform_files.h"
 #include "repeat_check.h"
 
-namespace {
-
-// A stream that reads |length| bytes from |bytes|; null when none can be made.
 std::FILE* open_bytes(const char* bytes, std::size_t length) {
 #ifndef _WIN32
   if (length > 0) return fmemopen(const_cast<char*>(bytes), length, "r");
@@ -23,6 +20,8 @@ std::FILE* open_bytes(const char* bytes, std::size_t length) {
   std::rewind(scratch);
   return scratch;
 }
+
+namespace {
 
 // The check's working memory, one for all texts: a text holds its bytes, its
 // blocks and its problems, not a quarter of a megabyte of tables.

@@ -9,6 +9,7 @@
 #define VOK_CHECKED_TEXT_H
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct checked_text {
   const strip_profile* profile = nullptr;
   std::vector<problem> repeats;
 };
+
+// A stream that reads the |length| bytes at |bytes| (which must outlive
+// it), for a reader of streams to take a text in memory; null when none can
+// be made. The caller closes it.
+std::FILE* open_bytes(const char* bytes, std::size_t length);
 
 // Makes |text| the whole text of |t| and checks it.
 void set_text(checked_text* t, std::string text);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "lsp_framing.h"
 #include "platform_files.h"
 #include "roll_output.h"
+#include "score_walker.h"
 #include "strip_profile.h"
 #include "transpose.h"
 
@@ -707,32 +709,68 @@ bool bar_remark(const std::string& text, std::size_t start, std::size_t end, std
   return digits > *bar + 4;
 }
 
-// What comes before the check's line |target| (from 0, the header): the
-// TRANSPOSE amount in force there and the rows before it, as the conversion
-// counts them, and whether an END came first. Reads each line once.
-struct before_line {
-  int amount = 0;
-  long row = 0;
-  bool ended = false;
+// The conversion's line (the reader's chunk, so that the rest of a line past
+// 998 characters is a line of its own) of |text| that holds byte |offset|,
+// on the check's line |target| (from 0, the header), found by walking the
+// score up to it: where it starts, its text as the check reads it (up to its
+// line end or a CR, within the chunk), its kind, and the TRANSPOSE amount in
+// force and the rows before it. An empty last line, which the conversion
+// never reads, is a note line after the rest.
+struct chunk_place {
+  walked_kind kind = walked_kind::notes;
+  std::size_t start = 0;
+  std::string line;
+  int amount = 0;        // in force before the line
+  int after_amount = 0;  // once it is read: what a TRANSPOSE line leaves
+  bool bad_transpose = false;
+  long row = 0;  // rows before it
 };
 
-before_line scan_to(const std::string& text, const line_starts& starts, std::size_t target) {
-  before_line b;
-  b.ended = target > 0 && is_end_line(checked_line(text, starts, 0).c_str());
-  for (std::size_t l = 1; l < target && !b.ended; ++l) {
-    const std::string line = checked_line(text, starts, l);
-    if (is_end_line(line.c_str())) {
-      b.ended = true;
-      return b;
+chunk_place place_of(const std::string& text, const line_starts& starts, std::size_t target,
+                     std::size_t offset) {
+  chunk_place p;
+  p.start = starts.checked[target];
+  p.kind = target == 0 ? walked_kind::header : walked_kind::notes;
+  bool found = false;
+  int amount = 0;
+  long rows = 0;
+  bool ended = false;
+  std::FILE* in = open_bytes(text.data(), text.size());
+  if (in) {
+    const std::unique_ptr<score_walker> w(new score_walker);
+    start_walk(w.get(), in);
+    walked_line l;
+    while (walk_line(w.get(), &l)) {
+      const std::size_t start = starts.checked[static_cast<std::size_t>(l.line - 1)] +
+                                static_cast<std::size_t>(l.column - 1);
+      if (start > offset) break;
+      if (static_cast<std::size_t>(l.line - 1) == target) {
+        found = true;
+        p.kind = l.kind;
+        p.start = start;
+        p.amount = amount;
+        p.after_amount = l.amount;
+        p.bad_transpose = l.bad_transpose;
+        p.row = rows;
+      }
+      amount = l.amount;
+      if (l.kind == walked_kind::notes) rows = l.row + 1;
+      ended = w->ended;
     }
-    if (is_transpose_line(line.c_str())) {
-      const int next = read_transpose_amount(line.c_str(), b.amount);
-      if (is_valid_transpose(next)) b.amount = next;
-    } else {
-      ++b.row;
-    }
+    std::fclose(in);
   }
-  return b;
+  if (!found) {
+    if (ended) p.kind = walked_kind::after_end;
+    p.amount = p.after_amount = amount;
+    p.row = rows;
+  }
+  const std::size_t end =
+      std::min(p.start + chunk_length, end_of_line(text, starts.checked, target));
+  const char* const from = text.data();
+  p.line = text.substr(
+      p.start,
+      static_cast<std::size_t>(std::find(from + p.start, from + end, '\r') - from) - p.start);
+  return p;
 }
 
 std::string signed_amount(int amount) { return (amount > 0 ? "+" : "") + std::to_string(amount); }
@@ -753,8 +791,9 @@ json hover(server* s, const json& params) {
   const auto shown_as = [](const std::string& value) -> json {
     return {{"contents", {{"kind", "plaintext"}, {"value", value}}}};
   };
-  if (target == 0) {
-    const std::string header = checked_line(text, starts, 0);
+  const chunk_place place = place_of(text, starts, target, offset);
+  if (place.kind == walked_kind::header) {
+    const std::string& header = place.line;
     if (offset > header.size()) return nullptr;  // past a CR that cuts it
     const std::size_t tab = std::min(header.find('\t'), header.size());
     if (offset >= tab && tab < header.size())
@@ -764,38 +803,36 @@ json hover(server* s, const json& params) {
     return shown_as("The header, copied into the roll file as it stands: " +
                     as_shown(header.substr(0, std::min<std::size_t>(tab, line_size - 1))));
   }
-  const before_line before = scan_to(text, starts, target);
-  if (before.ended) return nullptr;
-  const int amount = before.amount;
-  const long row = before.row;
-  const std::string line = checked_line(text, starts, target);
-  if (offset - starts.checked[target] > line.size()) return nullptr;  // past a CR that cuts it
+  if (place.kind == walked_kind::after_end) return nullptr;
+  const int amount = place.amount;
+  const long row = place.row;
+  const std::string& line = place.line;
+  const std::size_t line_start = place.start;
+  if (offset - line_start > line.size()) return nullptr;  // past a CR that cuts it
   std::string shown;
   const std::size_t notes = std::min(line.find('\t'), line.size());
-  if (is_end_line(line.c_str())) {
+  if (place.kind == walked_kind::end) {
     shown = "END: the score ends here, after row " + std::to_string(row);
-  } else if (!is_transpose_line(line.c_str()) && offset - starts.checked[target] >= notes &&
+  } else if (place.kind != walked_kind::transpose && offset - line_start >= notes &&
              (notes < line.size() || notes == 0)) {
     // A remark, or a line without notes.
     std::size_t bar = 0;
     std::size_t digits = 0;
     const std::string at_row = "row " + std::to_string(row + 1);
-    if (bar_remark(text, starts.checked[target], starts.checked[target] + line.size(), &bar,
-                   &digits) &&
-        offset >= bar && offset <= digits)
+    if (bar_remark(text, line_start, line_start + line.size(), &bar, &digits) && offset >= bar &&
+        offset <= digits)
       shown = text.substr(bar, digits - bar) + " begins at " + at_row;
     else if (notes == line.size())
       shown = "A beat of rest: " + at_row;
     else
       shown = notes == 0 ? "A remark, not read: this line is a beat of rest, " + at_row
                          : "A remark, not read: the notes before it are " + at_row;
-  } else if (is_transpose_line(line.c_str())) {
-    const int next = read_transpose_amount(line.c_str(), amount);
-    shown = is_valid_transpose(next)
-                ? "TRANSPOSE: the lines below sound " + signed_amount(next) + " semitones"
-                : "TRANSPOSE: the amount stays " + signed_amount(amount);
+  } else if (place.kind == walked_kind::transpose) {
+    shown = !place.bad_transpose ? "TRANSPOSE: the lines below sound " +
+                                       signed_amount(place.after_amount) + " semitones"
+                                 : "TRANSPOSE: the amount stays " + signed_amount(amount);
   } else {
-    const std::size_t at = offset - starts.checked[target];
+    const std::size_t at = offset - line_start;
     const std::size_t start = at / token_length * token_length;
     if (start + token_length > notes) return nullptr;
     char token[token_length + 1] = {line[start], line[start + 1], line[start + 2], '\0'};
@@ -853,15 +890,14 @@ json completion(server* s, const json& params) {
   if (past) return none();
   const auto after = std::upper_bound(starts.checked.begin(), starts.checked.end(), offset);
   const auto target = static_cast<std::size_t>(after - starts.checked.begin()) - 1;
-  if (target == 0) return none();
-  const before_line before = scan_to(text, starts, target);
-  if (before.ended) return none();
-  const std::string line = checked_line(text, starts, target);
-  const std::size_t at = offset - starts.checked[target];
+  const chunk_place before = place_of(text, starts, target, offset);
+  if (before.kind == walked_kind::header || before.kind == walked_kind::after_end) return none();
+  const std::string& line = before.line;
+  const std::size_t at = offset - before.start;
   if (at > std::min(line.find('\t'), line.size())) return none();  // in a remark, or past a CR
   const std::size_t start = at / token_length * token_length;
-  if (start > 0 && is_transpose_line(line.c_str())) return none();
-  const json range = {{"start", position_at(*s, text, starts, starts.checked[target] + start)},
+  if (start > 0 && before.kind == walked_kind::transpose) return none();
+  const json range = {{"start", position_at(*s, text, starts, before.start + start)},
                       {"end", position_at(*s, text, starts, offset)}};
   json items = json::array();
   for (int k = -before.amount; k < note_count - before.amount; ++k) {

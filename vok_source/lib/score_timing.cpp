@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "conversion.h"
-#include "transpose.h"
+#include "score_walker.h"
 
 namespace {
 
@@ -27,46 +27,29 @@ int header_rows_per_beat(const std::string& remark, int rows) {
   return given >= 1 && given <= 64 ? static_cast<int>(given) : rows;
 }
 
-// The remark of |line|: what follows its first tab.
-std::string remark_of(const std::string& line) {
-  const std::size_t tab = line.find('\t');
-  return tab == std::string::npos ? "" : line.substr(tab + 1);
-}
-
 }  // namespace
 
 timing timing_of_score(std::FILE* score) {
   timing t;
   t.tempos.push_back(tempo_change{0, 100});
-  std::string line;
-  long number = 0;  // lines read
-  long row = 0;
-  bool more = true;
-  while (more) {
-    // A line as the conversion takes it: at most chunk_length characters,
-    // up to and including a line feed, so that the rest of a longer line is
-    // a row of its own and no line is held longer than that.
-    line.clear();
-    int c = EOF;
-    for (int taken = 0; taken < chunk_length; ++taken) {
-      c = std::getc(score);
-      if (c == EOF || c == '\n') break;
-      line += static_cast<char>(c);
-    }
-    more = c != EOF;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string remark = remark_of(line);
+  const auto w = std::make_unique<score_walker>();
+  start_walk(w.get(), score);
+  walked_line l;
+  while (walk_line(w.get(), &l)) {
+    if (l.kind == walked_kind::end) break;
+    const std::string remark(l.remark, l.remark_length);
     const double bpm = number_after(remark, "tempo ");
-    if (number++ == 0) {
+    if (l.kind == walked_kind::header) {
       if (good_bpm(bpm)) {
         t.tempos[0].bpm = bpm;
         t.stated = true;
       }
       t.rows_per_beat = header_rows_per_beat(remark, t.rows_per_beat);
+      if (w->ended) break;
       continue;
     }
-    if (line == "END") break;
-    if (is_transpose_line(line.c_str())) continue;
+    if (l.kind != walked_kind::notes) continue;
+    const long row = l.row;
     const std::size_t bar_word = remark.find("bar ");
     if (bar_word != std::string::npos && (bar_word == 0 || remark[bar_word - 1] == ' ')) {
       const long bar = std::strtol(remark.c_str() + bar_word + 4, nullptr, 10);
@@ -76,17 +59,18 @@ timing timing_of_score(std::FILE* score) {
       if (t.tempos.back().row == row) t.tempos.pop_back();
       t.tempos.push_back(tempo_change{row, bpm});
     }
-    ++row;
   }
   std::rewind(score);
   return t;
 }
 
 int rows_per_beat_of_score(std::FILE* score) {
-  std::string line;
-  int c;
-  while ((c = std::getc(score)) != EOF && c != '\n') line += static_cast<char>(c);
+  const auto w = std::make_unique<score_walker>();
+  start_walk(w.get(), score);
+  walked_line l;
+  int rows = timing().rows_per_beat;
+  if (walk_line(w.get(), &l))
+    rows = header_rows_per_beat(std::string(l.remark, l.remark_length), rows);
   std::rewind(score);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return header_rows_per_beat(remark_of(line), timing().rows_per_beat);
+  return rows;
 }

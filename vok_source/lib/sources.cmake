@@ -7,7 +7,7 @@
 set(VOK_LIBRARY_SOURCES)
 foreach(name check decompile diagnostics file_kind import_words lenient_roll midi_file note_names
              musicxml mxl_file pdf_writer repeat_check roll_midi roll_reader row_range
-             score_from_song score_timing shown_text song strip_cut strip_print strip_profile svg utf16_text xml_bounds zip_archive)
+             score_from_song score_timing score_walker shown_text song strip_cut strip_print strip_profile svg utf16_text xml_bounds zip_archive)
   list(APPEND VOK_LIBRARY_SOURCES "${CMAKE_CURRENT_LIST_DIR}/${name}.cpp")
 endforeach()
 set(VOK_LIBRARY_NATIVE_SOURCES)
