@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   start_walk(&w, score);
   walked_line l;
   long rows_before_stop = 0;
-  long stop_line = 0;  // the physical line of the line that stops it, 0 for none
+  long stop_line = 0;   // the physical line of the line that stops it, 0 for none
   long note_lines = 0;  // before END
   std::vector<long> line_of_row;
   std::vector<std::string> remark_of_row;
@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string lenient_roll = read_fuzz_file(lenient_name);
   if (lenient_rows != note_lines || rows_of(lenient_roll, true) != note_lines)
     fault("the lenient roll's rows are not the walk's");
-  if (converted && lenient_roll != converted_roll) fault("the lenient roll is not the conversion's");
+  if (converted && lenient_roll != converted_roll)
+    fault("the lenient roll is not the conversion's");
 
   // The timing's rows are the walk's, a bar where a remark names one.
   score = open_or_stop(score_name, "rb");

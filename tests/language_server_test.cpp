@@ -263,6 +263,45 @@ TEST(LanguageServer, FormattingEditsOnTheClientsLines) {
   }
 }
 
+// A line past 998 characters is read as two, and so makes two rows: the
+// hover names the rows the roll has.
+TEST(LanguageServer, HoversOnTheRowsOfLongLines) {
+  const std::string long_line =
+      "T\nC-2\t" + std::string(994, 'x') + "C-2\nE-2\ttempo 60 bpm\nEND\n";
+  const std::string just_under = "T\nC-2\t" + std::string(993, 'x') + "\nE-2\nEND\n";
+  const std::string long_header = "T\t" + std::string(996, 'x') + "C-2\nTRANSPOSE,2\nE-2\nEND\n";
+  // (the score, the client's line and character, the hover)
+  const struct {
+    const std::string* text;
+    long line;
+    long character;
+    const char* shown;
+  } cases[] = {
+      {&long_line, 1, 0, "'C-2' sounds as C-2, row 1"},
+      {&long_line, 1, 500, "A remark, not read: the notes before it are row 1"},
+      {&long_line, 1, 997, "A remark, not read: the notes before it are row 1"},
+      {&long_line, 1, 998, "'C-2' sounds as C-2, row 2"},
+      {&long_line, 2, 0, "'E-2' sounds as E-2, row 3"},
+      {&long_line, 3, 0, "END: the score ends here, after row 3"},
+      {&just_under, 1, 996, "A remark, not read: the notes before it are row 1"},
+      {&just_under, 2, 0, "'E-2' sounds as E-2, row 2"},
+      {&long_header, 0, 997, "A remark after the header's tab: not copied into the roll file"},
+      {&long_header, 0, 998, "'C-2' sounds as C-2, row 1"},
+      {&long_header, 1, 0, "TRANSPOSE: the lines below sound +2 semitones"},
+      {&long_header, 2, 0, "'E-2' at TRANSPOSE +2 sounds as F#2, row 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text->substr(0, 8) + " " + std::to_string(c.line) + ":" +
+                 std::to_string(c.character));
+    const std::vector<json> messages = served(
+        opened(*c.text) + request(2, "textDocument/hover",
+                                  {{"textDocument", {{"uri", uri}}},
+                                   {"position", {{"line", c.line}, {"character", c.character}}}}));
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2]["result"]["contents"]["value"], c.shown);
+  }
+}
+
 TEST(LanguageServer, HoversOnTheHeaderRemarksAndRests) {
   const char* const text = "Ode \xc3\xa9t\xc3\xa9\tby me\nC-2\tbar 12 x\n\n\tla\nC-2\nEND\n";
   // (the client's line and character, the hover; null for none)

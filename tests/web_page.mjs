@@ -335,6 +335,25 @@ try {
     if (got !== row) marks.push(`line ${line}: row ${got}, expected ${row}`);
   }
   record("the cursor's row is marked in the picture (none on the header, TRANSPOSE and END)", marks);
+  // A line past 998 characters is two rows, as the conversion reads it: the
+  // row of the line after it is the third.
+  const longScore = "Long\nC-2\t" + "x".repeat(994) + "C-2\nE-2\ttempo 60 bpm\nEND\n";
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), longScore);
+  await page.waitForTimeout(400);
+  const longMarks = [];
+  for (const [line, row] of [[1, null], [2, 1], [3, 3], [4, null]]) {
+    await placeCursor(line);
+    const got = await cursorRow();
+    if (got !== row) longMarks.push(`line ${line}: row ${got}, expected ${row}`);
+  }
+  record("the cursor's row after a line of 1001 characters is the conversion's", longMarks);
+  await withVok(page);
+  const walkedLong = await page.evaluate((t) => Array.from(window.testVok.walk(new TextEncoder().encode(t))), longScore);
+  record("the module walks a long line as the conversion reads it: two rows",
+         JSON.stringify(walkedLong) === JSON.stringify([1, -1, 0, 0, 2, 0, 0, 1, 2, 1, 0, 1, 3, 2, 0, 1, 4, -1, 0, 3])
+           ? [] : [JSON.stringify(walkedLong)]);
+  await page.evaluate((t) => document.querySelector(".cm-content").cmTile.root.view.dispatch({ changes: { from: 0, to: document.querySelector(".cm-content").cmTile.root.view.state.doc.length, insert: t } }), rowsScore);
+  await page.waitForTimeout(400);
   // An empty score: the one problem vok check finds in an empty file.
   const emptyFile = path.join(os.tmpdir(), `vok_web_empty_${process.pid}.txt`);
   fs.writeFileSync(emptyFile, "");

@@ -494,19 +494,41 @@ function followView() {
 
 let drawnRows = 0;  // rows of the roll as drawn last
 
-// The row (from 0) of line |line| of |doc|, or -1 for the header, TRANSPOSE,
-// END and what follows it, and the lines past the rows drawn. Reads only the
-// lines before it.
-function rowOfLine(doc, line) {
-  let row = 0;
-  for (let l = 2; l <= line; l++) {
-    const text = doc.line(l).text.replace(/\r$/, "");
-    if (text === "END") return -1;
-    if (text.startsWith("TRANSPOSE")) { if (l === line) return -1; continue; }
-    if (l === line) return row < drawnRows ? row : -1;
-    row++;
+// The lines of |doc| as the conversion reads them (vok.walk()): four
+// numbers a line, its line, row, TRANSPOSE amount and kind; with the line of
+// each row and the line of END. Walked once for each text.
+let walked = { doc: null };
+function walkOf(doc) {
+  if (walked.doc === doc) return walked;
+  const table = vok.walk(scoreBytes(doc.toString()));
+  const lineOfRow = [];
+  const amountOfRow = [];
+  let end = 0;
+  let amount = 0;  // in force at END, or at the end of the text
+  for (let i = 0; i < table.length; i += 4) {
+    if (table[i + 1] >= 0) { lineOfRow.push(table[i]); amountOfRow.push(table[i + 2]); }
+    if (table[i + 3] === 3 && !end) end = table[i];
+    if (table[i + 3] < 3) amount = table[i + 2];
   }
-  return -1;
+  walked = { doc, table, lineOfRow, amountOfRow, end, amount };
+  return walked;
+}
+
+// The row (from 0) of line |line| of |doc|, or -1 for the header, TRANSPOSE,
+// END and what follows it, and the lines past the rows drawn: the row of
+// the line's start.
+function rowOfLine(doc, line) {
+  const { table } = walkOf(doc);
+  let low = 0;
+  let high = table.length / 4;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (table[middle * 4] < line) low = middle + 1;
+    else high = middle;
+  }
+  if (low * 4 >= table.length || table[low * 4] !== line) return -1;
+  const row = table[low * 4 + 1];
+  return row < drawnRows ? row : -1;
 }
 
 // Marks in the picture the row of the line the cursor is on, when it has one.
@@ -555,22 +577,9 @@ function laneName(lane) {
 // amount }, line 0 past the last row, with the rows there are and where
 // rows are added (before END, or at the end).
 function rowPlace(doc, row) {
-  let amount = 0;
-  let rows = 0;
-  let l = 1;
-  for (const read of doc.iterLines(2)) {
-    const text = read.replace(/\r$/, "");
-    l++;
-    if (text === "END") return { line: 0, amount, rows, before: doc.line(l).from };
-    if (text.startsWith("TRANSPOSE")) {
-      const m = /^TRANSPOSE,[ \t\v\f]*([+-]?\d+)/.exec(text);
-      if (m) amount = Number(m[1]);
-      continue;
-    }
-    if (rows === row) return { line: l, amount };
-    rows++;
-  }
-  return { line: 0, amount, rows, before: -1 };
+  const { lineOfRow, amountOfRow, end, amount } = walkOf(doc);
+  if (row >= 0 && row < lineOfRow.length) return { line: lineOfRow[row], amount: amountOfRow[row] };
+  return { line: 0, amount, rows: lineOfRow.length, before: end ? doc.line(end).from : -1 };
 }
 
 // Where the notes of a line are, after its last "xxx": [{ from, semitone }]
@@ -1090,19 +1099,11 @@ async function play() {
 }
 
 // The line (from 1) of row |row| (from 0) in |doc|: { line, row }, line 0
-// when there is none; looked for from |found|, what an earlier call found in
-// the same text, when it lies before, so that playing reads each line once.
+// when there is none. |found|, what an earlier call found, is not needed:
+// the text is walked once however often it is asked.
 function lineOfRow(doc, row, found) {
-  let l = 1;
-  let r = -1;  // the header comes before the first row
-  if (found && found.line && found.row <= row) { l = found.line; r = found.row; }
-  while (r < row) {
-    if (++l > doc.lines) return { line: 0 };
-    const text = doc.line(l).text.replace(/\r$/, "");
-    if (text === "END") return { line: 0 };
-    if (!text.startsWith("TRANSPOSE")) r++;
-  }
-  return { line: l, row: r };
+  const { lineOfRow: lines } = walkOf(doc);
+  return row >= 0 && row < lines.length ? { line: lines[row], row } : { line: 0 };
 }
 
 // The strip's figures and the paper, kept in the browser as they are set.

@@ -275,6 +275,15 @@ export async function loadVok(source) {
       });
       return { rowsPerBeat, stated: stated === 1, tempos };
     },
+    // The lines of a score as the conversion reads them, a line past 998
+    // characters as two or more: an Int32Array of four numbers a line, its
+    // line (from 1), its row (from 0; -1 on any but a note line), the
+    // TRANSPOSE in force once it is read, and its kind (0 the header, 1 a
+    // note line, 2 TRANSPOSE, 3 END, 4 after END).
+    walk(score) {
+      const { output } = call("vok_walk", bytesOf(score));
+      return new Int32Array(output.buffer, output.byteOffset, output.length / 4);
+    },
     // The rows of a roll, each a list of its notes (0 is G-1), and the
     // picture's geometry: { geometry: { left, top, laneWidth, rowHeight,
     // lowestKey }, rows: [[...], ...] }.

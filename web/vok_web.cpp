@@ -3,6 +3,7 @@
 // result (a roll, a picture, a score, figures) for the page to take, and
 // what it has to tell (a problem as a record, or the words of what it did)
 // in vok_told().
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "roll_reader.h"
 #include "score_from_song.h"
 #include "score_timing.h"
+#include "score_walker.h"
 #include "strip_cut.h"
 #include "strip_print.h"
 #include "strip_profile.h"
@@ -526,6 +528,31 @@ EXPORT(vok_timing) int vok_timing(const char* score, int size) {
     std::fprintf(out, "%ld %.3f\n", change.row, change.bpm);
   std::fclose(out);
   return 0;
+}
+
+// The lines of a score as the conversion reads them (score_walker.h), for
+// the page to tell which line is which row: four 32-bit numbers a line
+// (the rest of a line past 998 characters is a line of its own), its
+// physical line from 1, its row from 0 (-1 on any but a note line), the
+// TRANSPOSE amount in force once it is read, and its kind (0 the header, 1
+// a note line, 2 TRANSPOSE, 3 END, 4 after END). Returns the lines.
+EXPORT(vok_walk) int vok_walk(const char* score, int size) {
+  std::FILE* in = reading(score, size);
+  std::FILE* out = writing();
+  const std::unique_ptr<score_walker> w(new score_walker);
+  start_walk(w.get(), in);
+  walked_line l;
+  int lines = 0;
+  while (walk_line(w.get(), &l)) {
+    const std::int32_t entry[4] = {static_cast<std::int32_t>(l.line),
+                                   static_cast<std::int32_t>(l.row), l.amount,
+                                   static_cast<std::int32_t>(l.kind)};
+    std::fwrite(entry, sizeof entry, 1, out);
+    ++lines;
+  }
+  std::fclose(in);
+  std::fclose(out);
+  return lines;
 }
 
 // What the page needs of a roll and its picture, so that it decodes neither:
