@@ -302,6 +302,24 @@ TEST(LanguageServer, HoversOnTheRowsOfLongLines) {
   }
 }
 
+// The inlay hints count the rows of a long line as the conversion does: the
+// line after one of 1001 characters is the third row.
+TEST(LanguageServer, InlayHintsCountTheRowsOfLongLines) {
+  const std::string text = "T\nC-2\t" + std::string(994, 'x') + "C-2\nE-2\tbar 2\nEND\n";
+  const std::vector<json> messages =
+      served(opened(text) + request(2, "textDocument/inlayHint",
+                                    {{"textDocument", {{"uri", uri}}},
+                                     {"range",
+                                      {{"start", {{"line", 0}, {"character", 0}}},
+                                       {"end", {{"line", 4}, {"character", 0}}}}}}));
+  ASSERT_EQ(messages.size(), 3u);
+  std::vector<std::string> labels;
+  for (const json& hint : messages[2]["result"])
+    labels.push_back(std::to_string(hint["position"]["line"].get<long>()) + " " +
+                     hint["label"].get<std::string>());
+  EXPECT_EQ(labels, (std::vector<std::string>{"1 row 1", "2 row 3, bar 2"}));
+}
+
 TEST(LanguageServer, HoversOnTheHeaderRemarksAndRests) {
   const char* const text = "Ode \xc3\xa9t\xc3\xa9\tby me\nC-2\tbar 12 x\n\n\tla\nC-2\nEND\n";
   // (the client's line and character, the hover; null for none)

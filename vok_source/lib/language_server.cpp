@@ -965,38 +965,47 @@ struct line_view {
 };
 
 // Calls |visit| with each of the check's lines after the header, in order,
-// up to line |last| (not included): each line read once.
+// up to line |last| (not included): each line read once, its kind, row and
+// amount those of the conversion's first line on it (score_walker.h; a line
+// past 998 characters holds more than one), and the rows of the others
+// counted after it. The empty line after the last line feed, which the
+// conversion never reads, is not visited.
 template <class Visit>
 void walk_lines(const std::string& text, const line_starts& starts, std::size_t last,
                 const Visit& visit) {
-  line_view v;
-  bool ended = is_end_line(checked_line(text, starts, 0).c_str());
   last = std::min(last, starts.checked.size());
-  for (std::size_t l = 1; l < last; ++l) {
-    v.line = l;
-    v.text = checked_line(text, starts, l);
+  const std::size_t length = last < starts.checked.size() ? starts.checked[last] : text.size();
+  std::FILE* in = open_bytes(text.data(), length);
+  if (!in) return;
+  const std::unique_ptr<score_walker> w(new score_walker);
+  start_walk(w.get(), in);
+  line_view v;
+  walked_line l;
+  long rows = 0;
+  std::size_t seen = 0;  // the check's line visited last
+  while (walk_line(w.get(), &l)) {
+    const auto at = static_cast<std::size_t>(l.line - 1);
+    if (l.kind == walked_kind::notes) rows = l.row + 1;
+    if (at == 0 || at == seen) {
+      v.amount = l.amount;
+      continue;
+    }
+    seen = at;
+    v.line = at;
+    v.text = checked_line(text, starts, at);
     std::size_t bar = 0;
     std::size_t digits = 0;
-    if (bar_remark(text, starts.checked[l], end_of_line(text, starts.checked, l), &bar, &digits))
+    if (bar_remark(text, starts.checked[at], end_of_line(text, starts.checked, at), &bar, &digits))
       v.bar = std::atol(text.substr(bar + 4, std::min<std::size_t>(digits - bar - 4, 9)).c_str());
-    const char* const line = v.text.c_str();
-    if (ended) {
-      v.kind = line_kind::after_end;
-    } else if (is_end_line(line)) {
-      v.kind = line_kind::end;
-      ended = true;
-    } else if (is_transpose_line(line)) {
-      v.kind = line_kind::transpose;
-    } else {
-      v.kind = line_kind::notes;
-      ++v.row;
-    }
+    v.kind = l.kind == walked_kind::after_end   ? line_kind::after_end
+             : l.kind == walked_kind::end       ? line_kind::end
+             : l.kind == walked_kind::transpose ? line_kind::transpose
+                                                : line_kind::notes;
+    v.row = rows;
     visit(v);
-    if (v.kind == line_kind::transpose) {
-      const int next = read_transpose_amount(line, v.amount);
-      if (is_valid_transpose(next)) v.amount = next;
-    }
+    v.amount = l.amount;
   }
+  std::fclose(in);
 }
 
 // The bars as folding ranges: from each line with a `bar N` remark to the

@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "roll_reader.h"
 #include "score_timing.h"
+#include "score_walker.h"
 #include "transpose.h"
 
 namespace {
@@ -149,39 +150,36 @@ std::vector<problem> find_repeats(std::FILE* score, const char* name,
   f->rows_per_beat = rows_per_beat;
   f->least = least;
   for (long& l : f->last) l = -1;
-  const std::unique_ptr<source_reader> reader(new source_reader);
-  start_reading(reader.get(), score);
-  char line[line_size + 2] = {};
-  int amount = 0;
+  const std::unique_ptr<score_walker> w(new score_walker);
+  start_walk(w.get(), score);
+  walked_line l;
   bool ended = false;
-  bool good = getline(reader.get(), line) && !is_end_line(line);
-  while (good && getline(reader.get(), line)) {
-    if (is_end_line(line)) {
+  bool good = walk_line(w.get(), &l) && !w->ended;
+  while (good && walk_line(w.get(), &l)) {
+    if (l.kind == walked_kind::end) {
       ended = true;
       break;
     }
-    if (is_transpose_line(line)) {
-      const bool has_number = read_transpose_amount(line, 0) == read_transpose_amount(line, 1);
-      amount = read_transpose_amount(line, amount);
-      good = (has_number || amount != 0) && is_valid_transpose(amount);
+    if (l.kind == walked_kind::transpose) {
+      good = !l.bad_transpose;
       continue;
     }
     char copy[line_size + 2] = {};
-    std::strcpy(copy, line);
+    std::strcpy(copy, l.text);
     char row[row_length];
     char written[token_length + 1];
-    if (apply_note_line(copy, amount, row, written) >= 0) {
+    if (apply_note_line(copy, l.amount, row, written) >= 0) {
       good = false;
       break;
     }
-    kept_row kept{reader->info.line, reader->info.column, line, amount, 0};
+    kept_row kept{l.line, l.column, l.text, l.amount, 0};
     for (int k = 0; k < note_count; ++k)
       if (has_note(row, k)) kept.notes |= 1u << k;
     f->window.push_back(kept);
     if (static_cast<long>(f->window.size()) > f->least + 1) settle_front(f.get());
   }
   std::rewind(score);
-  if (!good || !ended || reader->failed) return {};
+  if (!good || !ended || w->reader.failed) return {};
   while (!f->window.empty()) settle_front(f.get());
   if (f->more > 0) {
     problem p;
