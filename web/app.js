@@ -377,20 +377,6 @@ async function check(editorView) {
                                 actions: p.fix.length ? [{ name: "Fix", apply: () => applyFix(p) }] : [] }));
 }
 
-// Puts |text| in the editor; |bytes| tells whether it came from a file's
-// bytes one character a byte.
-// The line (from 1) of each row of the roll, up to |most| rows: every line
-// after the header but TRANSPOSE lines, up to END.
-function linesOfRows(text, most = Infinity) {
-  const lineOfRow = [];
-  const lines = text.split("\n");
-  for (let l = 1; l < lines.length && lineOfRow.length < most; l++) {
-    if (lines[l].replace(/\r$/, "") === "END") break;
-    if (!lines[l].startsWith("TRANSPOSE")) lineOfRow.push(l + 1);
-  }
-  return lineOfRow;
-}
-
 // The picture's geometry, the same for every roll (as vok svg draws it).
 let geometry = null;
 
