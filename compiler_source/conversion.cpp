@@ -7,12 +7,6 @@
 #include "roll_output.h"
 #include "transpose.h"
 
-// VOK_NO_SIMD builds the portable scanner that machines without SSE2 get.
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(VOK_NO_SIMD)
-#define VOK_SSE2 1
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // The characters that end the part of a line that is read: tab, CR, NUL and
@@ -61,17 +55,6 @@ unsigned control_marks(const char* at) {
 }
 #endif
 
-// The place of the lowest bit set in |marks|, which is not 0.
-std::size_t first_mark(unsigned marks) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctz(marks));
-#else
-  std::size_t n = 0;
-  while ((marks >> n & 1U) == 0) ++n;
-  return n;
-#endif
-}
-
 }  // namespace
 
 std::uint64_t window_controls(const char* at) {
@@ -107,16 +90,6 @@ std::uint64_t window_controls(const char* at) {
 #endif
 }
 
-std::size_t lowest_mark(std::uint64_t marks) {
-#if defined(__GNUC__)
-  return static_cast<unsigned>(__builtin_ctzll(marks));
-#else
-  std::size_t n = 0;
-  while ((marks >> n & 1U) == 0) ++n;
-  return n;
-#endif
-}
-
 std::size_t plain_bytes(const char* at) {
   const unsigned marks = control_marks(at);
   return marks == 0 ? block_size : first_mark(marks);
@@ -132,6 +105,14 @@ bool refill(source_reader* source) {
   source->next = 0;
   source->end = 0;
   if (source->failed) return false;
+  if (!source->stream) {  // text in memory: the next block of it
+    const std::size_t length = std::min(source->bytes_left, sizeof source->buffer);
+    if (length > 0) std::memcpy(source->buffer, source->bytes, length);
+    source->bytes += length;
+    source->bytes_left -= length;
+    source->end = length;
+    return length > 0;
+  }
   source->end = std::fread(source->buffer, 1, sizeof source->buffer, source->stream);
   // A short read may still have brought characters; what follows a read error
   // is never taken, so the lines before it are the only ones delivered.
@@ -150,6 +131,8 @@ void construct_output_filename(const char* source_name, char* roll_name) {
 
 void start_reading(source_reader* source, std::FILE* stream) {
   source->stream = stream;
+  source->bytes = nullptr;
+  source->bytes_left = 0;
   source->next = 0;
   source->end = 0;
   source->failed = false;
@@ -158,6 +141,12 @@ void start_reading(source_reader* source, std::FILE* stream) {
   source->info = line_info{1, 1, no_stop, false, false, 0, {}};
   source->remark = nullptr;
   source->remark_length = 0;
+}
+
+void start_reading_bytes(source_reader* source, const char* bytes, std::size_t length) {
+  start_reading(source, nullptr);
+  source->bytes = bytes;
+  source->bytes_left = length;
 }
 
 long last_line(const source_reader* source) {
@@ -388,12 +377,6 @@ void see_rows(const char* from, const char* to, char* seen) {
 
 namespace {
 
-#if defined(__GNUC__)
-#define VOK_INLINE inline __attribute__((always_inline))
-#else
-#define VOK_INLINE inline
-#endif
-
 // The characters past a window that a line served from it may read: the line
 // feed of a CR LF at its last place, the token cut short there, and the three
 // characters after a tab that a check looks at.
@@ -421,13 +404,6 @@ struct fast_run {
   int* amount;
   char* seen;
 };
-
-// The first two characters at |at| as one number, as a CR LF gives it.
-std::uint16_t two_characters(const char* at) {
-  std::uint16_t pair;
-  std::memcpy(&pair, at, sizeof pair);
-  return pair;
-}
 
 // Counts the rows stored since |run_start| and hands the roll's block over;
 // false when that failed.
@@ -702,50 +678,6 @@ line_taken take_line(fast_run& r) {
   r.out += row_line_length;
   r.line = next;
   return line_taken::taken;
-}
-
-// The line feed of a remark is searched for in remark_reach characters
-// after its tab, within token_line_reach.
-constexpr std::size_t remark_reach = 32;
-static_assert(token_line_reach == 128 + remark_reach, "the text, its CR LF and a remark");
-
-// The line feed among the remark_reach characters at |at|; null when none.
-// The first half is looked at first, as the usual remark is short.
-VOK_INLINE const char* near_line_feed(const char* at) {
-#ifdef VOK_SSE2
-  const __m128i lf = _mm_set1_epi8('\n');
-  const unsigned low = static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lf)));
-  if (low != 0) return at + first_mark(low);
-  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), lf)));
-  return high == 0 ? nullptr : at + 16 + first_mark(high);
-#else
-  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
-#endif
-}
-
-// The same, both halves looked at in one step: for a line that is only a
-// remark, whose line feed is as often in the second half.
-const char* remark_line_feed(const char* at) {
-#ifdef VOK_SSE2
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-  const std::uint64_t marks =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
-      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))))
-          << 16;
-  return marks == 0 ? nullptr : at + lowest_mark(marks);
-#else
-  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
-#endif
-}
-
-// True for the characters that may end a line's tokens: the control
-// characters up to CR.
-bool ends_tokens(char c) {
-  return static_cast<unsigned char>(c) <= static_cast<unsigned char>(last_control);
 }
 
 // The pitch part of the token at |at| in |lookup|: note_lookup::ends_tokens

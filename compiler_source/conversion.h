@@ -8,6 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+// VOK_NO_SIMD builds the portable scanner that machines without SSE2 get.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(VOK_NO_SIMD)
+#define VOK_SSE2 1
+#include <emmintrin.h>
+#endif
+
+// Kept in place in the loops that call it, whatever the compiler would choose.
+#if defined(__GNUC__)
+#define VOK_INLINE inline __attribute__((always_inline))
+#else
+#define VOK_INLINE inline
+#endif
 
 #include "roll_output.h"
 #include "transpose.h"
@@ -38,16 +52,20 @@ struct line_info {
   char after[3];
 };
 
-// A source file being read: |buffer| holds what was taken from |stream| and
-// not yet delivered as lines, from |next| to |end|. |failed| records that the
-// stream reported a read error; nothing more is read after one. |line_number|
-// and |column| are the place in the file of buffer[next]. |remark| is null
-// unless a reader of remarks sets it (vok_compiler never does): then each
-// line's characters after the first tab of its chunk, up to its line feed,
-// are added to remark[remark_length..] (room for chunk_length characters);
-// the caller empties it before each line.
+// A source being read, a file or text in memory: |buffer| holds what was
+// taken from |stream| (or, without one, from |bytes|, of which |bytes_left|
+// are still to come) and not yet delivered as lines, from |next| to |end|.
+// |failed| records that the stream reported a read error; nothing more is
+// read after one. |line_number| and |column| are the place in the file of
+// buffer[next]. |remark| is null unless a reader of remarks sets it
+// (vok_compiler never does): then each line's characters after the first
+// tab of its chunk, up to its line feed, are added to
+// remark[remark_length..] (room for chunk_length characters); the caller
+// empties it before each line.
 struct source_reader {
   std::FILE* stream;
+  const char* bytes;
+  std::size_t bytes_left;
   std::size_t next;
   std::size_t end;
   bool failed;
@@ -60,6 +78,12 @@ struct source_reader {
 };
 
 void start_reading(source_reader* source, std::FILE* stream);
+
+// Reads the |length| bytes at |bytes| instead, which must stay in place
+// while |source| reads them. The blocks are the ones a file of those bytes
+// gives, so everything after a refill of the buffer, lines, places and
+// problems, is the same; such a source never fails.
+void start_reading_bytes(source_reader* source, const char* bytes, std::size_t length);
 
 // The last line of the file, once |source| has read to its end: the line the
 // reader is on when the file ends without a line feed, else the one before
@@ -106,7 +130,24 @@ constexpr std::size_t window_size = 64;
 std::uint64_t window_controls(const char* at);
 
 // The place of the lowest bit set in |marks|, which is not 0.
-std::size_t lowest_mark(std::uint64_t marks);
+inline std::size_t first_mark(unsigned marks) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctz(marks));
+#else
+  std::size_t n = 0;
+  while ((marks >> n & 1U) == 0) ++n;
+  return n;
+#endif
+}
+inline std::size_t lowest_mark(std::uint64_t marks) {
+#if defined(__GNUC__)
+  return static_cast<unsigned>(__builtin_ctzll(marks));
+#else
+  std::size_t n = 0;
+  while ((marks >> n & 1U) == 0) ++n;
+  return n;
+#endif
+}
 
 // A conversion's fast path reads a line token by token where this many
 // characters from its start are in the block: its text of at most 126
@@ -129,6 +170,58 @@ constexpr std::size_t token_line_reach = 160;
 // characters are or-ed into it.
 bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* lookup,
                          int* amount = nullptr, char* seen = nullptr);
+
+// The small steps that the token loops of a conversion and of a check
+// share, inline so that each loop keeps them in place.
+
+// The first two characters at |at| as one number, as a CR LF gives it.
+inline std::uint16_t two_characters(const char* at) {
+  std::uint16_t pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair;
+}
+
+// True for the characters that may end a line's tokens: the control
+// characters up to CR.
+inline bool ends_tokens(char c) { return static_cast<unsigned char>(c) <= '\r'; }
+
+// The line feed of a remark is looked for in remark_reach characters after
+// its tab, within token_line_reach: all of them may be read.
+constexpr std::size_t remark_reach = 32;
+static_assert(token_line_reach == 128 + remark_reach, "the text, its CR LF and a remark");
+
+// The line feed among the remark_reach characters at |at|; null when none.
+// The first half is looked at first, as the usual remark is short.
+VOK_INLINE const char* near_line_feed(const char* at) {
+#ifdef VOK_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const unsigned low = static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), lf)));
+  if (low != 0) return at + first_mark(low);
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)), lf)));
+  return high == 0 ? nullptr : at + 16 + first_mark(high);
+#else
+  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
+#endif
+}
+
+// The same, both halves looked at in one step: for a line that is only a
+// remark, whose line feed is as often in the second half.
+inline const char* remark_line_feed(const char* at) {
+#ifdef VOK_SSE2
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+  const std::uint64_t marks =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
+      static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))))
+          << 16;
+  return marks == 0 ? nullptr : at + lowest_mark(marks);
+#else
+  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
+#endif
+}
 
 // What stopped a conversion, for each program to tell in its own words.
 enum class problem_kind { none, cannot_read, cannot_write, no_end, unknown_token, bad_transpose };

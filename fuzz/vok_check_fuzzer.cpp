@@ -1,10 +1,10 @@
 // Fuzz target: arbitrary bytes as a score, through the conversion and through
 // vok check. They must agree: no error exactly when the conversion succeeds,
 // and the first error on the line where the conversion stopped. The check
-// finds the very same problems with its fast path off, and the fixes it
-// offers can always be made. Checked a line at a time, each line begun in
-// the state the one before left, the score gives the same problems again, and
-// so it does when it is typed in two steps into an editor's checked text.
+// finds the very same problems in the bytes held in memory, and with its fast
+// path off there, and the fixes it offers can always be made. Checked a line at a time, each line
+// begun in the state the one before left, the score gives the same problems again, and so it does
+// when it is typed in two steps into an editor's checked text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,6 @@
 #include "conversion.h"
 #include "fixes.h"
 #include "fuzz_files.h"
-#include "platform_files.h"
 #include "strip_profile.h"
 
 namespace {
@@ -44,19 +43,14 @@ std::vector<std::string> by_lines(const std::string& text) {
   do {
     const std::size_t feed = text.find('\n', start);
     const std::size_t end = feed == std::string::npos ? text.size() : feed + 1;
-    std::FILE* stretch = open_scratch_file();
-    if (!stretch || std::fwrite(text.data() + start, 1, end - start, stretch) != end - start)
-      std::abort();
-    std::rewind(stretch);
     std::vector<problem> problems;
     check_tally tally;
-    check_stretch(stretch, "score.txt", &space, &state, &tally,
-                  problem_sink{[](void* context, const problem& p) {
-                                 static_cast<std::vector<problem>*>(context)->push_back(p);
-                               },
-                               &problems},
-                  end == text.size());
-    std::fclose(stretch);
+    check_stretch_bytes(text.data() + start, end - start, "score.txt", &space, &state, &tally,
+                        problem_sink{[](void* context, const problem& p) {
+                                       static_cast<std::vector<problem>*>(context)->push_back(p);
+                                     },
+                                     &problems},
+                        end == text.size());
     for (problem& p : problems) {
       if (p.line != 0) p.line += first_line - 1;
       for (edit& e : p.fix)
@@ -108,14 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const strip_profile usual;
   const check_result checked =
       check_score(score, "score.txt", problem_sink{record, &fast}, true, &usual);
-  std::rewind(score);
-  check_score(score, "score.txt", problem_sink{record, &slow}, false, &usual);
   std::fclose(score);
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> in_place;
+  check_score_bytes(text.data(), size, "score.txt", problem_sink{record, &in_place}, true, &usual);
+  if (in_place != fast) {
+    std::fprintf(stderr, "the check says other things of the bytes in memory\n");
+    std::abort();
+  }
+  check_score_bytes(text.data(), size, "score.txt", problem_sink{record, &slow}, false, &usual);
   if (fast != slow) {
     std::fprintf(stderr, "the check says other things with its fast path off\n");
     std::abort();
   }
-  const std::string text(reinterpret_cast<const char*>(data), size);
   if (by_lines(text) != fast) {
     std::fprintf(stderr, "the check says other things a line at a time\n");
     std::abort();
@@ -125,11 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   std::vector<edit> fixes;
-  score = std::fopen(score_name.c_str(), "r");
-  if (!score) std::abort();
-  check_score(score, "score.txt", problem_sink{gather, &fixes}, true, &usual);
-  std::fclose(score);
-  apply_fixes(std::string(reinterpret_cast<const char*>(data), size), fixes);
+  check_score_bytes(text.data(), size, "score.txt", problem_sink{gather, &fixes}, true, &usual);
+  apply_fixes(text, fixes);
   if (converted != (checked.counts.errors == 0)) {
     std::fprintf(stderr, "the conversion %s, the check finds %ld errors\n",
                  converted ? "succeeds" : "fails", checked.counts.errors);

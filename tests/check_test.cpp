@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "byte_fixtures.h"
+#include "strip_profile.h"
 
 namespace {
 
@@ -38,11 +40,24 @@ void take(void* context, const problem& p) {
   f->messages.push_back(p.message);
 }
 
-found check_of(const std::string& score, bool fast, check_result* result = nullptr) {
+found check_of(const std::string& score, bool fast, check_result* result = nullptr,
+               const strip_profile* profile = nullptr) {
   found f;
   std::FILE* file = stream_of(score);
-  const check_result r = check_score(file, "s.txt", problem_sink{take, &f}, fast);
+  const check_result r = check_score(file, "s.txt", problem_sink{take, &f}, fast, profile);
   std::fclose(file);
+  if (result) *result = r;
+  return f;
+}
+
+// The same, of the bytes held in memory: exactly the score's, with nothing
+// after them to read by mistake.
+found check_of_bytes(const std::string& score, bool fast, check_result* result = nullptr,
+                     const strip_profile* profile = nullptr) {
+  found f;
+  const std::vector<char> bytes(score.begin(), score.end());
+  const check_result r =
+      check_score_bytes(bytes.data(), bytes.size(), "s.txt", problem_sink{take, &f}, fast, profile);
   if (result) *result = r;
   return f;
 }
@@ -66,6 +81,7 @@ void expect_cases(const std::vector<check_case>& cases) {
     const found fast = check_of(c.score, true);
     EXPECT_EQ(fast.lines, c.problems);
     EXPECT_EQ(check_of(c.score, false).lines, fast.lines) << "the plain path differs";
+    EXPECT_EQ(check_of_bytes(c.score, true).lines, fast.lines) << "the bytes in memory differ";
   }
 }
 
@@ -349,6 +365,102 @@ TEST(Check, WhereATokenIsCutShort) {
     const found f = check_of(c.score, true);
     ASSERT_FALSE(f.messages.empty());
     EXPECT_EQ(f.messages.back(), c.message);
+  }
+}
+
+// The problems of the score in stretches cut after line |cut| (a stretch
+// each side), each checked from a file or from the bytes in memory.
+std::vector<std::string> stretches_of(const std::string& score, long cut, bool in_memory) {
+  static check_space space;
+  std::size_t at = 0;
+  for (long l = 0; l < cut && at < score.size(); ++l) {
+    const std::size_t feed = score.find('\n', at);
+    at = feed == std::string::npos ? score.size() : feed + 1;
+  }
+  found f;
+  check_state state;
+  check_tally total;
+  long first_line = 1;
+  for (const std::string& part : {score.substr(0, at), score.substr(at)}) {
+    check_tally tally;
+    found here;
+    const bool is_last = part.size() == score.size() - at;
+    if (in_memory) {
+      const std::vector<char> bytes(part.begin(), part.end());
+      check_stretch_bytes(bytes.data(), bytes.size(), "s.txt", &space, &state, &tally,
+                          problem_sink{take, &here}, is_last);
+    } else {
+      std::FILE* file = stream_of(part);
+      check_stretch(file, "s.txt", &space, &state, &tally, problem_sink{take, &here}, is_last);
+      std::fclose(file);
+    }
+    for (std::size_t k = 0; k < here.lines.size(); ++k)
+      f.lines.push_back(std::to_string(first_line) + "+" + here.lines[k] + " " + here.messages[k]);
+    add_tally(&total, tally, first_line);
+    first_line += static_cast<long>(std::count(part.begin(), part.end(), '\n'));
+  }
+  diagnostics counts;
+  check_summary(total, "s.txt", problem_sink{take, &f}, &counts);
+  return f.lines;
+}
+
+// The check of a score held in memory finds, problem for problem and word
+// for word, what the check of a file of the same bytes finds, read whole or
+// in stretches, with its fast path or without, and with the comb's limit.
+TEST(Check, TheBytesInMemoryGiveWhatAFileOfThemGives) {
+  std::string long_score = "h\n";
+  for (int i = 0; long_score.size() < 2 * io_block_size + 700; ++i)
+    long_score += i % 97 == 0   ? "C-2C-2\n"
+                  : i % 89 == 0 ? std::string(static_cast<std::size_t>(i % 1100), 'q') + "\n"
+                  : i % 13 == 0 ? "F#3\tbar 3\r\n"
+                  : i % 11 == 0 ? "C-2\nC-2\n"
+                                : "C-2E-2G-2\n";
+  // No errors, so that the comb's limit is looked at: notes too soon.
+  std::string comb_score = "h\tbpm, 8\n";
+  for (int i = 0; comb_score.size() < 2 * io_block_size + 700; ++i)
+    comb_score += i % 11 == 0 ? "C-2\nC-2\n" : i % 13 == 0 ? "F#3\tbar 3\r\n" : "C-2E-2G-2\n";
+  const struct {
+    const char* what;
+    std::string score;
+    std::size_t problems;   // the file's, so that no case is empty by mistake
+    std::size_t with_comb;  // and with the usual strip's comb
+  } cases[] = {
+      {"empty", "", 1, 1},
+      {"only a header", "h", 1, 1},
+      {"no final line feed", "h\nC-2C-2\nEND", 1, 1},
+      {"a NUL", std::string("h\nC-2\0D-2\nC-2C-2\nEND\n", 21), 2, 2},
+      {"CR LF", "h\r\nC-2C-2\r\nH-2\r\nEND\r\n", 2, 2},
+      {"lone CRs", "h\rC-2\rEND\r", 2, 2},
+      {"a tab in the header, no END", "h\tbpm, 4\r\nC-2", 1, 1},
+      {"notes too soon for the comb", "h\ttempo 100 bpm, 8 rows per beat\r\nC-2\r\nC-2\r\nEND", 0,
+       1},
+      {"a line of 1000 characters", "h\n" + std::string(1000, 'r') + "\nEND\n", 4, 4},
+      {"longer than two blocks", long_score + "END\nwords after it\n", 279, 279},
+      {"longer than two blocks, no END", long_score, 279, 279},
+      {"longer than two blocks, for the comb", comb_score + "END\n", 0, 1001},
+  };
+  const strip_profile usual;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const strip_profile* profile : {static_cast<const strip_profile*>(nullptr), &usual}) {
+      check_result file_result;
+      const found file = check_of(c.score, true, &file_result, profile);
+      EXPECT_EQ(file.lines.size(), profile ? c.with_comb : c.problems);
+      for (const bool fast : {true, false}) {
+        check_result bytes_result;
+        const found bytes = check_of_bytes(c.score, fast, &bytes_result, profile);
+        EXPECT_EQ(bytes.lines, file.lines) << "fast " << fast << ", profile " << !!profile;
+        EXPECT_EQ(bytes.messages, file.messages);
+        EXPECT_EQ(bytes_result.counts.errors, file_result.counts.errors);
+        EXPECT_EQ(bytes_result.counts.warnings, file_result.counts.warnings);
+        EXPECT_EQ(bytes_result.first_error_line, file_result.first_error_line);
+        EXPECT_FALSE(bytes_result.unreadable);
+      }
+    }
+    for (const long cut : {0L, 1L, 2L, 700L}) {
+      SCOPED_TRACE(cut);
+      EXPECT_EQ(stretches_of(c.score, cut, true), stretches_of(c.score, cut, false));
+    }
   }
 }
 

@@ -20,15 +20,15 @@ void gather(void* context, const problem& p) {
   static_cast<std::vector<problem>*>(context)->push_back(p);
 }
 
-// What check_score() finds in |text| as a whole.
-std::vector<problem> whole_check(const std::string& text) {
+// What check_score() finds in a file of |text| as a whole.
+std::vector<problem> whole_check(const std::string& text, const strip_profile* profile = nullptr) {
   std::vector<problem> found;
   std::FILE* scratch = open_scratch_file();
   EXPECT_NE(scratch, nullptr);
   if (!scratch) return found;
   EXPECT_EQ(std::fwrite(text.data(), 1, text.size(), scratch), text.size());
   std::rewind(scratch);
-  check_score(scratch, "", problem_sink{gather, &found});
+  check_score(scratch, "", problem_sink{gather, &found}, true, profile);
   std::fclose(scratch);
   return found;
 }
@@ -121,6 +121,39 @@ TEST(CheckedText, EveryEditGivesTheProblemsOfAWholeCheck) {
           << "seed " << seed << ", round " << round << ": " << to - from << " bytes at " << from
           << " replaced with '" << with << "'";
       ASSERT_EQ(line_offset(t, 1), 0u);
+    }
+  }
+}
+
+// The text is checked in place, in blocks of lines, and gives what a check
+// of a file of it gives: at its edges, and with the comb's limit too.
+TEST(CheckedText, TheTextInPlaceGivesWhatAFileOfItGives) {
+  std::string long_text = "h\tbpm, 8\n";
+  for (int i = 0; long_text.size() < 2 * io_block_size + 500; ++i)
+    long_text += i % 11 == 0 ? "C-2\nC-2\n" : i % 13 == 0 ? "F#3\tbar 3\r\n" : "C-2E-2G-2\n";
+  const std::string texts[] = {
+      "",
+      "h",
+      "h\nC-2C-2\nEND",
+      std::string("h\nC-2\0D-2\nC-2C-2\nEND\n", 21),
+      "h\r\nC-2C-2\r\nH-2\r\nEND\r\n",
+      "h\rC-2\rEND\r",
+      "h\ttempo 100 bpm, 8 rows per beat\r\nC-2\r\nC-2\r\nEND",
+      "h\n" + std::string(1000, 'r') + "\nEND\n",
+      long_text + "END\n",
+      long_text + "H-2\nEND\n",
+      long_text,
+  };
+  const strip_profile usual;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 20));
+    for (const strip_profile* profile : {static_cast<const strip_profile*>(nullptr), &usual}) {
+      checked_text t;
+      t.profile = profile;
+      set_text(&t, text);
+      const std::vector<std::string> whole = shown(whole_check(text, profile));
+      EXPECT_FALSE(whole.empty() && profile);  // every text says something with the comb
+      EXPECT_EQ(incremental(t), whole) << "profile " << !!profile;
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include "byte_fixtures.h"
 #include "check.h"
+#include "strip_profile.h"
 
 namespace {
 
@@ -70,6 +71,70 @@ std::string mended_once(const std::string& score) {
   std::vector<edit> fixes;
   problems_of(score, true, &fixes);
   return apply_fixes(score, fixes);
+}
+
+// The score with every fix made, round after round, as a check of a file
+// of it offers them: what mend_text(), which checks the text in place, makes.
+std::string mended_from_files(std::string score, const strip_profile& profile, long* made) {
+  *made = 0;
+  for (int round = 0; round < 16; ++round) {
+    struct gathered {
+      std::vector<edit> edits;
+      long count = 0;
+    } g;
+    std::FILE* file = stream_of(score);
+    check_score(file, "",
+                problem_sink{[](void* context, const problem& p) {
+                               auto* into = static_cast<gathered*>(context);
+                               into->edits.insert(into->edits.end(), p.fix.begin(), p.fix.end());
+                               if (!p.fix.empty()) ++into->count;
+                             },
+                             &g},
+                true, &profile);
+    std::fclose(file);
+    const std::string next = apply_fixes(score, g.edits);
+    if (g.edits.empty() || next == score) break;
+    *made += g.count;
+    score = next;
+  }
+  return score;
+}
+
+TEST(Fixes, TheTextMendedInPlaceAsFromAFile) {
+  std::string long_text = "h\tbpm, 8\n";
+  for (int i = 0; long_text.size() < 2 * io_block_size + 500; ++i)
+    long_text += i % 97 == 0   ? "E-2C-2E-2\n"
+                 : i % 11 == 0 ? "C-2\nC-2\n"
+                 : i % 13 == 0 ? "F#3\tbar 3\r\n"
+                               : "C-2E-2G-2\n";
+  const struct {
+    const char* what;
+    std::string score;
+    long made;
+  } cases[] = {
+      {"empty", "", 1},
+      {"no final line feed", "h\nC-2C-2\nend", 2},
+      {"a NUL", std::string("h\nC-2\0D-2\nC-2C-2\nEND\n", 21), 1},
+      {"CR LF", "h\r\nC-2C-2\r\nE#2\r\nEND.\r\n", 3},
+      {"lone CRs", "h\rC-2\rEND\r", 1},
+      {"notes too soon for the comb",
+       "h\ttempo 100 bpm, 8 rows per beat\r\nC-2\r\nC-2D-2D-2\r\nEND", 1},
+      {"longer than two blocks, notes twice", long_text + "END\n", 138},
+      {"longer than two blocks, no END", long_text, 139},
+  };
+  const strip_profile usual;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    long from_files = 0;
+    const std::string expected = mended_from_files(c.score, usual, &from_files);
+    EXPECT_NE(expected, c.score);
+    EXPECT_EQ(from_files, c.made);
+    std::string text = c.score;
+    long made = 0;
+    mend_text(&text, usual, &made);
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(made, from_files);
+  }
 }
 
 TEST(Fixes, TheCheckMendsWhatWasMeant) {

@@ -247,6 +247,64 @@ TEST(Getline, LinesAcrossEveryPlaceOfARefill) {
   }
 }
 
+// Text in memory is read in the blocks a file of the same bytes gives: after
+// each line the two readers hold the same block, at the same place, and
+// deliver the same line, described the same way.
+TEST(Getline, BytesInMemoryAreReadAsAFileOfThem) {
+  std::string long_text;
+  for (int i = 0; long_text.size() < 2 * io_block_size + 300; ++i)
+    long_text += i % 7 == 0   ? std::string(static_cast<std::size_t>(i % 1200), 'k') + "\n"
+                 : i % 5 == 0 ? "F#3\tremark\r\n"
+                              : "C-2E-2G-2\n";
+  const std::string texts[] = {
+      "",
+      "a",
+      "h\nC-2\nEND",
+      std::string("h\nC-2\0D-2\nEND\n", 15),
+      "h\r\nC-2\r\nEND\r\n",
+      "h\rC-2\rEND\r",
+      std::string(io_block_size, 'x'),
+      std::string(io_block_size - 1, 'x') + "\n",
+      long_text,
+      long_text + "END",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(std::to_string(text.size()) + " bytes: " + text.substr(0, 12));
+    SourceFile source(text);
+    static source_reader from_file;
+    static source_reader from_bytes;
+    start_reading(&from_file, source.file);
+    // Exactly the text's bytes, with nothing after them to read by mistake.
+    const std::vector<char> bytes(text.begin(), text.end());
+    start_reading_bytes(&from_bytes, bytes.data(), bytes.size());
+    char file_line[line_size];
+    char bytes_line[line_size];
+    long lines = 0;
+    for (;;) {
+      const bool more = getline(&from_file, file_line);
+      ASSERT_EQ(getline(&from_bytes, bytes_line), more) << "line " << lines;
+      ASSERT_STREQ(bytes_line, file_line);
+      ASSERT_EQ(from_bytes.next, from_file.next);
+      ASSERT_EQ(from_bytes.end, from_file.end);
+      ASSERT_EQ(std::memcmp(from_bytes.buffer, from_file.buffer, from_file.end), 0);
+      ASSERT_EQ(from_bytes.info.line, from_file.info.line);
+      ASSERT_EQ(from_bytes.info.column, from_file.info.column);
+      ASSERT_EQ(from_bytes.info.stop, from_file.info.stop);
+      ASSERT_EQ(from_bytes.info.text_dropped, from_file.info.text_dropped);
+      ASSERT_EQ(from_bytes.info.chunk_cut, from_file.info.chunk_cut);
+      ASSERT_EQ(from_bytes.info.after_length, from_file.info.after_length);
+      ASSERT_EQ(std::memcmp(from_bytes.info.after, from_file.info.after,
+                            static_cast<std::size_t>(from_file.info.after_length)),
+                0);
+      if (!more) break;
+      ++lines;
+    }
+    EXPECT_FALSE(from_bytes.failed);
+    EXPECT_EQ(last_line(&from_bytes), last_line(&from_file));
+    EXPECT_EQ(lines, static_cast<long>(reference_lines(text).size()));
+  }
+}
+
 // A stream whose reads fail after |good| bytes of |bytes|.
 struct FailingRead {
   std::string bytes;

@@ -115,13 +115,12 @@ void put_problem(void* context, const problem& p) {
 EXPORT(vok_check) int vok_check(const char* score, int size) {
   std::FILE* out = writing();
   problems_not_recorded = 0;
-  std::FILE* in = reading(score, size);
   problem_records records{out, 0, 0};
   // The comb's limit on the usual strip, as the language server has it.
   static const strip_profile usual_strip;
   const check_result checked =
-      check_score(in, "score", problem_sink{put_problem, &records}, true, &usual_strip);
-  std::fclose(in);
+      check_score_bytes(score, size > 0 ? static_cast<std::size_t>(size) : 0, "score",
+                        problem_sink{put_problem, &records}, true, &usual_strip);
   std::fclose(out);
   problems_not_recorded = records.more;
   return static_cast<int>(checked.counts.errors);
@@ -537,10 +536,9 @@ EXPORT(vok_timing) int vok_timing(const char* score, int size) {
 // TRANSPOSE amount in force once it is read, and its kind (0 the header, 1
 // a note line, 2 TRANSPOSE, 3 END, 4 after END). Returns the lines.
 EXPORT(vok_walk) int vok_walk(const char* score, int size) {
-  std::FILE* in = reading(score, size);
   std::FILE* out = writing();
   const std::unique_ptr<score_walker> w(new score_walker);
-  start_walk(w.get(), in);
+  start_walk_bytes(w.get(), score, static_cast<std::size_t>(size));
   walked_line l;
   int lines = 0;
   while (walk_line(w.get(), &l)) {
@@ -550,7 +548,6 @@ EXPORT(vok_walk) int vok_walk(const char* score, int size) {
     std::fwrite(entry, sizeof entry, 1, out);
     ++lines;
   }
-  std::fclose(in);
   std::fclose(out);
   return lines;
 }

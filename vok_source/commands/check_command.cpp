@@ -19,7 +19,8 @@ bool mended(std::FILE* score, const strip_profile& profile, std::string* text, l
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, score)) > 0) text->append(block, n);
   if (std::ferror(score)) return false;
-  return mend_text(text, profile, made);
+  mend_text(text, profile, made);
+  return true;
 }
 
 // vok check --fix on one score: the score replaced by the mended one, then

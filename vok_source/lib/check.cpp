@@ -14,13 +14,6 @@
 #include "roll_output.h"
 #include "transpose.h"
 
-// VOK_NO_SIMD builds the portable search that machines without SSE2 get, as
-// the conversion's scanner does.
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(VOK_NO_SIMD)
-#define VOK_CHECK_SSE2 1
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // The state of one check of a stretch: the same reader and lookup as a
@@ -648,42 +641,6 @@ void serve_amount(check_space* space, int amount) {
   space->lookup_amount = amount;
 }
 
-// The line feed of a remark is looked for in remark_reach characters after
-// its tab first; a line is read where token_line_reach characters from its
-// start are in the block.
-constexpr std::size_t remark_reach = 32;
-static_assert(token_line_reach == 128 + remark_reach, "the text, its CR LF and a remark");
-
-// The line feed among the remark_reach characters at |at|; null when none.
-const char* near_line_feed(const char* at) {
-#ifdef VOK_CHECK_SSE2
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-  const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, lf))) |
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, lf))) << 16;
-  if (marks == 0) return nullptr;
-#if defined(__GNUC__)
-  return at + __builtin_ctz(marks);
-#else
-  return at + lowest_mark(marks);
-#endif
-#else
-  return static_cast<const char*>(std::memchr(at, '\n', remark_reach));
-#endif
-}
-
-// The first two characters at |at| as one number, as a CR LF gives it.
-std::uint16_t two_characters(const char* at) {
-  std::uint16_t pair;
-  std::memcpy(&pair, at, sizeof pair);
-  return pair;
-}
-
-// True for the characters that may end a line's tokens: the control
-// characters up to CR.
-bool ends_tokens(char c) { return static_cast<unsigned char>(c) <= '\r'; }
-
 bool is_xxx(const char* at) { return at[0] == 'x' && at[1] == 'x' && at[2] == 'x'; }
 
 // What the check's token loop works at.
@@ -850,7 +807,7 @@ VOK_CHECK_INLINE token_stop check_token_lines(token_run& r, std::size_t budget) 
       next = stop + (crlf ? 2 : 1);
     } else if (*stop == '\t') {
     remark:
-      next = near_line_feed(stop + 1);
+      next = remark_line_feed(stop + 1);
       if (!next) {
         // A longer remark: its line feed within the reader's chunk, in
         // the block. The lines after it are counted anew.
@@ -983,31 +940,25 @@ void check_summary(const check_tally& total, const char* name, const problem_sin
   report(counts, sink, p);
 }
 
-void check_stretch(std::FILE* stretch, const char* name, check_space* space, check_state* state,
-                   check_tally* tally, const problem_sink& sink, bool last, bool fast) {
+namespace {
+
+// check_stretch() once its reader, space->work.reader, has started: |peeked|
+// holds the stretch's first |peeked_length| bytes (up to chunk_length + 1
+// of them) when it starts with the header and they could be seen, else it is
+// null; |unreadable| tells that looking at them spoiled the stream.
+void check_started(const char* name, check_space* space, check_state* state, check_tally* tally,
+                   const problem_sink& sink, bool last, bool fast, const char* peeked,
+                   std::size_t peeked_length, bool unreadable) {
   check_phase phase = state->phase;
-  if (phase == check_phase::done) return;
   checker ck{*space, space->work, name, *tally, state->amount, state->lone_cr, sink, 0, 1, {}};
   checker* const c = &ck;
   source_reader* const reader = &c->work.reader;
-  // The header's line end is looked at in the bytes themselves: the reader
-  // keeps nothing of a line past a tab.
-  char peeked[chunk_length + 1];
-  std::size_t peeked_length = 0;
-  long start = -1;
-  if (phase == check_phase::header) {
-    start = std::ftell(stretch);
-    if (start >= 0) {
-      peeked_length = std::fread(peeked, 1, sizeof peeked, stretch);
-      if (std::fseek(stretch, start, SEEK_SET) != 0) {
-        tally->unreadable = true;
-        say(c, "unreadable", 0, 0, severity::error, "cannot be read");
-        state->phase = check_phase::done;
-        return;
-      }
-    }
+  if (unreadable) {
+    tally->unreadable = true;
+    say(c, "unreadable", 0, 0, severity::error, "cannot be read");
+    state->phase = check_phase::done;
+    return;
   }
-  start_reading(reader, stretch);
   start_writing(&c->work.writer, nullptr);
   char line[line_size + 2] = {};
   const auto after_end = [&] {
@@ -1026,7 +977,7 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
       }
       c->source_line = 1;
       c->source = line;
-      check_header(c, line, start >= 0 ? peeked : nullptr, peeked_length);
+      check_header(c, line, peeked, peeked_length);
       phase = check_phase::notes;
       if (is_end_line(line)) after_end();
     }
@@ -1084,6 +1035,38 @@ void check_stretch(std::FILE* stretch, const char* name, check_space* space, che
   state->lone_cr = c->lone_cr;
 }
 
+}  // namespace
+
+void check_stretch(std::FILE* stretch, const char* name, check_space* space, check_state* state,
+                   check_tally* tally, const problem_sink& sink, bool last, bool fast) {
+  if (state->phase == check_phase::done) return;
+  // The header's line end is looked at in the bytes themselves: the reader
+  // keeps nothing of a line past a tab.
+  char peeked[chunk_length + 1];
+  std::size_t peeked_length = 0;
+  long start = -1;
+  bool unreadable = false;
+  if (state->phase == check_phase::header) {
+    start = std::ftell(stretch);
+    if (start >= 0) {
+      peeked_length = std::fread(peeked, 1, sizeof peeked, stretch);
+      unreadable = std::fseek(stretch, start, SEEK_SET) != 0;
+    }
+  }
+  start_reading(&space->work.reader, stretch);
+  check_started(name, space, state, tally, sink, last, fast, start >= 0 ? peeked : nullptr,
+                peeked_length, unreadable);
+}
+
+void check_stretch_bytes(const char* bytes, std::size_t length, const char* name,
+                         check_space* space, check_state* state, check_tally* tally,
+                         const problem_sink& sink, bool last, bool fast) {
+  if (state->phase == check_phase::done) return;
+  start_reading_bytes(&space->work.reader, bytes, length);
+  check_started(name, space, state, tally, sink, last, fast, bytes ? bytes : "",
+                std::min(length, static_cast<std::size_t>(chunk_length + 1)), false);
+}
+
 namespace {
 
 // The repeat warnings, found before the check, handed on in file order
@@ -1111,18 +1094,26 @@ void take_merged(void* context, const problem& p) {
 
 }  // namespace
 
-check_result check_score(std::FILE* score, const char* name, const problem_sink& sink, bool fast,
-                         const strip_profile* profile) {
+namespace {
+
+// check_score() of the score that |score| or, without it, the |length|
+// bytes at |bytes| hold.
+check_result check_whole(std::FILE* score, const char* bytes, std::size_t length, const char* name,
+                         const problem_sink& sink, bool fast, const strip_profile* profile) {
   const std::unique_ptr<check_space> space(new check_space);
   check_state state;
   check_tally tally;
   merged_repeats merged{sink, &tally.counts, {}};
   problem_sink taken = sink;
   if (profile) {
-    merged.repeats = find_repeats(score, name, *profile);
+    merged.repeats = score ? find_repeats(score, name, *profile)
+                           : find_repeats_bytes(bytes, length, name, *profile);
     taken = problem_sink{take_merged, &merged};
   }
-  check_stretch(score, name, space.get(), &state, &tally, taken, true, fast);
+  if (score)
+    check_stretch(score, name, space.get(), &state, &tally, taken, true, fast);
+  else
+    check_stretch_bytes(bytes, length, name, space.get(), &state, &tally, taken, true, fast);
   check_summary(tally, name, taken, &tally.counts);
   hand_on_repeats(&merged, 0, 0);
   check_result result;
@@ -1130,4 +1121,16 @@ check_result check_score(std::FILE* score, const char* name, const problem_sink&
   result.unreadable = tally.unreadable;
   result.first_error_line = tally.first_error_line;
   return result;
+}
+
+}  // namespace
+
+check_result check_score(std::FILE* score, const char* name, const problem_sink& sink, bool fast,
+                         const strip_profile* profile) {
+  return check_whole(score, nullptr, 0, name, sink, fast, profile);
+}
+
+check_result check_score_bytes(const char* bytes, std::size_t length, const char* name,
+                               const problem_sink& sink, bool fast, const strip_profile* profile) {
+  return check_whole(nullptr, bytes, length, name, sink, fast, profile);
 }

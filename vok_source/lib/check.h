@@ -31,6 +31,12 @@ struct check_result {
 check_result check_score(std::FILE* score, const char* name, const problem_sink& sink,
                          bool fast = true, const strip_profile* profile = nullptr);
 
+// The same for the score held in the |length| bytes at |bytes|, read in
+// place: the very problems check_score() finds in a file of those bytes.
+check_result check_score_bytes(const char* bytes, std::size_t length, const char* name,
+                               const problem_sink& sink, bool fast = true,
+                               const strip_profile* profile = nullptr);
+
 // Where a check stands between two lines of a score: all that a line's
 // problems depend on besides the line itself.
 enum class check_phase : unsigned char {
@@ -99,6 +105,12 @@ struct check_space {
 // check_summary() for the sum of the tallies.
 void check_stretch(std::FILE* stretch, const char* name, check_space* space, check_state* state,
                    check_tally* tally, const problem_sink& sink, bool last, bool fast = true);
+
+// The same for the stretch held in the |length| bytes at |bytes|, read in
+// place: the very problems and state check_stretch() gives of a file of them.
+void check_stretch_bytes(const char* bytes, std::size_t length, const char* name,
+                         check_space* space, check_state* state, check_tally* tally,
+                         const problem_sink& sink, bool last, bool fast = true);
 
 // The note that ends a check, from the tally of the whole score: which
 // TRANSPOSE amounts would bring every note in, when notes outside the range

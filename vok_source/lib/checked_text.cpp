@@ -4,22 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform_files.h"
 #include "repeat_check.h"
-
-std::FILE* open_bytes(const char* bytes, std::size_t length) {
-#ifndef _WIN32
-  if (length > 0) return fmemopen(const_cast<char*>(bytes), length, "r");
-#endif
-  std::FILE* scratch = open_scratch_file();
-  if (!scratch) return nullptr;
-  if (std::fwrite(bytes, 1, length, scratch) != length) {
-    std::fclose(scratch);
-    return nullptr;
-  }
-  std::rewind(scratch);
-  return scratch;
-}
 
 namespace {
 
@@ -41,22 +26,8 @@ check_state check_block(checked_text* t, checked_block* b, std::size_t end) {
   b->problems.clear();
   check_state state = b->state;
   ++t->blocks_checked;
-  std::FILE* stretch = open_bytes(t->text.data() + b->start, end - b->start);
-  if (!stretch) {
-    // Memory ran out: said as a read error of the rest, as a check says one.
-    problem p;
-    p.line = 1;
-    p.code = "unreadable";
-    p.message = "cannot be read from here on";
-    report(&b->tally.counts, problem_sink{keep, &b->problems}, p);
-    b->tally.unreadable = true;
-    b->tally.first_error_line = 1;
-    state.phase = check_phase::done;
-    return state;
-  }
-  check_stretch(stretch, "", &shared_space(), &state, &b->tally, problem_sink{keep, &b->problems},
-                end == t->text.size());
-  std::fclose(stretch);
+  check_stretch_bytes(t->text.data() + b->start, end - b->start, "", &shared_space(), &state,
+                      &b->tally, problem_sink{keep, &b->problems}, end == t->text.size());
   return state;
 }
 
@@ -150,10 +121,7 @@ long lone_crs_in(const std::string& text, std::size_t from, std::size_t to) {
 void find_text_repeats(checked_text* t) {
   t->repeats.clear();
   if (!t->profile) return;
-  std::FILE* in = open_bytes(t->text.data(), t->text.size());
-  if (!in) return;
-  t->repeats = find_repeats(in, "", *t->profile);
-  std::fclose(in);
+  t->repeats = find_repeats_bytes(t->text.data(), t->text.size(), "", *t->profile);
 }
 
 }  // namespace

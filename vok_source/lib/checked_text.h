@@ -39,11 +39,6 @@ struct checked_text {
   std::vector<problem> repeats;
 };
 
-// A stream that reads the |length| bytes at |bytes| (which must outlive
-// it), for a reader of streams to take a text in memory; null when none can
-// be made. The caller closes it.
-std::FILE* open_bytes(const char* bytes, std::size_t length);
-
 // Makes |text| the whole text of |t| and checks it.
 void set_text(checked_text* t, std::string text);
 

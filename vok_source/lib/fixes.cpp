@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "check.h"
-#include "platform_files.h"
 
 std::string apply_fixes(const std::string& text, const std::vector<edit>& fixes) {
   // The lines with their line ends, as the check counts them.
@@ -76,20 +75,15 @@ void gather_fixes(void* context, const problem& p) {
 
 }  // namespace
 
-bool mend_text(std::string* text, const strip_profile& profile, long* made) {
+void mend_text(std::string* text, const strip_profile& profile, long* made) {
   *made = 0;
   for (int round = 0; round < 16; ++round) {
-    std::FILE* scratch = open_scratch_file();
-    if (!scratch) return false;
-    std::fwrite(text->data(), 1, text->size(), scratch);
-    std::rewind(scratch);
     gathered_fixes fixes;
-    check_score(scratch, "", problem_sink{gather_fixes, &fixes}, true, &profile);
-    std::fclose(scratch);
+    check_score_bytes(text->data(), text->size(), "", problem_sink{gather_fixes, &fixes}, true,
+                      &profile);
     const std::string next = apply_fixes(*text, fixes.edits);
     if (fixes.edits.empty() || next == *text) break;
     *made += fixes.count;
     *text = next;
   }
-  return true;
 }

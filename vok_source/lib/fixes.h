@@ -18,8 +18,7 @@ struct strip_profile;
 
 // |*text|, a score, with every fix the check (on |profile|) offers made,
 // round after round while it finds more, at most 16: what vok check --fix
-// writes. |*made| is the number of fixes made; false when no scratch file
-// can be had for the check.
-bool mend_text(std::string* text, const strip_profile& profile, long* made);
+// writes. |*made| is the number of fixes made.
+void mend_text(std::string* text, const strip_profile& profile, long* made);
 
 #endif  // VOK_FIXES_H

@@ -646,7 +646,7 @@ json edits_between(const server& s, const std::string& text, const std::string& 
 json fix_all_edits(const server& s, const checked_text& t) {
   std::string mended = t.text;
   long made = 0;
-  if (!mend_text(&mended, usual_strip, &made)) return json::array();
+  mend_text(&mended, usual_strip, &made);
   return edits_between(s, t.text, mended);
 }
 
@@ -735,29 +735,25 @@ chunk_place place_of(const std::string& text, const line_starts& starts, std::si
   int amount = 0;
   long rows = 0;
   bool ended = false;
-  std::FILE* in = open_bytes(text.data(), text.size());
-  if (in) {
-    const std::unique_ptr<score_walker> w(new score_walker);
-    start_walk(w.get(), in);
-    walked_line l;
-    while (walk_line(w.get(), &l)) {
-      const std::size_t start = starts.checked[static_cast<std::size_t>(l.line - 1)] +
-                                static_cast<std::size_t>(l.column - 1);
-      if (start > offset) break;
-      if (static_cast<std::size_t>(l.line - 1) == target) {
-        found = true;
-        p.kind = l.kind;
-        p.start = start;
-        p.amount = amount;
-        p.after_amount = l.amount;
-        p.bad_transpose = l.bad_transpose;
-        p.row = rows;
-      }
-      amount = l.amount;
-      if (l.kind == walked_kind::notes) rows = l.row + 1;
-      ended = w->ended;
+  const std::unique_ptr<score_walker> w(new score_walker);
+  start_walk_bytes(w.get(), text.data(), text.size());
+  walked_line l;
+  while (walk_line(w.get(), &l)) {
+    const std::size_t start = starts.checked[static_cast<std::size_t>(l.line - 1)] +
+                              static_cast<std::size_t>(l.column - 1);
+    if (start > offset) break;
+    if (static_cast<std::size_t>(l.line - 1) == target) {
+      found = true;
+      p.kind = l.kind;
+      p.start = start;
+      p.amount = amount;
+      p.after_amount = l.amount;
+      p.bad_transpose = l.bad_transpose;
+      p.row = rows;
     }
-    std::fclose(in);
+    amount = l.amount;
+    if (l.kind == walked_kind::notes) rows = l.row + 1;
+    ended = w->ended;
   }
   if (!found) {
     if (ended) p.kind = walked_kind::after_end;
@@ -975,10 +971,8 @@ void walk_lines(const std::string& text, const line_starts& starts, std::size_t 
                 const Visit& visit) {
   last = std::min(last, starts.checked.size());
   const std::size_t length = last < starts.checked.size() ? starts.checked[last] : text.size();
-  std::FILE* in = open_bytes(text.data(), length);
-  if (!in) return;
   const std::unique_ptr<score_walker> w(new score_walker);
-  start_walk(w.get(), in);
+  start_walk_bytes(w.get(), text.data(), length);
   line_view v;
   walked_line l;
   long rows = 0;
@@ -1005,7 +999,6 @@ void walk_lines(const std::string& text, const line_starts& starts, std::size_t 
     visit(v);
     v.amount = l.amount;
   }
-  std::fclose(in);
 }
 
 // The bars as folding ranges: from each line with a `bar N` remark to the

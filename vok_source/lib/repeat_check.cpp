@@ -137,9 +137,14 @@ std::string repeat_words(int note, long rows_apart, const strip_profile& profile
          " mm after the last one; the comb needs " + millimetres(profile.repeat) + " mm";
 }
 
-std::vector<problem> find_repeats(std::FILE* score, const char* name,
-                                  const strip_profile& profile) {
-  const int rows_per_beat = rows_per_beat_of_score(score);
+namespace {
+
+// find_repeats() of the score that |score| or, without it, the |length|
+// bytes at |bytes| hold.
+std::vector<problem> repeats_of(std::FILE* score, const char* bytes, std::size_t length,
+                                const char* name, const strip_profile& profile) {
+  const int rows_per_beat =
+      score ? rows_per_beat_of_score(score) : rows_per_beat_of_bytes(bytes, length);
   const long least = least_rows_apart(profile, rows_per_beat);
   // Rows one apart are far enough: no note can come too soon, and the
   // score need not be read.
@@ -151,7 +156,10 @@ std::vector<problem> find_repeats(std::FILE* score, const char* name,
   f->least = least;
   for (long& l : f->last) l = -1;
   const std::unique_ptr<score_walker> w(new score_walker);
-  start_walk(w.get(), score);
+  if (score)
+    start_walk(w.get(), score);
+  else
+    start_walk_bytes(w.get(), bytes, length);
   walked_line l;
   bool ended = false;
   bool good = walk_line(w.get(), &l) && !w->ended;
@@ -178,7 +186,7 @@ std::vector<problem> find_repeats(std::FILE* score, const char* name,
     f->window.push_back(kept);
     if (static_cast<long>(f->window.size()) > f->least + 1) settle_front(f.get());
   }
-  std::rewind(score);
+  if (score) std::rewind(score);
   if (!good || !ended || w->reader.failed) return {};
   while (!f->window.empty()) settle_front(f.get());
   if (f->more > 0) {
@@ -193,4 +201,16 @@ std::vector<problem> find_repeats(std::FILE* score, const char* name,
     f->found.push_back(p);
   }
   return std::move(f->found);
+}
+
+}  // namespace
+
+std::vector<problem> find_repeats(std::FILE* score, const char* name,
+                                  const strip_profile& profile) {
+  return repeats_of(score, nullptr, 0, name, profile);
+}
+
+std::vector<problem> find_repeats_bytes(const char* bytes, std::size_t length, const char* name,
+                                        const strip_profile& profile) {
+  return repeats_of(nullptr, bytes, length, name, profile);
 }

@@ -37,4 +37,8 @@ constexpr std::size_t most_repeat_warnings = 1000;
 // next, and from the strike before it, which is not itself being moved.
 std::vector<problem> find_repeats(std::FILE* score, const char* name, const strip_profile& profile);
 
+// The same for the score held in the |length| bytes at |bytes|.
+std::vector<problem> find_repeats_bytes(const char* bytes, std::size_t length, const char* name,
+                                        const strip_profile& profile);
+
 #endif  // VOK_REPEAT_CHECK_H

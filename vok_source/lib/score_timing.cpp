@@ -74,3 +74,12 @@ int rows_per_beat_of_score(std::FILE* score) {
   std::rewind(score);
   return rows;
 }
+
+int rows_per_beat_of_bytes(const char* bytes, std::size_t length) {
+  const auto* feed =
+      static_cast<const char*>(length > 0 ? std::memchr(bytes, '\n', length) : nullptr);
+  std::string line;
+  if (length > 0) line.assign(bytes, feed ? static_cast<std::size_t>(feed - bytes) : length);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return header_rows_per_beat(remark_of(line), timing().rows_per_beat);
+}

@@ -6,6 +6,7 @@
 #ifndef VOK_SCORE_TIMING_H
 #define VOK_SCORE_TIMING_H
 
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -35,5 +36,8 @@ timing timing_of_score(std::FILE* score);
 // The rows a beat of the score open as |score|, from its header line alone,
 // by the same rule; rewinds it.
 int rows_per_beat_of_score(std::FILE* score);
+
+// The same for the score held in the |length| bytes at |bytes|.
+int rows_per_beat_of_bytes(const char* bytes, std::size_t length);
 
 #endif  // VOK_SCORE_TIMING_H

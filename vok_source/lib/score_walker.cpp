@@ -4,8 +4,9 @@
 
 #include "transpose.h"
 
-void start_walk(score_walker* w, std::FILE* score) {
-  start_reading(&w->reader, score);
+namespace {
+
+void start(score_walker* w) {
   w->reader.remark = w->remark;
   w->ended = false;
   w->rows = 0;
@@ -13,6 +14,18 @@ void start_walk(score_walker* w, std::FILE* score) {
   w->lines = 0;
   // Zeros past the text, so that a token is always copied whole.
   std::memset(w->text, 0, sizeof w->text);
+}
+
+}  // namespace
+
+void start_walk(score_walker* w, std::FILE* score) {
+  start_reading(&w->reader, score);
+  start(w);
+}
+
+void start_walk_bytes(score_walker* w, const char* bytes, std::size_t length) {
+  start_reading_bytes(&w->reader, bytes, length);
+  start(w);
 }
 
 bool walk_line(score_walker* w, walked_line* out) {

@@ -47,6 +47,10 @@ struct score_walker {
 // Starts a walk from the current place of |score| (its start, for a score).
 void start_walk(score_walker* w, std::FILE* score);
 
+// Starts a walk through the |length| bytes at |bytes|, which stay in place
+// while it goes on: the same lines as a file of those bytes gives.
+void start_walk_bytes(score_walker* w, const char* bytes, std::size_t length);
+
 // The next line of the walk into |*out|, whose pointers stay good until the
 // next call. False at the end of the file or at a read error
 // (w->reader.failed tells which); nothing after a read error is delivered.
