@@ -64,14 +64,14 @@ struct line_info {
 // empties it before each line.
 struct source_reader {
   std::FILE* stream;
-  const char* bytes;
-  std::size_t bytes_left;
   std::size_t next;
   std::size_t end;
   bool failed;
   long line_number;
   long column;
   line_info info;
+  const char* bytes;
+  std::size_t bytes_left;
   char* remark;
   std::size_t remark_length;
   char buffer[io_block_size];
@@ -129,8 +129,9 @@ std::size_t plain_bytes(const char* at);
 constexpr std::size_t window_size = 64;
 std::uint64_t window_controls(const char* at);
 
-// The place of the lowest bit set in |marks|, which is not 0.
-inline std::size_t first_mark(unsigned marks) {
+// The place of the lowest bit set in |marks|, which is not 0 (for a scan's
+// marks, and for a window's).
+static inline std::size_t first_mark(unsigned marks) {
 #if defined(__GNUC__)
   return static_cast<unsigned>(__builtin_ctz(marks));
 #else
@@ -139,7 +140,7 @@ inline std::size_t first_mark(unsigned marks) {
   return n;
 #endif
 }
-inline std::size_t lowest_mark(std::uint64_t marks) {
+static inline std::size_t lowest_mark(std::uint64_t marks) {
 #if defined(__GNUC__)
   return static_cast<unsigned>(__builtin_ctzll(marks));
 #else
@@ -172,10 +173,13 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
                          int* amount = nullptr, char* seen = nullptr);
 
 // The small steps that the token loops of a conversion and of a check
-// share, inline so that each loop keeps them in place.
+// share (and the two above, which they call). Each is static inline: every
+// file that includes them has its own copy, as when each loop had its own,
+// and GCC lays out the conversion's token loop a whole instruction a line
+// shorter than with one copy of external linkage.
 
 // The first two characters at |at| as one number, as a CR LF gives it.
-inline std::uint16_t two_characters(const char* at) {
+static inline std::uint16_t two_characters(const char* at) {
   std::uint16_t pair;
   std::memcpy(&pair, at, sizeof pair);
   return pair;
@@ -183,7 +187,7 @@ inline std::uint16_t two_characters(const char* at) {
 
 // True for the characters that may end a line's tokens: the control
 // characters up to CR.
-inline bool ends_tokens(char c) { return static_cast<unsigned char>(c) <= '\r'; }
+static inline bool ends_tokens(char c) { return static_cast<unsigned char>(c) <= '\r'; }
 
 // The line feed of a remark is looked for in remark_reach characters after
 // its tab, within token_line_reach: all of them may be read.
@@ -192,7 +196,7 @@ static_assert(token_line_reach == 128 + remark_reach, "the text, its CR LF and a
 
 // The line feed among the remark_reach characters at |at|; null when none.
 // The first half is looked at first, as the usual remark is short.
-VOK_INLINE const char* near_line_feed(const char* at) {
+static VOK_INLINE const char* near_line_feed(const char* at) {
 #ifdef VOK_SSE2
   const __m128i lf = _mm_set1_epi8('\n');
   const unsigned low = static_cast<unsigned>(
@@ -208,7 +212,7 @@ VOK_INLINE const char* near_line_feed(const char* at) {
 
 // The same, both halves looked at in one step: for a line that is only a
 // remark, whose line feed is as often in the second half.
-inline const char* remark_line_feed(const char* at) {
+static inline const char* remark_line_feed(const char* at) {
 #ifdef VOK_SSE2
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

@@ -408,8 +408,11 @@ std::vector<std::string> stretches_of(const std::string& score, long cut, bool i
 // for word, what the check of a file of the same bytes finds, read whole or
 // in stretches, with its fast path or without, and with the comb's limit.
 TEST(Check, TheBytesInMemoryGiveWhatAFileOfThemGives) {
+  // Past two blocks of the usual build's 64 KiB, and so of every variant's,
+  // whose problems are the same whatever the block.
+  const std::size_t long_length = 2 * 65536 + 700;
   std::string long_score = "h\n";
-  for (int i = 0; long_score.size() < 2 * io_block_size + 700; ++i)
+  for (int i = 0; long_score.size() < long_length; ++i)
     long_score += i % 97 == 0   ? "C-2C-2\n"
                   : i % 89 == 0 ? std::string(static_cast<std::size_t>(i % 1100), 'q') + "\n"
                   : i % 13 == 0 ? "F#3\tbar 3\r\n"
@@ -417,7 +420,7 @@ TEST(Check, TheBytesInMemoryGiveWhatAFileOfThemGives) {
                                 : "C-2E-2G-2\n";
   // No errors, so that the comb's limit is looked at: notes too soon.
   std::string comb_score = "h\tbpm, 8\n";
-  for (int i = 0; comb_score.size() < 2 * io_block_size + 700; ++i)
+  for (int i = 0; comb_score.size() < long_length; ++i)
     comb_score += i % 11 == 0 ? "C-2\nC-2\n" : i % 13 == 0 ? "F#3\tbar 3\r\n" : "C-2E-2G-2\n";
   const struct {
     const char* what;

@@ -128,8 +128,11 @@ TEST(CheckedText, EveryEditGivesTheProblemsOfAWholeCheck) {
 // The text is checked in place, in blocks of lines, and gives what a check
 // of a file of it gives: at its edges, and with the comb's limit too.
 TEST(CheckedText, TheTextInPlaceGivesWhatAFileOfItGives) {
+  // Past two blocks of the usual build's 64 KiB, and so of every variant's,
+  // whose problems are the same whatever the block.
+  const std::size_t long_length = 2 * 65536 + 700;
   std::string long_text = "h\tbpm, 8\n";
-  for (int i = 0; long_text.size() < 2 * io_block_size + 500; ++i)
+  for (int i = 0; long_text.size() < long_length; ++i)
     long_text += i % 11 == 0 ? "C-2\nC-2\n" : i % 13 == 0 ? "F#3\tbar 3\r\n" : "C-2E-2G-2\n";
   const std::string texts[] = {
       "",

@@ -101,8 +101,11 @@ std::string mended_from_files(std::string score, const strip_profile& profile, l
 }
 
 TEST(Fixes, TheTextMendedInPlaceAsFromAFile) {
+  // Past two blocks of the usual build's 64 KiB, and so of every variant's,
+  // whose problems are the same whatever the block.
+  const std::size_t long_length = 2 * 65536 + 700;
   std::string long_text = "h\tbpm, 8\n";
-  for (int i = 0; long_text.size() < 2 * io_block_size + 500; ++i)
+  for (int i = 0; long_text.size() < long_length; ++i)
     long_text += i % 97 == 0   ? "E-2C-2E-2\n"
                  : i % 11 == 0 ? "C-2\nC-2\n"
                  : i % 13 == 0 ? "F#3\tbar 3\r\n"

@@ -252,7 +252,7 @@ TEST(Getline, LinesAcrossEveryPlaceOfARefill) {
 // deliver the same line, described the same way.
 TEST(Getline, BytesInMemoryAreReadAsAFileOfThem) {
   std::string long_text;
-  for (int i = 0; long_text.size() < 2 * io_block_size + 300; ++i)
+  for (int i = 0; long_text.size() < std::max<std::size_t>(2 * io_block_size, 5000) + 300; ++i)
     long_text += i % 7 == 0   ? std::string(static_cast<std::size_t>(i % 1200), 'k') + "\n"
                  : i % 5 == 0 ? "F#3\tremark\r\n"
                               : "C-2E-2G-2\n";

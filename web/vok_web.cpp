@@ -538,7 +538,7 @@ EXPORT(vok_timing) int vok_timing(const char* score, int size) {
 EXPORT(vok_walk) int vok_walk(const char* score, int size) {
   std::FILE* out = writing();
   const std::unique_ptr<score_walker> w(new score_walker);
-  start_walk_bytes(w.get(), score, static_cast<std::size_t>(size));
+  start_walk_bytes(w.get(), score, size > 0 ? static_cast<std::size_t>(size) : 0);
   walked_line l;
   int lines = 0;
   while (walk_line(w.get(), &l)) {
