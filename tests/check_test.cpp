@@ -435,6 +435,11 @@ TEST(Check, TheBytesInMemoryGiveWhatAFileOfThemGives) {
       {"CR LF", "h\r\nC-2C-2\r\nH-2\r\nEND\r\n", 2, 2},
       {"lone CRs", "h\rC-2\rEND\r", 2, 2},
       {"a tab in the header, no END", "h\tbpm, 4\r\nC-2", 1, 1},
+      // The header's line end is seen in its first 999 bytes: a CR at the
+      // 998th is lone when the 999th is no line feed.
+      {"a lone CR ending a header of 997 characters", std::string(997, 'h') + "\rC-2\rEND\r", 4, 4},
+      {"a CR LF ending a header of 997 characters", std::string(997, 'h') + "\r\nC-2\r\nEND\r\n", 2,
+       2},
       {"notes too soon for the comb", "h\ttempo 100 bpm, 8 rows per beat\r\nC-2\r\nC-2\r\nEND", 0,
        1},
       {"a line of 1000 characters", "h\n" + std::string(1000, 'r') + "\nEND\n", 4, 4},
