@@ -260,7 +260,7 @@ TEST(Getline, BytesInMemoryAreReadAsAFileOfThem) {
       "",
       "a",
       "h\nC-2\nEND",
-      std::string("h\nC-2\0D-2\nEND\n", 15),
+      std::string("h\nC-2\0D-2\nEND\n", 14),
       "h\r\nC-2\r\nEND\r\n",
       "h\rC-2\rEND\r",
       std::string(io_block_size, 'x'),
