@@ -76,10 +76,11 @@ int rows_per_beat_of_score(std::FILE* score) {
 }
 
 int rows_per_beat_of_bytes(const char* bytes, std::size_t length) {
-  const auto* feed =
-      static_cast<const char*>(length > 0 ? std::memchr(bytes, '\n', length) : nullptr);
-  std::string line;
-  if (length > 0) line.assign(bytes, feed ? static_cast<std::size_t>(feed - bytes) : length);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return header_rows_per_beat(remark_of(line), timing().rows_per_beat);
+  const auto w = std::make_unique<score_walker>();
+  start_walk_bytes(w.get(), bytes, length);
+  walked_line l;
+  int rows = timing().rows_per_beat;
+  if (walk_line(w.get(), &l))
+    rows = header_rows_per_beat(std::string(l.remark, l.remark_length), rows);
+  return rows;
 }
