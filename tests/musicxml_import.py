@@ -179,6 +179,23 @@ ENDINGS = score([
     bar(3, barline("left", ending="2"), note("E3", 4),
         barline("right", ending="2", ending_type="discontinue")),
     bar(4, note("F3", 4))], title="Endings")
+# A first ending closed, and no second: the bar after it belongs to no
+# ending, played once after the repeat.
+FIRST_ENDING_ONLY = score([
+    bar(1, D1, barline("left", repeat="forward"), note("C3", 4)),
+    bar(2, barline("left", ending="1"), note("D3", 4),
+        barline("right", repeat="backward", ending="1", ending_type="stop")),
+    bar(3, note("E3", 4))], title="First ending")
+# A second ending that ends without a line down, then a bar repeated alone:
+# the repeat after the endings starts its own passes.
+ENDINGS_THEN_REPEAT = score([
+    bar(1, D1, barline("left", repeat="forward"), note("C3", 4)),
+    bar(2, barline("left", ending="1"), note("D3", 4),
+        barline("right", repeat="backward", ending="1", ending_type="stop")),
+    bar(3, barline("left", ending="2"), note("E3", 4),
+        barline("right", ending="2", ending_type="discontinue")),
+    bar(4, barline("left", repeat="forward"), note("F3", 4), barline("right", repeat="backward"))],
+    title="Endings, then a repeat")
 DA_CAPO = score([
     bar(1, D1, note("C3", 4)),
     bar(2, note("D3", 4), sound("Fine", fine="yes")),
@@ -365,6 +382,13 @@ CASES = [
     ("--no-repeats", ENDINGS, ["--no-repeats"],
      rows_text(header("Endings", 1), ["C-3\tbar 1"] + FOUR + ["D-3\tbar 2"] + FOUR +
                ["E-3\tbar 3"] + FOUR + ["F-3\tbar 4"] + FOUR)),
+    ("a first ending alone: the bar after it played once", FIRST_ENDING_ONLY, [],
+     rows_text(header("First ending", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                                           (("C", 1), ("D", 2), ("C", 1), ("E", 3))])),
+    ("a repeat after a discontinued ending", ENDINGS_THEN_REPEAT, [],
+     rows_text(header("Endings, then a repeat", 1),
+               [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                (("C", 1), ("D", 2), ("C", 1), ("E", 3), ("F", 4), ("F", 4))])),
     ("da capo al fine", DA_CAPO, [],
      rows_text(header("Da capo", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
                                       (("C", 1), ("D", 2), ("E", 3), ("C", 1), ("D", 2))])),
