@@ -273,4 +273,74 @@ TEST(ScoreFromSong, TempoChangesBetweenRowsKeepTheirTime) {
             "\ttempo 239.999 bpm\nC-3\nEND\n");
 }
 
+// The header is one line: a tab, CR, LF or NUL in the title or the composer
+// becomes a blank, so that neither ends the header nor starts a remark.
+TEST(ScoreFromSong, HeaderTextOnOneLine) {
+  const struct {
+    std::string title;
+    std::string composer;
+    const char* first_line;
+  } cases[] = {
+      {"Plain", "", "Plain\ttempo 120 bpm, 1 row per beat"},
+      {"A\tB", "", "A B\ttempo 120 bpm, 1 row per beat"},
+      {"A\rB", "", "A B\ttempo 120 bpm, 1 row per beat"},
+      {"A\nB", "", "A B\ttempo 120 bpm, 1 row per beat"},
+      {std::string("A\0B", 3), "", "A B\ttempo 120 bpm, 1 row per beat"},
+      {"Song", "X\r\nY\tZ", "Song\ttempo 120 bpm, 1 row per beat, by X  Y Z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    song_data song;
+    song.origin = song_origin::notated_score;
+    song.division = 96;
+    song.title = c.title;
+    song.composer = c.composer;
+    song.tracks.emplace_back();
+    song.notes.push_back(song_note{0, 96, 48, 1, 1});
+    import_options options;
+    options.shift_auto = false;
+    options.rows_per_beat = 1;
+    std::FILE* out = std::tmpfile();
+    import_summary summary;
+    problem why;
+    ASSERT_TRUE(write_imported_score(song, "song.musicxml", options, out, &summary, &why));
+    const std::string text = text_of(out);
+    std::fclose(out);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.first_line);
+  }
+}
+
+// A tempo is written with as many decimals as it takes to come back, up to
+// nine: a row whose quarter is 100258.5 microseconds (half a row at each of
+// two tempos) comes back as neither whole number at any of them, and keeps
+// nine; its neighbours come back at three.
+TEST(ScoreFromSong, TempoDecimalsStopAtNine) {
+  const struct {
+    std::vector<song_tempo> tempos;
+    const char* first_line;
+  } cases[] = {
+      {{{0, 100258}, {48, 100259}}, "song\ttempo 598.452998998 bpm, 1 row per beat"},
+      {{{0, 100258}}, "song\ttempo 598.456 bpm, 1 row per beat"},
+      {{{0, 100259}}, "song\ttempo 598.45 bpm, 1 row per beat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    song_data song;
+    song.division = 96;
+    song.tracks.emplace_back();
+    song.notes.push_back(song_note{0, 96, 48, 1, 1});
+    song.tempos = c.tempos;
+    import_options options;
+    options.shift_auto = false;
+    options.rows_per_beat = 1;
+    std::FILE* out = std::tmpfile();
+    import_summary summary;
+    problem why;
+    ASSERT_TRUE(write_imported_score(song, "song.mid", options, out, &summary, &why));
+    const std::string text = text_of(out);
+    std::fclose(out);
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.first_line);
+  }
+}
+
 }  // namespace
