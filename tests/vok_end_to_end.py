@@ -355,6 +355,7 @@ USAGE = [
           ("check", ["--fixx"], "--fix"),
           ("check", ["--fixxx"], "--fix"),  # two edits away: still near
           ("check", ["--fixxxx"], None),  # three: not
+          ("check", ["--fprnat"], "--format"),  # two letters slipped: two edits
           ("check", ["--werr"], "--werror"),
           ("check", ["--frob"], None),
           ("midi", ["--tempo", "120"], "--bpm"),  # the same thing by another word
