@@ -13,17 +13,13 @@ import { StreamLanguage, indentUnit } from "@codemirror/language";
 import { linter, lintGutter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
+import { state } from "./state.js";
 import { findings, forPlaying, drawn, windowOf, made, unpackMxl, decompiled, WHOLE, MARGIN } from "./worker.js";
 
 // The picture's layout, as vok svg draws it: where row r (from 1) lies.
 
 const $ = (id) => document.getElementById(id);
 const encoder = new TextEncoder();
-let vok;
-let view;
-let current = { roll: null, converted: false };
-let picture = "";  // the SVG text of the roll as drawn last
-let pictureUrl = null;
 
 // The score's parts in colour: the header, notes, "xxx", TRANSPOSE and END
 // lines, and remarks (from the first tab on).
@@ -48,18 +44,17 @@ const scoreLanguage = StreamLanguage.define({
 const KEPT = "vok-score";
 const KEPT_BYTES = "vok-score-bytes";  // "latin-1" when the kept score is one
 const KEPT_UNSAVED = "vok-score-unsaved";  // "yes" when the kept score has changes not saved
-let dirty = false;
 
 // The title names the score, marked with "*" while it has changes not saved
 // to a file.
 function showTitle() {
-  document.title = `${dirty ? "* " : ""}${view ? baseName() : "vok"} - vok: write a score, watch its roll`;
+  document.title = `${state.dirty ? "* " : ""}${state.view ? baseName() : "vok"} - vok: write a score, watch its roll`;
 }
 
 function setDirty(value) {
-  dirty = value;
+  state.dirty = value;
   showTitle();
-  try { localStorage.setItem(KEPT_UNSAVED, dirty ? "yes" : "no"); } catch { /* storage off */ }
+  try { localStorage.setItem(KEPT_UNSAVED, state.dirty ? "yes" : "no"); } catch { /* storage off */ }
 }
 
 // The bytes a score is made of, as vok_compiler reads them. A file that is
@@ -67,7 +62,6 @@ function setDirty(value) {
 // shown one character a byte (Latin-1), so that every byte comes back as it
 // was. CR is a character like any other (only LF ends a line in the editor),
 // shown as a mark, so CR LF and lone CR reach the module as they were.
-let oneCharacterAByte = false;
 
 // "1 row", "2 rows": a number and its word, the plural for all but one.
 function counted(n, word) {
@@ -75,7 +69,7 @@ function counted(n, word) {
 }
 
 function scoreBytes(text) {
-  if (!oneCharacterAByte) return encoder.encode(text);
+  if (!state.oneCharacterAByte) return encoder.encode(text);
   const bytes = [];
   for (const c of text) {
     const code = c.codePointAt(0);
@@ -87,24 +81,23 @@ function scoreBytes(text) {
 
 function textOfBytes(bytes) {
   try {
-    oneCharacterAByte = false;
+    state.oneCharacterAByte = false;
     return new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
   } catch {
-    oneCharacterAByte = true;
+    state.oneCharacterAByte = true;
     let text = "";
     for (let i = 0; i < bytes.length; i += 8192)
       text += String.fromCharCode(...bytes.subarray(i, i + 8192));
     return text;
   }
 }
-let keepTimer = 0;
 
 function keep() {
-  clearTimeout(keepTimer);
-  keepTimer = setTimeout(() => {
+  clearTimeout(state.keepTimer);
+  state.keepTimer = setTimeout(() => {
     try {
-      localStorage.setItem(KEPT, view.state.doc.toString());
-      localStorage.setItem(KEPT_BYTES, oneCharacterAByte ? "latin-1" : "utf-8");
+      localStorage.setItem(KEPT, state.view.state.doc.toString());
+      localStorage.setItem(KEPT_BYTES, state.oneCharacterAByte ? "latin-1" : "utf-8");
     } catch { /* full or off */ }
   }, 300);
 }
@@ -172,38 +165,34 @@ function changesOf(doc, fix) {
 }
 
 function applyFix(p) {
-  const changes = changesOf(view.state.doc, p.fix);
-  if (changes.length) view.dispatch({ changes });
+  const changes = changesOf(state.view.state.doc, p.fix);
+  if (changes.length) state.view.dispatch({ changes });
 }
 
 // The check, the conversion, the figures and the picture of a score's
 // bytes: in the worker, or here where it could not start.
-let worker = null;
-let asked = 0;
-const answers = new Map();
 // Asks the worker |message|, handing it the buffers of |transfer|; |here|
 // gives the answer where there is no worker.
 function askWorker(message, here, transfer = []) {
-  if (!worker) return Promise.resolve(here());
+  if (!state.worker) return Promise.resolve(here());
   return new Promise((resolve) => {
-    const id = ++asked;
-    answers.set(id, { resolve, here });
-    worker.postMessage({ id, ...message }, transfer);
+    const id = ++state.asked;
+    state.answers.set(id, { resolve, here });
+    state.worker.postMessage({ id, ...message }, transfer);
   });
 }
 // Each version of the score asked about has a number, by which the worker
 // keeps it for pictures of other rows of its roll.
-let versions = 0;
 function findingsOf(bytes, version, near) {
-  return askWorker({ bytes, version, near }, () => findings(vok, bytes, near));
+  return askWorker({ bytes, version, near }, () => findings(state.vok, bytes, near));
 }
 // The picture of rows |first| to |last| (0 and 0: all) of the version drawn
 // last, without the beat and bar lines where |plain|; null where the worker
 // no longer has it, as a newer version is on its way.
 function pictureOf(first, last, plain = false) {
-  const [bytes, compiled] = [drawnBytes, current];
-  return askWorker({ draw: { version: drawnVersion, first, last, plain } },
-                   () => drawn(vok, bytes, compiled, first, last, plain));
+  const [bytes, compiled] = [state.drawnBytes, state.current];
+  return askWorker({ draw: { version: state.drawnVersion, first, last, plain } },
+                   () => drawn(state.vok, bytes, compiled, first, last, plain));
 }
 // Each of these is done in the worker, handed a copy of the bytes it reads
 // (|bytes| itself stays the page's, for where there is no worker), as long
@@ -212,36 +201,36 @@ function pictureOf(first, last, plain = false) {
 // bytes for its tempo; the rows alone of a roll edited while it plays.
 function playingOf(roll, bytes) {
   const [r, b] = [roll.slice(), bytes.slice()];
-  return askWorker({ play: { roll: r, bytes: b } }, () => forPlaying(vok, roll, bytes), [r.buffer, b.buffer]);
+  return askWorker({ play: { roll: r, bytes: b } }, () => forPlaying(state.vok, roll, bytes), [r.buffer, b.buffer]);
 }
 function rowsOf(roll) {
   const copy = roll.slice();
-  return askWorker({ rows: copy.buffer }, () => vok.rows(roll).rows, [copy.buffer]);
+  return askWorker({ rows: copy.buffer }, () => state.vok.rows(roll).rows, [copy.buffer]);
 }
 // The time a score's remarks give (vok_module.js's timing).
 function timingOf(bytes) {
   const copy = bytes.slice();
-  return askWorker({ timing: copy.buffer }, () => vok.timing(bytes), [copy.buffer]);
+  return askWorker({ timing: copy.buffer }, () => state.vok.timing(bytes), [copy.buffer]);
 }
 // What vok import makes of a song's |bytes| with |options| (vok_module.js's
 // importSong), and what vok import --list says of it (songList).
 function importedOf(bytes, options) {
   const copy = bytes.slice();
-  return askWorker({ song: { bytes: copy.buffer, options } }, () => vok.importSong(bytes, options), [copy.buffer]);
+  return askWorker({ song: { bytes: copy.buffer, options } }, () => state.vok.importSong(bytes, options), [copy.buffer]);
 }
 function listOf(bytes) {
   const copy = bytes.slice();
-  return askWorker({ list: copy.buffer }, () => vok.songList(bytes), [copy.buffer]);
+  return askWorker({ list: copy.buffer }, () => state.vok.songList(bytes), [copy.buffer]);
 }
 // The MusicXML inside a .mxl file: { xml } or a failure (unpackMxl()).
 function mxlOf(bytes) {
   const copy = bytes.slice();
-  return askWorker({ mxl: copy.buffer }, () => unpackMxl(vok, bytes), [copy.buffer]);
+  return askWorker({ mxl: copy.buffer }, () => unpackMxl(state.vok, bytes), [copy.buffer]);
 }
 // The score of a roll's bytes: { decompiled } or a failure.
 function decompiledOf(bytes) {
   const copy = bytes.slice();
-  return askWorker({ roll: copy.buffer }, () => decompiled(vok, bytes), [copy.buffer]);
+  return askWorker({ roll: copy.buffer }, () => decompiled(state.vok, bytes), [copy.buffer]);
 }
 // A file of the roll |roll| made from the score's |bytes|: |what| is "midi",
 // "print" or "cut" (made in worker.js), with |options|; its bytes come back
@@ -249,30 +238,30 @@ function decompiledOf(bytes) {
 function madeOf(what, roll, bytes, options) {
   const [r, b] = [roll.slice(), bytes.slice()];
   return askWorker({ make: { what, roll: r.buffer, bytes: b.buffer, options } },
-                   () => made[what](vok, roll, bytes, options), [r.buffer, b.buffer]);
+                   () => made[what](state.vok, roll, bytes, options), [r.buffer, b.buffer]);
 }
 
 function startWorker() {
   try {
-    worker = new Worker("worker.js", { type: "module" });
+    state.worker = new Worker("worker.js", { type: "module" });
   } catch {
     return;
   }
-  worker.onmessage = ({ data }) => {
-    const waiting = answers.get(data.id);
-    answers.delete(data.id);
+  state.worker.onmessage = ({ data }) => {
+    const waiting = state.answers.get(data.id);
+    state.answers.delete(data.id);
     if (waiting) waiting.resolve("error" in data ? waiting.here() : data.answer);
   };
   // A worker that fails: the checking is done here, and what it had is asked again.
-  worker.onerror = () => {
-    worker = null;
-    for (const [, waiting] of answers) waiting.resolve(waiting.here());
-    answers.clear();
+  state.worker.onerror = () => {
+    state.worker = null;
+    for (const [, waiting] of state.answers) waiting.resolve(waiting.here());
+    state.answers.clear();
   };
 }
 
 function problemsOf(found) {
-  const doc = view ? view.state.doc : null;
+  const doc = state.view ? state.view.state.doc : null;
   const problems = found.problems.map((p) => {
     const place = doc ? position(doc, p) : { from: 0, to: 0 };
     return { ...p, ...place };
@@ -283,18 +272,17 @@ function problemsOf(found) {
 
 const LISTED = 300;  // problems listed at most; the rest are counted
 
-let listedText = null;  // what the list says, so that it changes (and is announced) only when it must
 
 function listProblems(problems) {
   const list = $("problems");
   const said = JSON.stringify([problems.slice(0, LISTED).map((p) => [p.line, p.column, p.severity, p.message, p.fix.length]),
                                problems.length + (problems.more || 0)]);
-  if (said === listedText) {
+  if (said === state.listedText) {
     // The same problems: only their places in the text may have moved.
     [...list.querySelectorAll("li")].forEach((item, i) => { if (problems[i]) item.problem = problems[i]; });
     return;
   }
-  listedText = said;
+  state.listedText = said;
   list.replaceChildren();
   for (const p of problems.slice(0, LISTED)) {
     const item = document.createElement("li");
@@ -304,17 +292,17 @@ function listProblems(problems) {
     button.textContent = `Line ${p.line}${p.column ? ", column " + p.column : ""}: ${p.severity}: ${p.message}`;
     item.problem = p;
     button.addEventListener("click", () => {
-      view.dispatch({ selection: { anchor: Math.min(item.problem.from, view.state.doc.length) }, scrollIntoView: true });
-      view.focus();
+      state.view.dispatch({ selection: { anchor: Math.min(item.problem.from, state.view.state.doc.length) }, scrollIntoView: true });
+      state.view.focus();
     });
     item.append(button);
-    if (p.fix.length && changesOf(view.state.doc, p.fix).length) {
+    if (p.fix.length && changesOf(state.view.state.doc, p.fix).length) {
       const fix = document.createElement("button");
       fix.type = "button";
       fix.className = "fix";
       fix.textContent = "Fix";
       fix.setAttribute("aria-label", `Fix line ${p.line}: ${p.message}`);
-      fix.addEventListener("click", () => { applyFix(item.problem); view.focus(); });
+      fix.addEventListener("click", () => { applyFix(item.problem); state.view.focus(); });
       item.append(fix);
     }
     list.append(item);
@@ -332,7 +320,7 @@ function listProblems(problems) {
 // check found.
 function redraw(bytes, version, found) {
   const result = found.compiled;
-  current = result;
+  state.current = result;
   const figures = found.figures;
   $("figures").textContent = `${counted(figures.rows, "row")}, ${counted(figures.holes, "hole")}, ` +
     (figures.holes ? `lowest ${figures.lowest}, highest ${figures.highest}, ` : "") +
@@ -340,9 +328,9 @@ function redraw(bytes, version, found) {
   $("roll-image").alt = `Picture of the roll: ${counted(figures.rows, "row")}, ${counted(figures.holes, "hole")}`;
   // A score with errors is drawn as far as its rows go, so that the picture
   // does not jump at each half-typed note; its rows at fault are marked.
-  drawnBytes = bytes;
-  drawnVersion = version;
-  drawnRows = found.rows;
+  state.drawnBytes = bytes;
+  state.drawnVersion = version;
+  state.drawnRows = found.rows;
   showPicture(found.picture, found.first, found.last);
   followView();
   markCursorRow();
@@ -355,9 +343,9 @@ function redraw(bytes, version, found) {
     else { button.title = $("why-greyed").textContent; button.setAttribute("aria-describedby", "why-greyed"); }
   }
   // Edits made while playing are played from the next row on.
-  if (playing && result.converted) {
-    const was = playing;
-    rowsOf(result.roll).then((rows) => { if (playing === was && current === result) playing.rows = rows; });
+  if (state.playing && result.converted) {
+    const was = state.playing;
+    rowsOf(result.roll).then((rows) => { if (state.playing === was && state.current === result) state.playing.rows = rows; });
   }
   showTitle();
 }
@@ -365,7 +353,7 @@ function redraw(bytes, version, found) {
 async function check(editorView) {
   const text = editorView.state.doc.toString();
   const bytes = scoreBytes(text);
-  const version = ++versions;
+  const version = ++state.versions;
   const found = await findingsOf(bytes, version, nearView());
   // A newer version of the score is being checked: this one is passed over.
   if (editorView.state.doc.toString() !== text) return [];
@@ -378,23 +366,16 @@ async function check(editorView) {
 }
 
 // The picture's geometry, the same for every roll (as vok svg draws it).
-let geometry = null;
 
 // A roll of up to WHOLE rows is drawn whole; a longer one only near the rows
 // in view (windowOf() in worker.js), drawn anew as the view moves.
-let drawnBytes = null;  // the score drawn: its roll, or as far as it goes when it has errors
-let drawnVersion = 0;   // its number, by which the worker keeps it
-let pictureFirst = 1;  // the first row of the picture drawn
-let pictureLast = 0;   // its last, 0 when drawn whole
-let printing = false;
 
 // The picture's zoom: a factor, or "fit" to the box's width.
-let scale = 1;
 function setScale() {
   const chosen = $("zoom").value;
-  const width = +(/width="(\d+)"/.exec(picture) || [0, 0])[1];
-  scale = chosen === "fit" ? (width ? Math.min(4, $("picture").clientWidth / width) : 1) : Number(chosen);
-  $("picture-content").style.zoom = String(scale);
+  const width = +(/width="(\d+)"/.exec(state.picture) || [0, 0])[1];
+  state.scale = chosen === "fit" ? (width ? Math.min(4, $("picture").clientWidth / width) : 1) : Number(chosen);
+  $("picture-content").style.zoom = String(state.scale);
 }
 
 function applyZoom() {
@@ -405,10 +386,10 @@ function applyZoom() {
 // The rows in view, { inView (the first, from 1), visible (how many) }, for
 // the worker to draw those near them; null where the whole roll is drawn.
 function nearView() {
-  if (!geometry || printing) return null;
+  if (!state.geometry || state.printing) return null;
   const box = $("picture");
-  return { inView: Math.max(1, Math.floor((box.scrollTop / scale - geometry.top) / geometry.rowHeight) + 1),
-           visible: Math.ceil(box.clientHeight / scale / geometry.rowHeight) + 1 };
+  return { inView: Math.max(1, Math.floor((box.scrollTop / state.scale - state.geometry.top) / state.geometry.rowHeight) + 1),
+           visible: Math.ceil(box.clientHeight / state.scale / state.geometry.rowHeight) + 1 };
 }
 
 // Shows |svg|, the picture of rows |first| to |last| of the roll drawn (0
@@ -416,9 +397,9 @@ function nearView() {
 function showPicture(svg, first, last) {
   const image = $("roll-image");
   const space = $("picture-space");
-  picture = svg;
-  pictureFirst = first || 1;
-  pictureLast = last;
+  state.picture = svg;
+  state.pictureFirst = first || 1;
+  state.pictureLast = last;
   if (!last) {
     image.classList.remove("window");
     image.style.top = "";
@@ -426,67 +407,63 @@ function showPicture(svg, first, last) {
   } else {
     // Placed where its rows lie in the whole picture, whose height the
     // space below gives the scrolled box.
-    const height = +/height="(\d+)"/.exec(picture)[1];
-    const bottom = height - geometry.top - (pictureLast - pictureFirst + 1) * geometry.rowHeight;
+    const height = +/height="(\d+)"/.exec(state.picture)[1];
+    const bottom = height - state.geometry.top - (state.pictureLast - state.pictureFirst + 1) * state.geometry.rowHeight;
     image.classList.add("window");
-    image.style.top = `${(pictureFirst - 1) * geometry.rowHeight}px`;
-    space.style.height = `${geometry.top + drawnRows * geometry.rowHeight + bottom}px`;
+    image.style.top = `${(state.pictureFirst - 1) * state.geometry.rowHeight}px`;
+    space.style.height = `${state.geometry.top + state.drawnRows * state.geometry.rowHeight + bottom}px`;
   }
   // Shown as an image: the browser draws it off the typing's way.
-  if (pictureUrl) URL.revokeObjectURL(pictureUrl);
-  pictureUrl = URL.createObjectURL(new Blob([picture], { type: "image/svg+xml" }));
-  image.src = pictureUrl;
+  if (state.pictureUrl) URL.revokeObjectURL(state.pictureUrl);
+  state.pictureUrl = URL.createObjectURL(new Blob([state.picture], { type: "image/svg+xml" }));
+  image.src = state.pictureUrl;
   if ($("zoom").value === "fit") setScale();
   // The title and the note names above the rows, kept in view at the top of
   // the scrolled picture: the top of the same picture, as tall as the space
   // above its first row, which it covers exactly.
-  $("names-image").src = pictureUrl;
-  $("names").style.height = `${geometry ? geometry.top : 0}px`;
-  $("names").style.marginBottom = `-${geometry ? geometry.top : 0}px`;
+  $("names-image").src = state.pictureUrl;
+  $("names").style.height = `${state.geometry ? state.geometry.top : 0}px`;
+  $("names").style.marginBottom = `-${state.geometry ? state.geometry.top : 0}px`;
 }
 
 // Draws the rows of a long roll near the view anew, in the worker; the
 // answer is passed over when a newer version was drawn meanwhile. One
 // request at a time: the view is looked at again once it is answered.
-let pictureAsked = false;
 async function drawPicture() {
-  if (pictureAsked) return;
-  const { first, last } = windowOf(drawnRows, nearView());
-  const version = drawnVersion;
-  pictureAsked = true;
+  if (state.pictureAsked) return;
+  const { first, last } = windowOf(state.drawnRows, nearView());
+  const version = state.drawnVersion;
+  state.pictureAsked = true;
   const svg = await pictureOf(first, last);
-  pictureAsked = false;
+  state.pictureAsked = false;
   // Not kept: a newer version is on its way, and is drawn when it comes.
-  if (svg === null || version !== drawnVersion) return;
+  if (svg === null || version !== state.drawnVersion) return;
   showPicture(svg, first, last);
   followView();
 }
 
 // Draws the part of a long roll near the view again once the view nears its
 // edge.
-let pictureFrame = 0;
 function followView() {
-  if (!pictureLast || pictureFrame) return;
-  pictureFrame = requestAnimationFrame(() => {
-    pictureFrame = 0;
+  if (!state.pictureLast || state.pictureFrame) return;
+  state.pictureFrame = requestAnimationFrame(() => {
+    state.pictureFrame = 0;
     const box = $("picture");
-    const inView = Math.floor((box.scrollTop / scale - geometry.top) / geometry.rowHeight) + 1;
-    const visible = Math.ceil(box.clientHeight / scale / geometry.rowHeight) + 1;
-    if ((pictureFirst > 1 && inView < pictureFirst + MARGIN / 3) ||
-        (pictureLast < drawnRows && inView + visible > pictureLast - MARGIN / 3))
+    const inView = Math.floor((box.scrollTop / state.scale - state.geometry.top) / state.geometry.rowHeight) + 1;
+    const visible = Math.ceil(box.clientHeight / state.scale / state.geometry.rowHeight) + 1;
+    if ((state.pictureFirst > 1 && inView < state.pictureFirst + MARGIN / 3) ||
+        (state.pictureLast < state.drawnRows && inView + visible > state.pictureLast - MARGIN / 3))
       drawPicture();
   });
 }
 
-let drawnRows = 0;  // rows of the roll as drawn last
 
 // The lines of |doc| as the conversion reads them (vok.walk()): four
 // numbers a line, its line, row, TRANSPOSE amount and kind; with the line of
 // each row and the line of END. Walked once for each text.
-let walked = { doc: null };
 function walkOf(doc) {
-  if (walked.doc === doc) return walked;
-  const table = vok.walk(scoreBytes(doc.toString()));
+  if (state.walked.doc === doc) return state.walked;
+  const table = state.vok.walk(scoreBytes(doc.toString()));
   const lineOfRow = [];
   const amountOfRow = [];
   let end = 0;
@@ -496,8 +473,8 @@ function walkOf(doc) {
     if (table[i + 3] === 3 && !end) end = table[i];
     if (table[i + 3] < 3) amount = table[i + 2];
   }
-  walked = { doc, table, lineOfRow, amountOfRow, end, amount };
-  return walked;
+  state.walked = { doc, table, lineOfRow, amountOfRow, end, amount };
+  return state.walked;
 }
 
 // The row (from 0) of line |line| of |doc|, or -1 for the header, TRANSPOSE,
@@ -514,21 +491,21 @@ function rowOfLine(doc, line) {
   }
   if (low * 4 >= table.length || table[low * 4] !== line) return -1;
   const row = table[low * 4 + 1];
-  return row < drawnRows ? row : -1;
+  return row < state.drawnRows ? row : -1;
 }
 
 // Marks in the picture the row of the line the cursor is on, when it has one.
 function markCursorRow() {
   const marker = $("cursor-row");
-  if (!geometry || !marker) return;
-  const line = view.state.doc.lineAt(view.state.selection.main.head).number;
-  const row = rowOfLine(view.state.doc, line);
+  if (!state.geometry || !marker) return;
+  const line = state.view.state.doc.lineAt(state.view.state.selection.main.head).number;
+  const row = rowOfLine(state.view.state.doc, line);
   marker.hidden = row < 0;
   if (row < 0) return;
-  marker.style.top = `${geometry.top + row * geometry.rowHeight}px`;
-  marker.style.left = `${geometry.left}px`;
-  marker.style.width = `${30 * geometry.laneWidth}px`;
-  marker.style.height = `${geometry.rowHeight}px`;
+  marker.style.top = `${state.geometry.top + row * state.geometry.rowHeight}px`;
+  marker.style.left = `${state.geometry.left}px`;
+  marker.style.width = `${30 * state.geometry.laneWidth}px`;
+  marker.style.height = `${state.geometry.rowHeight}px`;
   marker.dataset.row = String(row + 1);
 }
 
@@ -594,7 +571,7 @@ function isPunched(doc, row, lane) {
 // note's token at the end of the line's notes, written under the TRANSPOSE
 // in force; rows past the last added. Returns what was done, in words.
 function punch(row, lane) {
-  const doc = view.state.doc;
+  const doc = state.view.state.doc;
   const place = rowPlace(doc, row);
   const key = LOWEST + lane;
   const spot = `row ${row + 1}, ${laneName(lane)}`;
@@ -621,28 +598,27 @@ function punch(row, lane) {
   }
   if (!changes) return `${spot}: ${laneName(lane)} cannot be written under TRANSPOSE,${place.amount}`;
   // Each punch is a step of its own to undo.
-  view.dispatch({ changes, userEvent: "input.punch", annotations: isolateHistory.of("full") });
+  state.view.dispatch({ changes, userEvent: "input.punch", annotations: isolateHistory.of("full") });
   return done;
 }
 
 // The grid cursor of the picture, moved with the arrow keys: its row (from
 // 0) and lane.
-const grid = { row: 0, lane: 0 };
 
 function showGrid() {
   const marker = $("grid-cursor");
-  if (!geometry) return;
+  if (!state.geometry) return;
   marker.hidden = false;
-  marker.style.left = `${geometry.left + grid.lane * geometry.laneWidth}px`;
-  marker.style.top = `${geometry.top + grid.row * geometry.rowHeight}px`;
-  marker.style.width = `${geometry.laneWidth}px`;
-  marker.style.height = `${geometry.rowHeight}px`;
+  marker.style.left = `${state.geometry.left + state.grid.lane * state.geometry.laneWidth}px`;
+  marker.style.top = `${state.geometry.top + state.grid.row * state.geometry.rowHeight}px`;
+  marker.style.width = `${state.geometry.laneWidth}px`;
+  marker.style.height = `${state.geometry.rowHeight}px`;
   const box = $("picture");
-  const y = (geometry.top + grid.row * geometry.rowHeight) * scale;
-  const x = (geometry.left + grid.lane * geometry.laneWidth) * scale;
-  if (y < box.scrollTop + geometry.top * scale || y + geometry.rowHeight * scale > box.scrollTop + box.clientHeight)
+  const y = (state.geometry.top + state.grid.row * state.geometry.rowHeight) * state.scale;
+  const x = (state.geometry.left + state.grid.lane * state.geometry.laneWidth) * state.scale;
+  if (y < box.scrollTop + state.geometry.top * state.scale || y + state.geometry.rowHeight * state.scale > box.scrollTop + box.clientHeight)
     box.scrollTop = Math.max(0, y - box.clientHeight / 2);
-  if (x < box.scrollLeft || x + geometry.laneWidth * scale > box.scrollLeft + box.clientWidth)
+  if (x < box.scrollLeft || x + state.geometry.laneWidth * state.scale > box.scrollLeft + box.clientWidth)
     box.scrollLeft = Math.max(0, x - box.clientWidth / 2);
 }
 
@@ -653,24 +629,24 @@ function sayGrid(words) {
 // A click or a tap on the picture: on a lane, punches it; on the rows'
 // numbers, puts the cursor on the row's line.
 function onPicture(event) {
-  if (!geometry) return;
+  if (!state.geometry) return;
   const box = $("picture-content").getBoundingClientRect();
-  const x = (event.clientX - box.left) / scale;
-  const y = (event.clientY - box.top) / scale;
-  const row = Math.floor((y - geometry.top) / geometry.rowHeight);
-  const lane = Math.floor((x - geometry.left) / geometry.laneWidth);
-  if (row < 0 || y - $("picture").scrollTop / scale < geometry.top) return;  // the title and the names
+  const x = (event.clientX - box.left) / state.scale;
+  const y = (event.clientY - box.top) / state.scale;
+  const row = Math.floor((y - state.geometry.top) / state.geometry.rowHeight);
+  const lane = Math.floor((x - state.geometry.left) / state.geometry.laneWidth);
+  if (row < 0 || y - $("picture").scrollTop / state.scale < state.geometry.top) return;  // the title and the names
   if (lane >= 0 && lane < LANES) {
-    grid.row = row;
-    grid.lane = lane;
+    state.grid.row = row;
+    state.grid.lane = lane;
     showGrid();
     sayGrid(punch(row, lane));
     return;
   }
-  const place = rowPlace(view.state.doc, row);
+  const place = rowPlace(state.view.state.doc, row);
   if (!place.line) return;
-  view.dispatch({ selection: { anchor: view.state.doc.line(place.line).from }, scrollIntoView: true });
-  view.focus();
+  state.view.dispatch({ selection: { anchor: state.view.state.doc.line(place.line).from }, scrollIntoView: true });
+  state.view.focus();
 }
 
 // The picture with the keyboard: the arrows move the grid cursor (Page Up
@@ -689,43 +665,42 @@ function onPictureKey(event) {
     event.preventDefault();
     const [dr, dl] = moves[event.key] || [0, 0];
     // As far as the row after the last, which a punch adds.
-    grid.row = Math.max(0, Math.min(grid.row + dr, drawnRows));
-    grid.lane = event.key === "Home" ? 0 : event.key === "End" ? LANES - 1 : Math.max(0, Math.min(LANES - 1, grid.lane + dl));
+    state.grid.row = Math.max(0, Math.min(state.grid.row + dr, state.drawnRows));
+    state.grid.lane = event.key === "Home" ? 0 : event.key === "End" ? LANES - 1 : Math.max(0, Math.min(LANES - 1, state.grid.lane + dl));
     showGrid();
-    sayGrid(`Row ${grid.row + 1}, ${laneName(grid.lane)}: ${isPunched(view.state.doc, grid.row, grid.lane) ? "punched" : "not punched"}`);
+    sayGrid(`Row ${state.grid.row + 1}, ${laneName(state.grid.lane)}: ${isPunched(state.view.state.doc, state.grid.row, state.grid.lane) ? "punched" : "not punched"}`);
   } else if (event.key === " " || event.key === "Enter") {
     event.preventDefault();
     showGrid();
-    sayGrid(punch(grid.row, grid.lane));
+    sayGrid(punch(state.grid.row, state.grid.lane));
   }
 }
 
 // Undo and redo, of typing, punches, fixes and imports alike: in words.
 function undone() {
-  if (!undo(view)) return "Nothing to undo.";
+  if (!undo(state.view)) return "Nothing to undo.";
   return "Undone.";
 }
 
 function redone() {
-  if (!redo(view)) return "Nothing to redo.";
+  if (!redo(state.view)) return "Nothing to redo.";
   return "Redone.";
 }
 
 function showUndo() {
-  $("undo").disabled = undoDepth(view.state) === 0;
-  $("redo").disabled = redoDepth(view.state) === 0;
+  $("undo").disabled = undoDepth(state.view.state) === 0;
+  $("redo").disabled = redoDepth(state.view.state) === 0;
 }
 
 // Puts |text| in the editor; the tempo controls are set once the worker
 // has read its tempo (unless another score was put there meanwhile).
-let scoresSet = 0;
 async function setScore(text, bytes = false) {
-  const at = ++scoresSet;
-  oneCharacterAByte = bytes;
-  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+  const at = ++state.scoresSet;
+  state.oneCharacterAByte = bytes;
+  state.view.dispatch({ changes: { from: 0, to: state.view.state.doc.length, insert: text } });
   // A score that states its tempo (as vok import writes it) plays at it.
   const timing = await timingOf(scoreBytes(text));
-  if (at !== scoresSet) return;
+  if (at !== state.scoresSet) return;
   // A row is a beat divided by the rows a beat the score gives, one when it
   // gives none: the module's rule, as vok midi has it.
   if (timing.stated) $("bpm").value = String(Math.round(timing.tempos[0].bpm * 1000) / 1000);
@@ -744,7 +719,6 @@ function download(name, bytes, type) {
 
 // The name downloads take: the opened file's, without its extension (in any
 // script), else the header's.
-let openedName = "";
 
 // The question asked before a link's score replaces the user's.
 function linkQuestion(linked, mine) {
@@ -758,16 +732,16 @@ async function followLink() {
   const linked = await scoreFromLink();
   if (linked === undefined) return;
   history.replaceState(null, "", location.pathname + location.search);
-  const mine = view.state.doc.toString();
+  const mine = state.view.state.doc.toString();
   if (linked === null) {
     $("status").textContent = "The link you followed holds no score that can be read (it may be cut short).";
   } else if (linked === mine) {
     $("status").textContent = `The link's score "${scoreName(linked)}" is the one open.`;
-  } else if (dirty && !confirm(linkQuestion(linked, mine))) {
+  } else if (state.dirty && !confirm(linkQuestion(linked, mine))) {
     $("status").textContent = `Your score "${scoreName(mine)}" is kept; the link's score "${scoreName(linked)}" was not opened.`;
   } else {
     await setScore(linked);
-    openedName = "";
+    state.openedName = "";
     setDirty(true);
     $("status").textContent = `The score of the link you followed, "${scoreName(linked)}", is open.`;
   }
@@ -783,8 +757,8 @@ function scoreName(text) {
 const TEMPLATE = "New tune\nC-2E-2G-2\tnotes struck together\n\ta rest\nC-3\nEND\n";
 
 function baseName() {
-  if (openedName) return openedName;
-  const first = view.state.doc.line(1).text.split("\t")[0].trim()
+  if (state.openedName) return state.openedName;
+  const first = state.view.state.doc.line(1).text.split("\t")[0].trim()
     .replace(/[\\/:*?"<>|\u0000-\u001f]+/g, "").slice(0, 60);
   return first || "score";
 }
@@ -803,27 +777,25 @@ function isText(bytes) {
 
 // The song last opened (a MIDI file or MusicXML), kept so that it can be
 // imported again with other choices.
-let openedSong = null;
 // Counts the files opened and the songs imported: an import answered after
 // another was started, or another file opened, is passed over.
-let openings = 0;
 
 // Imports the opened song with the choices beside it; false when it could
 // not be, with the reason said, or when another file was opened or the
 // song imported again meanwhile.
 async function importSong() {
-  const at = ++openings;
-  const { name, bytes, kind } = openedSong;
+  const at = ++state.openings;
+  const { name, bytes, kind } = state.openedSong;
   const shift = $("midi-shift").value.trim();
   const tracks = chosenTracks();
   if (!tracks) { $("status").textContent = `${name}: check a ${kind} to take, or more.`; return false; }
   const rows = +$("midi-rows").value;
   const shiftTaken = shift === "auto" || shift === "" ? "auto" : parseInt(shift, 10) || 0;
   const result = await importedOf(bytes, { rowsPerBeat: rows, tracks, shift: shiftTaken, name });
-  if (at !== openings) return false;
+  if (at !== state.openings) return false;
   if (result.error) { $("status").textContent = `${name}: ${result.error}`; return false; }
   await setScore(result.score);
-  if (at !== openings) return false;
+  if (at !== state.openings) return false;
   // What was taken, said with what vok import did.
   const taken = `${tracks.length ? `${kind}${tracks.length > 1 ? "s" : ""} ${tracks.join(", ")}` : `all ${kind}s`}, ` +
     `${rows ? counted(rows, "row") + " a beat" : "the fitting grid"}, ` +
@@ -880,36 +852,36 @@ function chosenTracks() {
 // True when the score in the editor may be replaced: it has no changes
 // unsaved, or the user says so.
 function mayReplace() {
-  return !dirty || confirm("Replace the score in the editor? It has changes not saved to a file.");
+  return !state.dirty || confirm("Replace the score in the editor? It has changes not saved to a file.");
 }
 
 async function openFile(file) {
   if (!mayReplace()) return;
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const at = ++openings;
-  const kind = vok.fileKind(bytes, file.name);
+  const at = ++state.openings;
+  const kind = state.vok.fileKind(bytes, file.name);
   if (kind === "midi" || kind === "mxl" || kind === "musicxml") {
     let song = bytes;
     if (kind === "mxl") {
       const unpacked = await mxlOf(bytes);
-      if (at !== openings) return;
+      if (at !== state.openings) return;
       if (unpacked.error) { $("status").textContent = `${file.name}: ${unpacked.error}`; return; }
       song = unpacked.xml;
     }
-    openedSong = { name: file.name, bytes: song, kind: kind === "midi" ? "track" : "part" };
+    state.openedSong = { name: file.name, bytes: song, kind: kind === "midi" ? "track" : "part" };
     // Each file starts from its own defaults: every track or part, the
     // fitting grid, the automatic shift.
     $("midi-rows").value = "0";
     $("midi-shift").value = "auto";
     const listed = await listOf(song);
-    if (at !== openings) return;  // another file was opened meanwhile
+    if (at !== state.openings) return;  // another file was opened meanwhile
     listSong(listed.list || "");
     $("song-list").hidden = !listed.list;
     $("reimport").disabled = !listed.list;
     if (!(await importSong())) return;
   } else if (kind === "roll") {
     const score = await decompiledOf(bytes);
-    if (at !== openings) return;
+    if (at !== state.openings) return;
     if (score.error !== undefined) { $("status").textContent = `${file.name}: ${score.error}`; return; }
     await setScore(score.decompiled);
     $("status").textContent = `${file.name}: decompiled`;
@@ -918,12 +890,12 @@ async function openFile(file) {
     return;
   } else {
     const text = textOfBytes(bytes);
-    await setScore(text, oneCharacterAByte);
+    await setScore(text, state.oneCharacterAByte);
     $("status").textContent = `${file.name}: opened` +
-      (oneCharacterAByte ? " (not UTF-8: each byte is shown as one character, and kept)" : "") +
+      (state.oneCharacterAByte ? " (not UTF-8: each byte is shown as one character, and kept)" : "") +
     (bytes.length > 1000000 ? ` (${(bytes.length / 1e6).toFixed(1)} MB: a large score, so the page may be slow)` : "");
   }
-  openedName = file.name.replace(/\.[^.]*$/, "") || file.name;
+  state.openedName = file.name.replace(/\.[^.]*$/, "") || file.name;
   setDirty(false);
 }
 
@@ -932,8 +904,6 @@ async function openFile(file) {
 // plays at its tempo; the tempo and rows a beat are read again at every row,
 // so that a change takes effect at once. The row that sounds is marked in the
 // picture, which follows it, and its line in the editor.
-let playing = null;
-let edits = 0;  // changes made to the text, so that what was found in it is looked for again
 const AHEAD = 0.25;  // seconds scheduled ahead of the sound
 
 // The line that sounds, marked in the editor without moving its cursor or
@@ -965,14 +935,14 @@ function tempoControls() {
 }
 
 function stop(message = "Stopped.") {
-  ++playPressed;
-  if (!playing) return;
-  clearInterval(playing.timer);
-  cancelAnimationFrame(playing.frame);
-  playing.out.disconnect();  // what is scheduled is heard no more
-  playing.marker.remove();
-  playing = null;
-  view.dispatch({ effects: sound.of(0) });
+  ++state.playPressed;
+  if (!state.playing) return;
+  clearInterval(state.playing.timer);
+  cancelAnimationFrame(state.playing.frame);
+  state.playing.out.disconnect();  // what is scheduled is heard no more
+  state.playing.marker.remove();
+  state.playing = null;
+  state.view.dispatch({ effects: sound.of(0) });
   // The focus goes with the button it was on, never to the page.
   const onStop = document.activeElement === $("stop");
   $("play").disabled = false;
@@ -995,14 +965,12 @@ function tone(context, out, wave, key, at, length) {
 }
 
 // Play pressed last: a press before it that is still reading its roll starts nothing.
-let playPressed = 0;
 
 // The page's sound, one for every play: making one takes a long while (80 ms
 // in Chromium), so it is made once, when the page is idle after it starts.
-let audio = null;
 function audioContext() {
-  if (!audio) audio = new AudioContext();
-  return audio;
+  if (!state.audio) state.audio = new AudioContext();
+  return state.audio;
 }
 
 async function play() {
@@ -1012,12 +980,12 @@ async function play() {
     $("status").textContent = "Set a tempo from 4 to 1000 beats a minute and 1 to 64 rows a beat to play.";
     return;
   }
-  const pressed = ++playPressed;
+  const pressed = ++state.playPressed;
   // The sound is started while the press is fresh; the rows come from the worker.
   const context = audioContext();
   if (context.state !== "running") context.resume();
-  const { geometry, rows, timing } = await playingOf(current.roll, scoreBytes(view.state.doc.toString()));
-  if (pressed !== playPressed || playing || rows.length === 0) return;
+  const { geometry, rows, timing } = await playingOf(state.current.roll, scoreBytes(state.view.state.doc.toString()));
+  if (pressed !== state.playPressed || state.playing || rows.length === 0) return;
   const out = context.createGain();
   out.connect(context.destination);
   // A tone with overtones: a fundamental and five partials, softer as they rise.
@@ -1030,55 +998,55 @@ async function play() {
   marker.style.width = `${30 * geometry.laneWidth}px`;
   marker.style.height = `${geometry.rowHeight}px`;
   $("picture-content").append(marker);
-  const state = { context, out, marker, frame: 0, timer: 0, next: 0, nextTime: context.currentTime + 0.05,
+  const run = { context, out, marker, frame: 0, timer: 0, next: 0, nextTime: context.currentTime + 0.05,
                   tempo: 0, starts: [], shownRow: -1, rows };
-  playing = state;
+  state.playing = run;
   const base = timing.tempos[0].bpm;
   const schedule = () => {
     const set = tempoControls();
     if (!set) return;  // a value that makes no sense: keep what is scheduled, add nothing
-    while (state.next < state.rows.length && state.nextTime < context.currentTime + AHEAD) {
-      const r = state.next;
-      while (state.tempo < timing.tempos.length && timing.tempos[state.tempo].row <= r) state.tempo++;
-      const bpm = timing.tempos[state.tempo - 1].bpm * (set.bpm / base);
+    while (run.next < run.rows.length && run.nextTime < context.currentTime + AHEAD) {
+      const r = run.next;
+      while (run.tempo < timing.tempos.length && timing.tempos[run.tempo].row <= r) run.tempo++;
+      const bpm = timing.tempos[run.tempo - 1].bpm * (set.bpm / base);
       const seconds = 60 / bpm / set.rows;
-      for (const k of state.rows[r]) tone(context, out, wave, geometry.lowestKey + k, state.nextTime, Math.min(0.3, seconds * 0.9));
-      state.starts.push(state.nextTime);
-      state.nextTime += seconds;
-      state.next++;
+      for (const k of run.rows[r]) tone(context, out, wave, geometry.lowestKey + k, run.nextTime, Math.min(0.3, seconds * 0.9));
+      run.starts.push(run.nextTime);
+      run.nextTime += seconds;
+      run.next++;
     }
   };
   schedule();
-  state.timer = setInterval(schedule, 40);
+  run.timer = setInterval(schedule, 40);
   const onPlay = document.activeElement === $("play");
   $("play").disabled = true;
   $("stop").disabled = false;
   if (onPlay) $("stop").focus();
   const step = () => {
-    if (!playing) return;
+    if (!state.playing) return;
     const now = context.currentTime;
-    let row = state.shownRow;
-    while (row + 1 < state.starts.length && state.starts[row + 1] <= now) row++;
-    if (state.next >= state.rows.length && now >= state.nextTime) { stop("Played to the end."); return; }
-    if (row !== state.shownRow && row >= 0) {
-      state.shownRow = row;
+    let row = run.shownRow;
+    while (row + 1 < run.starts.length && run.starts[row + 1] <= now) row++;
+    if (run.next >= run.rows.length && now >= run.nextTime) { stop("Played to the end."); return; }
+    if (row !== run.shownRow && row >= 0) {
+      run.shownRow = row;
       const y = geometry.top + row * geometry.rowHeight;
       marker.style.top = `${y}px`;
       marker.dataset.row = String(row + 1);
       const box = $("picture");
-      const shown = y * scale;  // in the box's pixels
-      if (shown < box.scrollTop || shown > box.scrollTop + box.clientHeight - geometry.rowHeight * 3 * scale)
+      const shown = y * state.scale;  // in the box's pixels
+      if (shown < box.scrollTop || shown > box.scrollTop + box.clientHeight - geometry.rowHeight * 3 * state.scale)
         box.scrollTop = Math.max(0, shown - box.clientHeight / 3);
       // The line of the row as the text is now, marked; the editor is
       // scrolled to it only while it is not being typed in.
-      if (state.seenEdits !== edits) { state.found = null; state.seenEdits = edits; }
-      state.found = lineOfRow(view.state.doc, row, state.found);
-      const line = state.found.line;
+      if (run.seenEdits !== state.edits) { run.found = null; run.seenEdits = state.edits; }
+      run.found = lineOfRow(state.view.state.doc, row, run.found);
+      const line = run.found.line;
       const effects = [sound.of(line)];
-      if (line && !view.hasFocus) effects.push(EditorView.scrollIntoView(view.state.doc.line(line).from, { y: "center" }));
-      view.dispatch({ effects });
+      if (line && !state.view.hasFocus) effects.push(EditorView.scrollIntoView(state.view.state.doc.line(line).from, { y: "center" }));
+      state.view.dispatch({ effects });
     }
-    playing.frame = requestAnimationFrame(step);
+    state.playing.frame = requestAnimationFrame(step);
   };
   $("status").textContent = `Playing ${counted(rows.length, "row")}.`;
   step();
@@ -1124,11 +1092,11 @@ function stripProfile() {
 // The PDF of the roll as vok print writes it for the score, the strip and
 // the paper set, made in the worker: { pdf }, or null after saying why not.
 async function stripsPdf() {
-  if (!current.converted) {
+  if (!state.current.converted) {
     $("strip-status").textContent = "The score has errors: mend them first, then print its strips.";
     return null;
   }
-  const pdf = await madeOf("print", current.roll, scoreBytes(view.state.doc.toString()),
+  const pdf = await madeOf("print", state.current.roll, scoreBytes(state.view.state.doc.toString()),
                            { profile: stripProfile(), paper: $("strip-paper").value });
   if (pdf.error !== undefined) {
     $("strip-status").textContent = `No strips: ${pdf.error || pdf.problem.message}`;
@@ -1140,12 +1108,12 @@ async function stripsPdf() {
 async function start() {
   const response = await fetch("vok.wasm");
   if (!response.ok) throw new Error(`vok.wasm could not be loaded (${response.status} ${response.statusText})`);
-  vok = await loadVok(await response.arrayBuffer());
+  state.vok = await loadVok(await response.arrayBuffer());
   let kept = null;
   let keptUnsaved = false;
   try {
     kept = localStorage.getItem(KEPT);
-    oneCharacterAByte = kept !== null && localStorage.getItem(KEPT_BYTES) === "latin-1";
+    state.oneCharacterAByte = kept !== null && localStorage.getItem(KEPT_BYTES) === "latin-1";
     keptUnsaved = kept !== null && localStorage.getItem(KEPT_UNSAVED) === "yes";
   } catch { /* storage off */ }
   // A link's score is read once: the address is cleared, so that a reload
@@ -1162,14 +1130,14 @@ async function start() {
       confirm(linkQuestion(linked, kept));
     if (mine) {
       opening = linked;
-      oneCharacterAByte = false;
+      state.oneCharacterAByte = false;
       keptUnsaved = true;
       linkSaid = `The score of the link you followed, "${scoreName(linked)}", is open.`;
     } else {
       linkSaid = `Your score "${scoreName(kept)}" is kept; the link's score "${scoreName(linked)}" was not opened.`;
     }
   }
-  view = new EditorView({
+  state.view = new EditorView({
     doc: opening,
     parent: $("editor"),
     extensions: [
@@ -1188,19 +1156,19 @@ async function start() {
       lintGutter(),
       linter(check, { delay: 100 }),
       EditorView.updateListener.of((u) => {
-        if (u.docChanged) { edits++; if (!dirty) setDirty(true); else showTitle(); keep(); showUndo(); }
+        if (u.docChanged) { state.edits++; if (!state.dirty) setDirty(true); else showTitle(); keep(); showUndo(); }
         if (u.selectionSet && !u.docChanged) markCursorRow();
       }),
       EditorView.contentAttributes.of({ "aria-label": "Score", "aria-multiline": "true" }),
     ],
   });
   // The scrolled part of the editor is reached by keyboard too.
-  view.scrollDOM.tabIndex = 0;
-  view.scrollDOM.setAttribute("aria-label", "The score, scrolled");
+  state.view.scrollDOM.tabIndex = 0;
+  state.view.scrollDOM.setAttribute("aria-label", "The score, scrolled");
   setDirty(keptUnsaved);
   if (opening === linked) keep();
   if (linkSaid) $("status").textContent = linkSaid;
-  geometry = vok.rows(vok.compile(encoder.encode("Geometry\nEND\n")).roll).geometry;
+  state.geometry = state.vok.rows(state.vok.compile(encoder.encode("Geometry\nEND\n")).roll).geometry;
   // On a narrow screen the picture starts fitted to the width.
   // On a narrow screen the picture starts fitted to the width, and the
   // choices for songs and strips start folded, so that the editor and the
@@ -1210,27 +1178,27 @@ async function start() {
     for (const choices of document.querySelectorAll("details.choices")) choices.open = false;
   }
   startWorker();
-  await check(view);
+  await check(state.view);
   $("open-button").addEventListener("click", () => $("open").click());
   window.addEventListener("hashchange", followLink);
   $("new-score").addEventListener("click", async () => {
     if (!mayReplace()) return;
     await setScore(TEMPLATE);
-    openedName = "";
+    state.openedName = "";
     setDirty(false);
     $("status").textContent = "A new score: write its name on the first line, then a row of notes a line.";
-    view.dispatch({ selection: { anchor: 0, head: view.state.doc.line(1).length } });
-    view.focus();
+    state.view.dispatch({ selection: { anchor: 0, head: state.view.state.doc.line(1).length } });
+    state.view.focus();
   });
   $("open").addEventListener("change", (e) => {
     if (e.target.files[0]) openFile(e.target.files[0]);
     e.target.value = "";  // so that the same file can be opened again
   });
-  window.addEventListener("beforeunload", (e) => { if (dirty) { e.preventDefault(); e.returnValue = ""; } });
+  window.addEventListener("beforeunload", (e) => { if (state.dirty) { e.preventDefault(); e.returnValue = ""; } });
   $("share").addEventListener("click", async () => {
     // The link is copied and shown beside the button, never put in the
     // address, so that a reload opens the work done since.
-    const link = await shareLink(view.state.doc.toString());
+    const link = await shareLink(state.view.state.doc.toString());
     $("share-link").value = link;
     $("share-link").hidden = false;
     try { await navigator.clipboard.writeText(link); $("status").textContent = "A link to this score is copied; it is beside the button too."; }
@@ -1239,8 +1207,8 @@ async function start() {
   // Space plays and stops where the focus is not in the editor or a field; Escape stops.
   document.addEventListener("keydown", (e) => {
     const inField = e.target.closest?.(".cm-editor, input, select, textarea, button, label, #picture");
-    if (e.key === "Escape" && playing) stop();
-    else if (e.key === " " && !inField) { e.preventDefault(); if (playing) stop(); else play(); }
+    if (e.key === "Escape" && state.playing) stop();
+    else if (e.key === " " && !inField) { e.preventDefault(); if (state.playing) stop(); else play(); }
   });
   for (const id of ["bpm", "rows-per-beat"])
     $(id).addEventListener("input", () => {
@@ -1254,13 +1222,13 @@ async function start() {
     if (e.dataTransfer.files[0]) openFile(e.dataTransfer.files[0]);
   });
   $("download-roll").addEventListener("click", () => {
-    if (current.converted) download(`${baseName()}.vok`, current.roll, "application/octet-stream");
+    if (state.current.converted) download(`${baseName()}.vok`, state.current.roll, "application/octet-stream");
   });
   // The picture as it is shown: a score with errors as far as its rows go,
   // its rows at fault marked; always the whole roll.
   $("download-svg").addEventListener("click", async () => {
-    const [bytes, compiled] = [drawnBytes, current];
-    const svg = (await pictureOf(0, 0, true)) ?? drawn(vok, bytes, compiled, 0, 0, true);
+    const [bytes, compiled] = [state.drawnBytes, state.current];
+    const svg = (await pictureOf(0, 0, true)) ?? drawn(state.vok, bytes, compiled, 0, 0, true);
     download(`${baseName()}.svg`, svg, "image/svg+xml");
   });
   $("picture").addEventListener("scroll", followView);
@@ -1270,25 +1238,25 @@ async function start() {
   // The browser prints as soon as this returns, so a long roll's whole
   // picture is drawn here, at once.
   window.addEventListener("beforeprint", () => {
-    printing = true;
-    if (pictureLast) showPicture(drawn(vok, drawnBytes, current), 0, 0);
+    state.printing = true;
+    if (state.pictureLast) showPicture(drawn(state.vok, state.drawnBytes, state.current), 0, 0);
   });
-  window.addEventListener("afterprint", () => { printing = false; if (drawnRows > WHOLE) drawPicture(); });
+  window.addEventListener("afterprint", () => { state.printing = false; if (state.drawnRows > WHOLE) drawPicture(); });
   $("download-score").addEventListener("click", () => {
-    download(`${baseName()}.txt`, scoreBytes(view.state.doc.toString()), "text/plain");
+    download(`${baseName()}.txt`, scoreBytes(state.view.state.doc.toString()), "text/plain");
     setDirty(false);
   });
   // The MIDI file of the roll, as vok midi writes it: at the score's own
   // tempo, its changes included, unless the controls say another.
   // Made in the worker (midiOf()), which reads the score's tempo.
   $("download-midi").addEventListener("click", async () => {
-    if (!current.converted) return;
+    if (!state.current.converted) return;
     const controls = tempoControls();
     if (!controls) {
       $("status").textContent = "Set a tempo from 4 to 1000 beats a minute and 1 to 64 rows a beat for the MIDI file.";
       return;
     }
-    const midi = await madeOf("midi", current.roll, scoreBytes(view.state.doc.toString()), controls);
+    const midi = await madeOf("midi", state.current.roll, scoreBytes(state.view.state.doc.toString()), controls);
     if (midi.error) $("status").textContent = midi.error;
     else download(`${baseName()}.mid`, midi.midi, "audio/midi");
   });
@@ -1315,19 +1283,19 @@ async function start() {
   // The strip for a laser or vinyl cutter, as vok cut draws it, on the
   // strip the figures above give.
   $("download-cut").addEventListener("click", async () => {
-    if (!current.converted) return;
-    const cut = await madeOf("cut", current.roll, scoreBytes(view.state.doc.toString()), { profile: stripProfile() });
+    if (!state.current.converted) return;
+    const cut = await madeOf("cut", state.current.roll, scoreBytes(state.view.state.doc.toString()), { profile: stripProfile() });
     if (cut.error) $("strip-status").textContent = cut.error;
     else download(`${baseName()}.cut.svg`, cut.svg, "image/svg+xml");
   });
   $("reimport").addEventListener("click", async () => {
-    if (!openedSong) return;
+    if (!state.openedSong) return;
     if (!mayReplace()) return;
     if (await importSong()) setDirty(false);
   });
   $("picture-content").addEventListener("click", onPicture);
   $("picture").addEventListener("keydown", onPictureKey);
-  $("picture").addEventListener("focus", () => { showGrid(); sayGrid(`Row ${grid.row + 1}, ${laneName(grid.lane)}: ${isPunched(view.state.doc, grid.row, grid.lane) ? "punched" : "not punched"}. The arrows move, Space punches.`); });
+  $("picture").addEventListener("focus", () => { showGrid(); sayGrid(`Row ${state.grid.row + 1}, ${laneName(state.grid.lane)}: ${isPunched(state.view.state.doc, state.grid.row, state.grid.lane) ? "punched" : "not punched"}. The arrows move, Space punches.`); });
   $("picture").addEventListener("blur", () => { $("grid-cursor").hidden = true; });
   $("undo").addEventListener("click", () => { $("status").textContent = undone(); });
   $("redo").addEventListener("click", () => { $("status").textContent = redone(); });
