@@ -3,23 +3,21 @@
 // and downloading. Everything the score means comes from vok's own code,
 // compiled to WebAssembly (vok_module.js).
 import { EditorView, basicSetup } from "codemirror";
-import { keymap, highlightWhitespace, Decoration } from "@codemirror/view";
-import { Prec, EditorState, StateEffect, StateField } from "@codemirror/state";
-import { syntaxHighlighting } from "@codemirror/language";
+import { Decoration, highlightWhitespace, keymap } from "@codemirror/view";
+import { EditorState, Prec, StateEffect, StateField } from "@codemirror/state";
+import { StreamLanguage, indentUnit, syntaxHighlighting } from "@codemirror/language";
 import { classHighlighter } from "@lezer/highlight";
-import { insertTab, simplifySelection, temporarilySetTabFocusMode, undo, redo, undoDepth, redoDepth,
-  isolateHistory } from "@codemirror/commands";
-import { StreamLanguage, indentUnit } from "@codemirror/language";
-import { linter, lintGutter } from "@codemirror/lint";
+import { insertTab, isolateHistory, redo, redoDepth, simplifySelection, temporarilySetTabFocusMode,
+  undo, undoDepth } from "@codemirror/commands";
+import { lintGutter, linter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
 import { state } from "./state.js";
-import { findings, forPlaying, drawn, windowOf, made, unpackMxl, decompiled, WHOLE, MARGIN } from "./worker.js";
-
-// The picture's layout, as vok svg draws it: where row r (from 1) lies.
+import { MARGIN, WHOLE, decompiled, drawn, findings, forPlaying, made, unpackMxl, windowOf } from "./worker.js";
+import { baseName, changesOf, encoder, lineOfRow, position, rowOfLine, rowPlace, scoreBytes,
+  scoreName, textOfBytes } from "./score.js";
 
 const $ = (id) => document.getElementById(id);
-const encoder = new TextEncoder();
 
 // The score's parts in colour: the header, notes, "xxx", TRANSPOSE and END
 // lines, and remarks (from the first tab on).
@@ -57,39 +55,9 @@ function setDirty(value) {
   try { localStorage.setItem(KEPT_UNSAVED, state.dirty ? "yes" : "no"); } catch { /* storage off */ }
 }
 
-// The bytes a score is made of, as vok_compiler reads them. A file that is
-// UTF-8 is shown as such, its byte order mark included; any other file is
-// shown one character a byte (Latin-1), so that every byte comes back as it
-// was. CR is a character like any other (only LF ends a line in the editor),
-// shown as a mark, so CR LF and lone CR reach the module as they were.
-
 // "1 row", "2 rows": a number and its word, the plural for all but one.
 function counted(n, word) {
   return `${n} ${word}${n === 1 ? "" : "s"}`;
-}
-
-function scoreBytes(text) {
-  if (!state.oneCharacterAByte) return encoder.encode(text);
-  const bytes = [];
-  for (const c of text) {
-    const code = c.codePointAt(0);
-    if (code < 256) bytes.push(code);
-    else bytes.push(...encoder.encode(c));  // typed since: written as UTF-8
-  }
-  return new Uint8Array(bytes);
-}
-
-function textOfBytes(bytes) {
-  try {
-    state.oneCharacterAByte = false;
-    return new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(bytes);
-  } catch {
-    state.oneCharacterAByte = true;
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 8192)
-      text += String.fromCharCode(...bytes.subarray(i, i + 8192));
-    return text;
-  }
 }
 
 function keep() {
@@ -127,41 +95,6 @@ async function scoreFromLink() {
   } catch {
     return null;
   }
-}
-
-// vok counts columns in bytes of UTF-8; the editor in characters.
-function offset(doc, line, column) {
-  const l = doc.line(Math.min(Math.max(line, 1), doc.lines));
-  let bytes = 0;
-  let chars = 0;
-  for (const ch of l.text) {
-    if (bytes >= column - 1) break;
-    bytes += encoder.encode(ch).length;
-    chars += ch.length;
-  }
-  return l.from + chars;
-}
-
-function position(doc, p) {
-  const l = doc.line(Math.min(Math.max(p.line, 1), doc.lines));
-  const from = p.column <= 1 ? l.from : offset(doc, p.line, p.column);
-  const to = p.endColumn > p.column ? offset(doc, p.line, p.endColumn) : Math.min(l.to, from + 3);
-  return { from, to: Math.max(to, from) };
-}
-
-// The editor's changes for a problem's fix; the page's text has LF line ends,
-// so only the fixes of lines and the END line apply here.
-function changesOf(doc, fix) {
-  const changes = [];
-  for (const e of fix) {
-    if (e.line > 0 && e.line <= doc.lines)
-      changes.push({ from: offset(doc, e.line, e.column), to: offset(doc, e.line, e.endColumn), insert: e.text });
-    else if (e.line === 0 && e.text === "END") {
-      const text = doc.toString();
-      changes.push({ from: doc.length, insert: (text === "" || text.endsWith("\n") ? "" : "\n") + "END\n" });
-    }
-  }
-  return changes;
 }
 
 function applyFix(p) {
@@ -272,7 +205,6 @@ function problemsOf(found) {
 
 const LISTED = 300;  // problems listed at most; the rest are counted
 
-
 function listProblems(problems) {
   const list = $("problems");
   const said = JSON.stringify([problems.slice(0, LISTED).map((p) => [p.line, p.column, p.severity, p.message, p.fix.length]),
@@ -365,8 +297,6 @@ async function check(editorView) {
                                 actions: p.fix.length ? [{ name: "Fix", apply: () => applyFix(p) }] : [] }));
 }
 
-// The picture's geometry, the same for every roll (as vok svg draws it).
-
 // A roll of up to WHOLE rows is drawn whole; a longer one only near the rows
 // in view (windowOf() in worker.js), drawn anew as the view moves.
 
@@ -457,43 +387,6 @@ function followView() {
   });
 }
 
-
-// The lines of |doc| as the conversion reads them (vok.walk()): four
-// numbers a line, its line, row, TRANSPOSE amount and kind; with the line of
-// each row and the line of END. Walked once for each text.
-function walkOf(doc) {
-  if (state.walked.doc === doc) return state.walked;
-  const table = state.vok.walk(scoreBytes(doc.toString()));
-  const lineOfRow = [];
-  const amountOfRow = [];
-  let end = 0;
-  let amount = 0;  // in force at END, or at the end of the text
-  for (let i = 0; i < table.length; i += 4) {
-    if (table[i + 1] >= 0) { lineOfRow.push(table[i]); amountOfRow.push(table[i + 2]); }
-    if (table[i + 3] === 3 && !end) end = table[i];
-    if (table[i + 3] < 3) amount = table[i + 2];
-  }
-  state.walked = { doc, table, lineOfRow, amountOfRow, end, amount };
-  return state.walked;
-}
-
-// The row (from 0) of line |line| of |doc|, or -1 for the header, TRANSPOSE,
-// END and what follows it, and the lines past the rows drawn: the row of
-// the line's start.
-function rowOfLine(doc, line) {
-  const { table } = walkOf(doc);
-  let low = 0;
-  let high = table.length / 4;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (table[middle * 4] < line) low = middle + 1;
-    else high = middle;
-  }
-  if (low * 4 >= table.length || table[low * 4] !== line) return -1;
-  const row = table[low * 4 + 1];
-  return row < state.drawnRows ? row : -1;
-}
-
 // Marks in the picture the row of the line the cursor is on, when it has one.
 function markCursorRow() {
   const marker = $("cursor-row");
@@ -534,15 +427,6 @@ function semitoneOf(token) {
 function laneName(lane) {
   const key = LOWEST + lane;
   return `${PITCHES[key % 12].replace("-", "")}${Math.floor(key / 12)}`;
-}
-
-// The line of row |row| (from 0) and the TRANSPOSE in force there: { line,
-// amount }, line 0 past the last row, with the rows there are and where
-// rows are added (before END, or at the end).
-function rowPlace(doc, row) {
-  const { lineOfRow, amountOfRow, end, amount } = walkOf(doc);
-  if (row >= 0 && row < lineOfRow.length) return { line: lineOfRow[row], amount: amountOfRow[row] };
-  return { line: 0, amount, rows: lineOfRow.length, before: end ? doc.line(end).from : -1 };
 }
 
 // Where the notes of a line are, after its last "xxx": [{ from, semitone }]
@@ -602,8 +486,8 @@ function punch(row, lane) {
   return done;
 }
 
-// The grid cursor of the picture, moved with the arrow keys: its row (from
-// 0) and lane.
+// Shows the grid cursor of the picture (state.grid), moved with the arrow
+// keys, and scrolls the picture to it.
 
 function showGrid() {
   const marker = $("grid-cursor");
@@ -717,9 +601,6 @@ function download(name, bytes, type) {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
-// The name downloads take: the opened file's, without its extension (in any
-// script), else the header's.
-
 // The question asked before a link's score replaces the user's.
 function linkQuestion(linked, mine) {
   return `Open the link's score "${scoreName(linked)}" in place of your score "${scoreName(mine)}", ` +
@@ -747,21 +628,8 @@ async function followLink() {
   }
 }
 
-// The name of a score, for questions about it: its header, shortened.
-function scoreName(text) {
-  const header = text.slice(0, 200).split("\n")[0].split("\t")[0].trim();
-  return header.length > 40 ? `${header.slice(0, 40)}…` : header || "untitled";
-}
-
 // A new score: a name, a row of notes struck together, a rest, the end.
 const TEMPLATE = "New tune\nC-2E-2G-2\tnotes struck together\n\ta rest\nC-3\nEND\n";
-
-function baseName() {
-  if (state.openedName) return state.openedName;
-  const first = state.view.state.doc.line(1).text.split("\t")[0].trim()
-    .replace(/[\\/:*?"<>|\u0000-\u001f]+/g, "").slice(0, 60);
-  return first || "score";
-}
 
 // A file opened or dropped: a MIDI file or MusicXML is imported, a roll
 // decompiled, any other file is a score.
@@ -964,8 +832,6 @@ function tone(context, out, wave, key, at, length) {
   osc.stop(at + length + 0.02);
 }
 
-// Play pressed last: a press before it that is still reading its roll starts nothing.
-
 // The page's sound, one for every play: making one takes a long while (80 ms
 // in Chromium), so it is made once, when the page is idle after it starts.
 function audioContext() {
@@ -1050,14 +916,6 @@ async function play() {
   };
   $("status").textContent = `Playing ${counted(rows.length, "row")}.`;
   step();
-}
-
-// The line (from 1) of row |row| (from 0) in |doc|: { line, row }, line 0
-// when there is none. |found|, what an earlier call found, is not needed:
-// the text is walked once however often it is asked.
-function lineOfRow(doc, row, found) {
-  const { lineOfRow: lines } = walkOf(doc);
-  return row >= 0 && row < lines.length ? { line: lines[row], row } : { line: 0 };
 }
 
 // The strip's figures and the paper, kept in the browser as they are set.
