@@ -13,11 +13,12 @@ import { lintGutter, linter } from "@codemirror/lint";
 import example from "../examples/ode_to_joy.txt";
 import { loadVok } from "./vok_module.js";
 import { state } from "./state.js";
-import { MARGIN, WHOLE, decompiled, drawn, findings, forPlaying, made, unpackMxl, windowOf } from "./worker.js";
+import { MARGIN, WHOLE, drawn, windowOf } from "./worker.js";
 import { baseName, changesOf, encoder, lineOfRow, position, rowOfLine, rowPlace, scoreBytes,
   scoreName, textOfBytes } from "./score.js";
-
-const $ = (id) => document.getElementById(id);
+import { $, counted, download } from "./page.js";
+import { decompiledOf, findingsOf, importedOf, listOf, madeOf, mxlOf, pictureOf, playingOf, rowsOf,
+  startWorker, timingOf } from "./asking.js";
 
 // The score's parts in colour: the header, notes, "xxx", TRANSPOSE and END
 // lines, and remarks (from the first tab on).
@@ -53,11 +54,6 @@ function setDirty(value) {
   state.dirty = value;
   showTitle();
   try { localStorage.setItem(KEPT_UNSAVED, state.dirty ? "yes" : "no"); } catch { /* storage off */ }
-}
-
-// "1 row", "2 rows": a number and its word, the plural for all but one.
-function counted(n, word) {
-  return `${n} ${word}${n === 1 ? "" : "s"}`;
 }
 
 function keep() {
@@ -100,97 +96,6 @@ async function scoreFromLink() {
 function applyFix(p) {
   const changes = changesOf(state.view.state.doc, p.fix);
   if (changes.length) state.view.dispatch({ changes });
-}
-
-// The check, the conversion, the figures and the picture of a score's
-// bytes: in the worker, or here where it could not start.
-// Asks the worker |message|, handing it the buffers of |transfer|; |here|
-// gives the answer where there is no worker.
-function askWorker(message, here, transfer = []) {
-  if (!state.worker) return Promise.resolve(here());
-  return new Promise((resolve) => {
-    const id = ++state.asked;
-    state.answers.set(id, { resolve, here });
-    state.worker.postMessage({ id, ...message }, transfer);
-  });
-}
-// Each version of the score asked about has a number, by which the worker
-// keeps it for pictures of other rows of its roll.
-function findingsOf(bytes, version, near) {
-  return askWorker({ bytes, version, near }, () => findings(state.vok, bytes, near));
-}
-// The picture of rows |first| to |last| (0 and 0: all) of the version drawn
-// last, without the beat and bar lines where |plain|; null where the worker
-// no longer has it, as a newer version is on its way.
-function pictureOf(first, last, plain = false) {
-  const [bytes, compiled] = [state.drawnBytes, state.current];
-  return askWorker({ draw: { version: state.drawnVersion, first, last, plain } },
-                   () => drawn(state.vok, bytes, compiled, first, last, plain));
-}
-// Each of these is done in the worker, handed a copy of the bytes it reads
-// (|bytes| itself stays the page's, for where there is no worker), as long
-// scores and songs of a few megabytes take a while.
-// What playing a roll needs, { geometry, rows, timing }, with the score's
-// bytes for its tempo; the rows alone of a roll edited while it plays.
-function playingOf(roll, bytes) {
-  const [r, b] = [roll.slice(), bytes.slice()];
-  return askWorker({ play: { roll: r, bytes: b } }, () => forPlaying(state.vok, roll, bytes), [r.buffer, b.buffer]);
-}
-function rowsOf(roll) {
-  const copy = roll.slice();
-  return askWorker({ rows: copy.buffer }, () => state.vok.rows(roll).rows, [copy.buffer]);
-}
-// The time a score's remarks give (vok_module.js's timing).
-function timingOf(bytes) {
-  const copy = bytes.slice();
-  return askWorker({ timing: copy.buffer }, () => state.vok.timing(bytes), [copy.buffer]);
-}
-// What vok import makes of a song's |bytes| with |options| (vok_module.js's
-// importSong), and what vok import --list says of it (songList).
-function importedOf(bytes, options) {
-  const copy = bytes.slice();
-  return askWorker({ song: { bytes: copy.buffer, options } }, () => state.vok.importSong(bytes, options), [copy.buffer]);
-}
-function listOf(bytes) {
-  const copy = bytes.slice();
-  return askWorker({ list: copy.buffer }, () => state.vok.songList(bytes), [copy.buffer]);
-}
-// The MusicXML inside a .mxl file: { xml } or a failure (unpackMxl()).
-function mxlOf(bytes) {
-  const copy = bytes.slice();
-  return askWorker({ mxl: copy.buffer }, () => unpackMxl(state.vok, bytes), [copy.buffer]);
-}
-// The score of a roll's bytes: { decompiled } or a failure.
-function decompiledOf(bytes) {
-  const copy = bytes.slice();
-  return askWorker({ roll: copy.buffer }, () => decompiled(state.vok, bytes), [copy.buffer]);
-}
-// A file of the roll |roll| made from the score's |bytes|: |what| is "midi",
-// "print" or "cut" (made in worker.js), with |options|; its bytes come back
-// handed over.
-function madeOf(what, roll, bytes, options) {
-  const [r, b] = [roll.slice(), bytes.slice()];
-  return askWorker({ make: { what, roll: r.buffer, bytes: b.buffer, options } },
-                   () => made[what](state.vok, roll, bytes, options), [r.buffer, b.buffer]);
-}
-
-function startWorker() {
-  try {
-    state.worker = new Worker("worker.js", { type: "module" });
-  } catch {
-    return;
-  }
-  state.worker.onmessage = ({ data }) => {
-    const waiting = state.answers.get(data.id);
-    state.answers.delete(data.id);
-    if (waiting) waiting.resolve("error" in data ? waiting.here() : data.answer);
-  };
-  // A worker that fails: the checking is done here, and what it had is asked again.
-  state.worker.onerror = () => {
-    state.worker = null;
-    for (const [, waiting] of state.answers) waiting.resolve(waiting.here());
-    state.answers.clear();
-  };
 }
 
 function problemsOf(found) {
@@ -589,16 +494,6 @@ async function setScore(text, bytes = false) {
   // gives none: the module's rule, as vok midi has it.
   if (timing.stated) $("bpm").value = String(Math.round(timing.tempos[0].bpm * 1000) / 1000);
   $("rows-per-beat").value = String(timing.rowsPerBeat);
-}
-
-function download(name, bytes, type) {
-  const link = document.createElement("a");
-  link.href = URL.createObjectURL(new Blob([bytes], { type }));
-  link.download = name;
-  document.body.append(link);
-  link.click();
-  link.remove();
-  setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
 // The question asked before a link's score replaces the user's.
