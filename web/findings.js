@@ -5,7 +5,8 @@ import { state } from "./state.js";
 import { changesOf, position, scoreBytes } from "./score.js";
 import { $, counted } from "./page.js";
 import { findingsOf, rowsOf } from "./asking.js";
-import { followView, markCursorRow, nearView, showPicture, showTitle } from "./app.js";
+import { followView, markCursorRow, nearView, showPicture } from "./picture.js";
+import { showTitle } from "./app.js";
 
 function applyFix(p) {
   const changes = changesOf(state.view.state.doc, p.fix);

@@ -1,7 +1,9 @@
 // The score: its bytes as vok_compiler reads them and its text as the editor
-// shows it, places in the one given in the other, its name, and which line
-// is which row of its roll.
+// shows it, places in the one given in the other, its name, which line is
+// which row of its roll, and its changes undone and redone, in words.
+import { redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
 import { state } from "./state.js";
+import { $ } from "./page.js";
 
 export const encoder = new TextEncoder();
 
@@ -112,6 +114,22 @@ export function rowPlace(doc, row) {
   const { lineOfRow, amountOfRow, end, amount } = walkOf(doc);
   if (row >= 0 && row < lineOfRow.length) return { line: lineOfRow[row], amount: amountOfRow[row] };
   return { line: 0, amount, rows: lineOfRow.length, before: end ? doc.line(end).from : -1 };
+}
+
+// Undo and redo, of typing, punches, fixes and imports alike: in words.
+export function undone() {
+  if (!undo(state.view)) return "Nothing to undo.";
+  return "Undone.";
+}
+
+export function redone() {
+  if (!redo(state.view)) return "Nothing to redo.";
+  return "Redone.";
+}
+
+export function showUndo() {
+  $("undo").disabled = undoDepth(state.view.state) === 0;
+  $("redo").disabled = redoDepth(state.view.state) === 0;
 }
 
 // The name of a score, for questions about it: its header, shortened.
