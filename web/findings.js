@@ -6,7 +6,7 @@ import { changesOf, position, scoreBytes } from "./score.js";
 import { $, counted } from "./page.js";
 import { findingsOf, rowsOf } from "./asking.js";
 import { followView, markCursorRow, nearView, showPicture } from "./picture.js";
-import { showTitle } from "./app.js";
+import { showTitle } from "./opening.js";
 
 function applyFix(p) {
   const changes = changesOf(state.view.state.doc, p.fix);
