@@ -1,7 +1,9 @@
 // The page: a score in the editor, every problem that vok check finds marked
 // as it is typed, the roll's picture and figures beside it, playing, opening
 // and downloading. Everything the score means comes from vok's own code,
-// compiled to WebAssembly (vok_module.js).
+// compiled to WebAssembly (vok_module.js). This file is the wiring: it
+// starts the module and the editor and connects the page's controls to the
+// modules that do the work, which share the page's state (state.js).
 import { EditorView, basicSetup } from "codemirror";
 import { highlightWhitespace, keymap } from "@codemirror/view";
 import { EditorState, Prec } from "@codemirror/state";
@@ -28,10 +30,10 @@ import { stripControls, stripProfile, stripsPdf } from "./strips.js";
 // lines, and remarks (from the first tab on).
 const scoreLanguage = StreamLanguage.define({
   startState: () => ({ line: 0 }),
-  token(stream, state) {
-    if (stream.sol()) state.line++;
+  token(stream, parsed) {
+    if (stream.sol()) parsed.line++;
     if (stream.peek() === "\t") { stream.skipToEnd(); return "comment"; }
-    if (state.line === 1) { stream.skipTo("\t") || stream.skipToEnd(); return "heading"; }
+    if (parsed.line === 1) { stream.skipTo("\t") || stream.skipToEnd(); return "heading"; }
     if (stream.sol() && stream.match(/^TRANSPOSE.*/)) return "keyword";
     if (stream.sol() && stream.match(/^END$/)) return "keyword";
     if (stream.match("xxx")) return "atom";

@@ -11,9 +11,9 @@ export const state = {
   dirty: false,
   keepTimer: 0,  // the wait before the text is kept in the browser
   edits: 0,  // changes made to the text, so that what was found in it is looked for again
-  // The line walk of the text last walked (picture.js's walkOf()).
+  // The line walk of the text last walked (score.js's walkOf()).
   walked: { doc: null },
-  // The worker (checking.js), the number of the last question asked it and
+  // The worker (asking.js), the number of the last question asked it and
   // those not answered yet; each version of the score asked about has a
   // number, by which the worker keeps it for pictures of other rows.
   worker: null,
