@@ -697,7 +697,8 @@ row_word token_word(const note_lookup* lookup, unsigned pitch, const char* at) {
 // remark whose line feed is near. Returns the next line; null for any other
 // end.
 VOK_INLINE const char* usual_end(unsigned pitch, const char* at) {
-  if (pitch >= note_lookup::ends_in_lf) return at + (pitch - (note_lookup::ends_in_lf - 1));
+  if (pitch >= note_lookup::ends_in_lf)
+    return at + (static_cast<std::ptrdiff_t>(pitch) - (note_lookup::ends_in_lf - 1));
   if (pitch == note_lookup::ends_in_tab) {
     const char* const found = near_line_feed(at + 1);
     if (found) return found + 1;
