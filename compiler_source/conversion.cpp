@@ -793,18 +793,19 @@ usual_transpose(const char* line, int* shift) {
   return nullptr;
 }
 
-// How token_lines() stopped: after |budget| lines, or at a line for
+// How token_lines() stopped: at a line from |limit| on, or at a line for
 // take_line().
 enum class token_stop { spent, look_closer };
 
-// Serves at most |budget| lines of |r|, one after the other, while each is
-// known tokens ended by LF or CR LF, or by a tab and a remark whose line
-// feed is near, or is only such a remark (a rest), or is the usual
-// TRANSPOSE line. Each token is looked up as it is met, and its word tells
-// whether the line goes on. The caller sees that token_line_reach
-// characters from each line are in the block and that the roll's block has
-// room for |budget| rows.
-VOK_INLINE token_stop token_lines(fast_run& r, std::size_t budget) {
+// Serves the lines of |r| that start before |limit|, one after the other,
+// while each is known tokens ended by LF or CR LF, or by a tab and a remark
+// whose line feed is near, or is only such a remark (a rest), or is the
+// usual TRANSPOSE line. Each token is looked up as it is met, and its word tells
+// whether the line goes on. Each line served moves on by a character at
+// least. The caller sees that token_line_reach characters from each line
+// before |limit| are in the block and that the roll's block has room for a
+// row for each character from r.line to |limit|.
+VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
   const char* line = r.line;
   char* out = r.out;
   const note_lookup* const lookup = r.lookup;
@@ -812,7 +813,7 @@ VOK_INLINE token_stop token_lines(fast_run& r, std::size_t budget) {
   constexpr std::size_t unrolled_tokens = 16;
   constexpr std::size_t last_boundary = 126;  // 42 tokens: 127 characters are kept
   token_stop stopped = token_stop::spent;
-  for (; budget != 0; --budget) {
+  while (line < limit) {
     row_word notes = lookup_word(lookup, line);
     const char* stop;
     const char* next;
@@ -940,11 +941,13 @@ bool convert_usual_lines(source_reader* source, roll_writer* roll, note_lookup* 
     // token_line_reach characters of each are in the block.
     while (static_cast<std::size_t>(end - r.line) >= token_line_reach) {
       if (r.out > r.last_row && !hand_rows_over(r)) goto finish;  // write_row() then tells
-      const std::size_t by_length = static_cast<std::size_t>(end - r.line) / token_line_reach;
+      // The lines that start where token_line_reach characters are in the
+      // block, and no more of them than rows that the roll's block has room
+      // for: each line moves on by a character at least.
+      const std::size_t by_length = static_cast<std::size_t>(end - r.line) - token_line_reach + 1;
       const std::size_t by_room =
           static_cast<std::size_t>(r.last_row - r.out) / row_line_length + 1;
-      const std::size_t budget = std::min(by_length, by_room);
-      if (token_lines(r, budget) == token_stop::spent) continue;
+      if (token_lines(r, r.line + std::min(by_length, by_room)) == token_stop::spent) continue;
       const line_taken taken = take_line(r);
       if (taken == line_taken::taken) continue;
       ended = taken == line_taken::ended;
