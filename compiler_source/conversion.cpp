@@ -877,11 +877,19 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
       stop += token_length;
     }
     // A token that is not a note: "xxx", as the plain path reads it, or
-    // another line.
-    if ((notes & unknown_token_word) != 0 &&
-        !line_notes_and_xxx(lookup, line, static_cast<std::size_t>(stop - line), &notes)) {
-      stopped = token_stop::look_closer;
-      break;
+    // another line. The tokens are read again from the start, each word
+    // or-ed in; "xxx" clears unknown_token_word with the rest.
+    if ((notes & unknown_token_word) != 0) {
+      notes = empty_row_word;
+      for (const char* token = line; token < stop; token += token_length) {
+        notes |= lookup_word(lookup, token);
+        if ((notes & unknown_token_word) == 0) continue;
+        if (token[0] != 'x' || token[1] != 'x' || token[2] != 'x') {
+          stopped = token_stop::look_closer;
+          goto done;
+        }
+        notes &= kept_by_xxx;
+      }
     }
     if (*stop == '\n') {
       next = stop + 1;
