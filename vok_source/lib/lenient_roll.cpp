@@ -9,7 +9,7 @@
 
 long write_lenient_roll(std::FILE* score, std::FILE* roll, std::vector<long>* faulty) {
   // On the heap: each holds a block of the file.
-  const auto w = std::make_unique<score_walker>();
+  const std::unique_ptr<score_walker> w(new score_walker);  // not zeroed: it holds a block
   const auto writer = std::make_unique<roll_writer>();
   start_walk(w.get(), score);
   start_writing(writer.get(), roll);

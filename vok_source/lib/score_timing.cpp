@@ -32,7 +32,7 @@ int header_rows_per_beat(const std::string& remark, int rows) {
 timing timing_of_score(std::FILE* score) {
   timing t;
   t.tempos.push_back(tempo_change{0, 100});
-  const auto w = std::make_unique<score_walker>();
+  const std::unique_ptr<score_walker> w(new score_walker);  // not zeroed: it holds a block
   start_walk(w.get(), score);
   walked_line l;
   while (walk_line(w.get(), &l)) {
@@ -65,7 +65,7 @@ timing timing_of_score(std::FILE* score) {
 }
 
 int rows_per_beat_of_score(std::FILE* score) {
-  const auto w = std::make_unique<score_walker>();
+  const std::unique_ptr<score_walker> w(new score_walker);  // not zeroed: it holds a block
   start_walk(w.get(), score);
   walked_line l;
   int rows = timing().rows_per_beat;
@@ -76,7 +76,7 @@ int rows_per_beat_of_score(std::FILE* score) {
 }
 
 int rows_per_beat_of_bytes(const char* bytes, std::size_t length) {
-  const auto w = std::make_unique<score_walker>();
+  const std::unique_ptr<score_walker> w(new score_walker);  // not zeroed: it holds a block
   start_walk_bytes(w.get(), bytes, length);
   walked_line l;
   int rows = timing().rows_per_beat;
