@@ -54,8 +54,9 @@ std::FILE* stream_of(const std::string& bytes) {
   return in;
 }
 
-// Each body read from |bytes|, "\x01bad" for a header refused.
-std::vector<std::string> frames_of(const std::string& bytes) {
+// Each body read from |bytes|, "\x01bad" for a header refused; |total| gets
+// the bytes of the bodies alone.
+std::vector<std::string> frames_of(const std::string& bytes, std::size_t* total) {
   std::FILE* in = stream_of(bytes);
   frame_reader reader;
   reader.in = in;
@@ -65,6 +66,7 @@ std::vector<std::string> frames_of(const std::string& bytes) {
   frame_status status;
   while ((status = read_frame(&reader, &body, &why)) != frame_status::end) {
     if (status == frame_status::bad && why.empty()) std::abort();
+    if (status == frame_status::body) *total += body.size();
     frames.push_back(status == frame_status::bad ? "\x01"
                                                    "bad"
                                                  : body);
@@ -84,9 +86,8 @@ bool names_a_length(const std::string& piece) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   std::size_t total = 0;
-  for (const std::string& body : frames_of(bytes)) {
+  for (const std::string& body : frames_of(bytes, &total)) {
     if (body.size() > largest_message) std::abort();
-    total += body.size();
     depth_sax sax;
     // The parser stops at a NUL, the scan does not: it may count more there.
     const std::size_t scanned = json_depth(body, size);
@@ -117,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     stream += "Content-Length: " + std::to_string(pieces[i].size()) + "\r\n\r\n" + pieces[i];
     wanted.push_back(pieces[i]);
   }
-  if (frames_of(stream) != wanted) std::abort();
+  std::size_t sent = 0;
+  if (frames_of(stream, &sent) != wanted) std::abort();
   return 0;
 }
