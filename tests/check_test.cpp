@@ -32,12 +32,14 @@ std::string shown_problem(const problem& p) {
 struct found {
   std::vector<std::string> lines;
   std::vector<std::string> messages;
+  std::vector<std::string> sources;  // the text shown under each, from its column
 };
 
 void take(void* context, const problem& p) {
   auto* f = static_cast<found*>(context);
   f->lines.push_back(shown_problem(p));
   f->messages.push_back(p.message);
+  f->sources.push_back(p.source + "@" + std::to_string(p.source_column));
 }
 
 found check_of(const std::string& score, bool fast, check_result* result = nullptr,
@@ -69,6 +71,15 @@ std::string times(const std::string& piece, int count) {
   return s;
 }
 
+// A header, then lines of chords, pairs of notes and notes with a remark and
+// CR LF, until the text is |size| bytes or just past it.
+std::string mixed_lines(std::size_t size) {
+  std::string s = "h\tbpm, 8\n";
+  for (int i = 0; s.size() < size; ++i)
+    s += i % 11 == 0 ? "C-2\nC-2\n" : i % 13 == 0 ? "F#3\tbar 3\r\n" : "C-2E-2G-2\n";
+  return s;
+}
+
 struct check_case {
   const char* what;
   std::string score;
@@ -80,8 +91,12 @@ void expect_cases(const std::vector<check_case>& cases) {
     SCOPED_TRACE(c.what);
     const found fast = check_of(c.score, true);
     EXPECT_EQ(fast.lines, c.problems);
-    EXPECT_EQ(check_of(c.score, false).lines, fast.lines) << "the plain path differs";
-    EXPECT_EQ(check_of_bytes(c.score, true).lines, fast.lines) << "the bytes in memory differ";
+    const found plain = check_of(c.score, false);
+    const found bytes = check_of_bytes(c.score, true);
+    EXPECT_EQ(plain.lines, fast.lines) << "the plain path differs";
+    EXPECT_EQ(bytes.lines, fast.lines) << "the bytes in memory differ";
+    EXPECT_EQ(plain.sources, fast.sources) << "the plain path shows other text";
+    EXPECT_EQ(bytes.sources, fast.sources) << "the bytes in memory show other text";
   }
 }
 
@@ -291,6 +306,10 @@ TEST(Check, TheEndOfTheScore) {
       {"no END", "h\nC-2\n", {"no-end 2:0-0 error fix 0:0-0=END"}},
       {"no END, no last line feed", "h\nC-2", {"no-end 2:0-0 error fix 0:0-0=END"}},
       {"a header alone", "h\n", {"no-end 1:0-0 error fix 0:0-0=END"}},
+      // With blocks of 100 bytes, the fast path reads this one's last line.
+      {"no END after lines the fast path reads",
+       mixed_lines(275),
+       {"no-end 31:0-0 error fix 0:0-0=END"}},
       {"end as the last line: mended, and no END added",
        "h\nC-2\nend\n",
        {"end-spelling 3:1-4 error fix 3:1-4=END", "no-end 3:0-0 error"}},

@@ -60,7 +60,10 @@ void say(checker* c, const char* code, long line, long column, severity kind,
   p.message = text;
   p.hint = hint;
   p.fix = std::move(fix);
-  if (line != 0 && line == c->source_line) {
+  // Only a place in a line is shown under its text. The fast path reads
+  // lines without keeping them, so for a line as a whole (a missing END,
+  // named by the last line) the text would depend on which path read it.
+  if (line != 0 && column > 0 && line == c->source_line) {
     p.source = c->source;
     p.source_column = c->source_column;
   }

@@ -32,7 +32,9 @@ struct problem {
   std::string message;    // the whole text, the hint included
   std::string hint;       // the advice in it, alone; empty when there is none
   std::vector<edit> fix;  // empty: no fix
-  std::string source;     // the line's text as read, from |source_column| on
+  // The line's text as read, from |source_column| on, for a problem at a
+  // place in it (column > 0); empty for one of a line as a whole.
+  std::string source;
   long source_column = 1;
   long long byte = -1;  // in a binary file: the byte at fault, from 0 (-1: none)
 };
