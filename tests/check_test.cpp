@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,63 @@ TEST(Check, HowTheLinesAreRead) {
        "h\n" + remark998 + "c-2\nEND\n",
        {"line-over-998 2:999-999 warning", "lower-case-letter 2:999-1002 error"}},
   });
+}
+
+// Lines of 33 to 37 characters, whole tokens and a stray character or two,
+// in the last characters of the block, which a check reads from windows:
+// the longest lines it reads there by their length, and a character on each
+// side of them, with LF and CR LF line ends. A note named twice must be
+// told there, as a stray character must, whose line has more characters
+// than three for each note.
+TEST(Check, LinesNearTheLongestReadByToken) {
+  const std::string eleven = "C-2D-2E-2F-2G-2A-2B-2C-3D-3E-3F-3";  // 33 characters
+  const std::string twelve = eleven + "G-3";                           // 36
+  const struct {
+    const char* what;
+    std::string line;
+    std::vector<std::string> problems;  // of the line, whose number is L
+  } lines[] = {
+      {"33 characters, eleven notes", eleven, {}},
+      {"34: a character past eleven notes", eleven + "C", {"short-token L:34-35 error"}},
+      {"35: two characters past them", eleven + "Bb", {"short-token L:34-36 error"}},
+      {"35: a letter and a digit past them, mended",
+       eleven + "A3",
+       {"short-token L:34-36 error fix L:35-35=-"}},
+      {"36 characters, twelve notes", twelve, {}},
+      {"37: a character past twelve notes", twelve + "C", {"short-token L:37-38 error"}},
+      {"33: a note named twice among eleven",
+       "C-2D-2E-2F-2G-2A-2B-2C-3D-3E-3C-2",
+       {"note-twice L:31-34 warning fix L:31-34="}},
+      {"36: a note named twice among twelve",
+       "C-2D-2E-2F-2G-2A-2B-2C-3D-3E-3F-3D-2",
+       {"note-twice L:34-37 warning fix L:34-37="}},
+      {"34: a note named twice before the stray character",
+       "C-2C-2E-2F-2G-2A-2B-2C-3D-3E-3F-3C",
+       {"note-twice L:4-7 warning fix L:4-7=", "short-token L:34-35 error"}},
+  };
+  std::vector<check_case> cases;
+  std::vector<std::string> whats;
+  whats.reserve(2 * 2 * std::size(lines));
+  for (const char* end : {"\n", "\r\n"}) {
+    const std::string e = end;
+    for (const int before : {20, 37}) {  // at two places in a window
+      for (const auto& l : lines) {
+        const std::string number = std::to_string(before + 2);
+        std::vector<std::string> problems;
+        for (std::string p : l.problems) {
+          for (std::size_t at; (at = p.find('L')) != std::string::npos;) p.replace(at, 1, number);
+          problems.push_back(p);
+        }
+        whats.push_back(std::string(l.what) + (e == "\n" ? ", LF" : ", CR LF") + ", after " +
+                        std::to_string(before) + " lines");
+        cases.push_back({whats.back().c_str(),
+                         "h" + e + times("C-2" + e, before) + l.line + e + times("E-3" + e, 20) +
+                             "END" + e,
+                         problems});
+      }
+    }
+  }
+  expect_cases(cases);
 }
 
 // A token cut short by the end of the line, or by the 127 characters a
