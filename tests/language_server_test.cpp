@@ -379,6 +379,14 @@ TEST(LanguageServer, MessagesShowTheTextAsTheEditorDoes) {
                {"C-2CC\xc3\xa9", "'CC\\xC3' is not a note"},
                {"C\x01-", "'C\\x01-' is not a note"},
                {"\xe2\x99\xaa", "'\xe2\x99\xaa' is not a note"},
+               // The first and last characters of three bytes from E0,
+               // DEVANAGARI A among them, the last of three bytes, and the
+               // first of two.
+               {"\xe0\xa0\x80", "'\xe0\xa0\x80' is not a note"},
+               {"\xe0\xa4\x85", "'\xe0\xa4\x85' is not a note"},
+               {"\xe0\xbf\xbf", "'\xe0\xbf\xbf' is not a note"},
+               {"\xef\xbf\xbf", "'\xef\xbf\xbf' is not a note"},
+               {"C\xc2\x80", "'C\xc2\x80' is not a note"},
                {"C\\-", "'C\\x5C-' is not a note"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -468,6 +476,14 @@ TEST(LanguageServer, SemanticTokensOnTheClientsLines) {
   utf8[3] = "1:9+4 comment";
   utf8[4] = "1:13+5 label";
   EXPECT_EQ(tokens_of(text, true), utf8);
+  // A character of three bytes from E0 (DEVANAGARI A), one unit of UTF-16.
+  const std::string devanagari = "T\nC-2\t\xe0\xa4\x85 bar 2\nEND\n";
+  const std::vector<std::string> devanagari16 = {"1:0+3 enumMember", "1:3+3 comment",
+                                                 "1:6+5 label", "2:0+3 keyword"};
+  EXPECT_EQ(tokens_of(devanagari), devanagari16);
+  const std::vector<std::string> devanagari8 = {"1:0+3 enumMember", "1:3+5 comment",
+                                                "1:8+5 label", "2:0+3 keyword"};
+  EXPECT_EQ(tokens_of(devanagari, true), devanagari8);
   // The notes the conversion reads, in the first 127 characters of a line.
   std::string notes;
   for (int i = 0; i < 50; ++i) notes += "C-2";
@@ -491,6 +507,9 @@ TEST(LanguageServer, CompletionWhereNotesAreWritten) {
                {"T\nTRANSPOSE,-20\n\nEND\n", 2, 0, 32, "D#3", 0},
                {"T\nTRANSPOSE,-20\nTRANSPOSE,0\n\nEND\n", 3, 0, 32, "D#3", 0},
                {"T\r\n\xc3\xa9\t\r\nC-2\r\nEND\r\n", 2, 3, 30, "G-1", 3},
+               {"T\n\xe0\xa0\x80"
+                "C-2E\nEND\n",
+                1, 5, 30, "G-1", 4},
                {"T\rx\n\nEND\n", 2, 0, 32, "G-1", 0},
                {"T\nC-2\tx\nEND\n", 1, 5, 0, nullptr, 0},
                {"T\nTRANSPOSE,2\nEND\n", 1, 4, 0, nullptr, 0},
