@@ -320,6 +320,38 @@ TEST(LanguageServer, InlayHintsCountTheRowsOfLongLines) {
   EXPECT_EQ(labels, (std::vector<std::string>{"1 row 1", "2 row 3, bar 2"}));
 }
 
+// Once transposed, the notes a line sounds are those of the first 127
+// characters the conversion keeps: none where the last token is cut short
+// there, in a line of 127 characters or a longer one.
+TEST(LanguageServer, InlayHintsSoundTheNotesOfTheCharactersKept) {
+  std::string clears;  // 123 characters
+  for (int i = 0; i < 41; ++i) clears += "xxx";
+  const struct {
+    const char* what;
+    std::string line;
+    const char* label;
+  } cases[] = {
+      {"126 characters", clears + "C-2", "row 1: sounds C#2"},
+      {"127, the last token cut short", clears + "C-2E", "row 1"},
+      {"129, the last token cut short by the 127 kept", clears + "C-2E-2", "row 1"},
+      {"125, the last token cut short", clears + "C-", "row 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = "T\nTRANSPOSE,1\n" + c.line + "\nEND\n";
+    const std::vector<json> messages =
+        served(opened(text) + request(2, "textDocument/inlayHint",
+                                      {{"textDocument", {{"uri", uri}}},
+                                       {"range",
+                                        {{"start", {{"line", 2}, {"character", 0}}},
+                                         {"end", {{"line", 2}, {"character", 0}}}}}}));
+    ASSERT_EQ(messages.size(), 3u);
+    ASSERT_EQ(messages[2]["result"].size(), 1u);
+    EXPECT_EQ(messages[2]["result"][0]["position"]["line"], 2);
+    EXPECT_EQ(messages[2]["result"][0]["label"], c.label);
+  }
+}
+
 TEST(LanguageServer, HoversOnTheHeaderRemarksAndRests) {
   const char* const text = "Ode \xc3\xa9t\xc3\xa9\tby me\nC-2\tbar 12 x\n\n\tla\nC-2\nEND\n";
   // (the client's line and character, the hover; null for none)
