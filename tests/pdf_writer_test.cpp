@@ -4,7 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -147,6 +151,78 @@ TEST(PdfWriter, FailedWriteIsTold) {
   pdf_end_page(&pdf);
   EXPECT_FALSE(pdf_finish(&pdf, "Lost"));
   std::fclose(full);
+}
+
+// The PostScript names of the glyphs of Latin-1's characters 32 to 126 and
+// 160 to 255 (WinAnsi's names, as Helvetica's metrics name them).
+const char* const latin1_glyphs[] = {
+    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quotesingle",
+    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero",
+    "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon",
+    "less", "equal", "greater", "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
+    "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft",
+    "backslash", "bracketright", "asciicircum", "underscore", "grave", "a", "b", "c", "d", "e",
+    "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x",
+    "y", "z", "braceleft", "bar", "braceright", "asciitilde",
+    // 160 to 255: the no-break space as the space, the soft hyphen as the hyphen.
+    "space", "exclamdown", "cent", "sterling", "currency", "yen", "brokenbar", "section",
+    "dieresis", "copyright", "ordfeminine", "guillemotleft", "logicalnot", "hyphen", "registered",
+    "macron", "degree", "plusminus", "twosuperior", "threesuperior", "acute", "mu", "paragraph",
+    "periodcentered", "cedilla", "onesuperior", "ordmasculine", "guillemotright", "onequarter",
+    "onehalf", "threequarters", "questiondown", "Agrave", "Aacute", "Acircumflex", "Atilde",
+    "Adieresis", "Aring", "AE", "Ccedilla", "Egrave", "Eacute", "Ecircumflex", "Edieresis",
+    "Igrave", "Iacute", "Icircumflex", "Idieresis", "Eth", "Ntilde", "Ograve", "Oacute",
+    "Ocircumflex", "Otilde", "Odieresis", "multiply", "Oslash", "Ugrave", "Uacute", "Ucircumflex",
+    "Udieresis", "Yacute", "Thorn", "germandbls", "agrave", "aacute", "acircumflex", "atilde",
+    "adieresis", "aring", "ae", "ccedilla", "egrave", "eacute", "ecircumflex", "edieresis",
+    "igrave", "iacute", "icircumflex", "idieresis", "eth", "ntilde", "ograve", "oacute",
+    "ocircumflex", "otilde", "odieresis", "divide", "oslash", "ugrave", "uacute", "ucircumflex",
+    "udieresis", "yacute", "thorn", "ydieresis"};
+
+// The widths of Helvetica's glyphs by their names, in thousandths of the
+// size, from the metrics of Nimbus Sans (fonts-urw-base35), made to
+// Helvetica's widths: empty where they are not installed.
+std::map<std::string, int> nimbus_sans_widths() {
+  std::map<std::string, int> widths;
+  std::ifstream metrics("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.afm");
+  // Each glyph's line: "C 32 ; WX 278 ; N space ; B 191 0 191 0 ;".
+  for (std::string line; std::getline(metrics, line);) {
+    std::istringstream words(line);
+    std::string c, code, semicolon, wx, n, name;
+    int width = 0;
+    if (words >> c >> code >> semicolon >> wx >> width >> semicolon >> n >> name && c == "C" &&
+        wx == "WX" && n == "N")
+      widths.emplace(name, width);
+  }
+  return widths;
+}
+
+// Every width the writer measures text with is the one of Helvetica's own
+// metrics for that glyph.
+TEST(PdfWriter, TheWidthsAreHelveticasMetrics) {
+  const std::map<std::string, int> widths = nimbus_sans_widths();
+  const char* const missing = "the metrics of Nimbus Sans (fonts-urw-base35) are not installed";
+  if (widths.empty()) {
+    if (std::getenv("CI")) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
+  std::size_t k = 0;
+  for (int code = 32; code <= 255; ++code) {
+    if (code == 127) code = 160;
+    std::string text;
+    if (code < 0x80) {
+      text = static_cast<char>(code);
+    } else {
+      text += static_cast<char>(0xC0 | (code >> 6));
+      text += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    const char* const glyph = latin1_glyphs[k++];
+    SCOPED_TRACE(std::to_string(code) + " " + glyph);
+    const auto found = widths.find(glyph);
+    ASSERT_NE(found, widths.end());
+    EXPECT_DOUBLE_EQ(pdf_text_width(text, 1000), found->second);
+  }
+  EXPECT_EQ(k, std::size(latin1_glyphs));
 }
 
 }  // namespace
