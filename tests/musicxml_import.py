@@ -210,6 +210,14 @@ DAL_SEGNO = score([
 LOST_SEGNO = score([
     bar(1, D1, note("C3", 4)),
     bar(2, note("D3", 4), sound("D.S.", dalsegno="s"))], title="Lost segno")
+# A dal segno whose to coda has no coda: the segno taken, the coda not; the
+# bars from the segno played to the end again. The search for the coda looks
+# at every bar, the last included, and at no bar past it.
+LOST_CODA = score([
+    bar(1, D1, note("C3", 4)),
+    bar(2, sound("<segno/>", segno="s"), note("D3", 4)),
+    bar(3, note("E3", 4), sound("To Coda", tocoda="c")),
+    bar(4, note("F3", 4), sound("D.S. al Coda", dalsegno="s"))], title="Lost coda")
 
 
 def words(text):
@@ -923,6 +931,14 @@ def main():
                                       ["import", "j.musicxml", "-q"])
     tally.record("--quiet says the jump's warning all the same",
                  runner.console_problems(vok, (b"", err, status), "", lost, 0))
+    _, err, status, _, after = runner.run(vok, {"j.musicxml": LOST_CODA},
+                                          ["import", "j.musicxml", "-q"])
+    played = [line.split(b"\t")[0] for line in after.get("j.txt", b"").splitlines()
+              if line[1:3] == b"-3"]
+    tally.record("a to coda with no coda: the segno taken, a warning",
+                 runner.console_problems(vok, (b"", err, status), "", lost, 0) +
+                 ([] if played == [b"C-3", b"D-3", b"E-3", b"F-3", b"D-3", b"E-3", b"F-3"]
+                  else [f"played {played}"]))
     _, err, _, _, _ = runner.run(vok, {"e.musicxml": ENDINGS}, ["import", "e.musicxml"])
     tally.record("summary of the repeats", [] if vok.console(
         "vok: e.musicxml: the repeats and endings play 5 bars of the 4 written (--no-repeats "
