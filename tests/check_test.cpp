@@ -374,7 +374,7 @@ TEST(Check, HowTheLinesAreRead) {
 // than three for each note.
 TEST(Check, LinesNearTheLongestReadByToken) {
   const std::string eleven = "C-2D-2E-2F-2G-2A-2B-2C-3D-3E-3F-3";  // 33 characters
-  const std::string twelve = eleven + "G-3";                           // 36
+  const std::string twelve = eleven + "G-3";                       // 36
   const struct {
     const char* what;
     std::string line;
@@ -413,10 +413,10 @@ TEST(Check, LinesNearTheLongestReadByToken) {
         }
         whats.push_back(std::string(l.what) + (e == "\n" ? ", LF" : ", CR LF") + ", after " +
                         std::to_string(before) + " lines");
-        cases.push_back({whats.back().c_str(),
-                         "h" + e + times("C-2" + e, before) + l.line + e + times("E-3" + e, 20) +
-                             "END" + e,
-                         problems});
+        cases.push_back(
+            {whats.back().c_str(),
+             "h" + e + times("C-2" + e, before) + l.line + e + times("E-3" + e, 20) + "END" + e,
+             problems});
       }
     }
   }

@@ -510,11 +510,11 @@ TEST(LanguageServer, SemanticTokensOnTheClientsLines) {
   EXPECT_EQ(tokens_of(text, true), utf8);
   // A character of three bytes from E0 (DEVANAGARI A), one unit of UTF-16.
   const std::string devanagari = "T\nC-2\t\xe0\xa4\x85 bar 2\nEND\n";
-  const std::vector<std::string> devanagari16 = {"1:0+3 enumMember", "1:3+3 comment",
-                                                 "1:6+5 label", "2:0+3 keyword"};
+  const std::vector<std::string> devanagari16 = {"1:0+3 enumMember", "1:3+3 comment", "1:6+5 label",
+                                                 "2:0+3 keyword"};
   EXPECT_EQ(tokens_of(devanagari), devanagari16);
-  const std::vector<std::string> devanagari8 = {"1:0+3 enumMember", "1:3+5 comment",
-                                                "1:8+5 label", "2:0+3 keyword"};
+  const std::vector<std::string> devanagari8 = {"1:0+3 enumMember", "1:3+5 comment", "1:8+5 label",
+                                                "2:0+3 keyword"};
   EXPECT_EQ(tokens_of(devanagari, true), devanagari8);
   // The notes the conversion reads, in the first 127 characters of a line.
   std::string notes;
