@@ -400,7 +400,7 @@ TEST(Check, LinesNearTheLongestReadByToken) {
   };
   std::vector<check_case> cases;
   std::vector<std::string> whats;
-  whats.reserve(2 * 2 * std::size(lines));
+  whats.reserve(std::size(lines) * 4);  // two line ends, two places
   for (const char* end : {"\n", "\r\n"}) {
     const std::string e = end;
     for (const int before : {20, 37}) {  // at two places in a window
@@ -413,10 +413,14 @@ TEST(Check, LinesNearTheLongestReadByToken) {
         }
         whats.push_back(std::string(l.what) + (e == "\n" ? ", LF" : ", CR LF") + ", after " +
                         std::to_string(before) + " lines");
-        cases.push_back(
-            {whats.back().c_str(),
-             "h" + e + times("C-2" + e, before) + l.line + e + times("E-3" + e, 20) + "END" + e,
-             problems});
+        std::string score = "h" + e;
+        score += times("C-2" + e, before);
+        score += l.line;
+        score += e;
+        score += times("E-3" + e, 20);
+        score += "END";
+        score += e;
+        cases.push_back({whats.back().c_str(), score, problems});
       }
     }
   }
