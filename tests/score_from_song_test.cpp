@@ -247,6 +247,36 @@ TEST(ScoreFromSong, TheFirstRowOfAGridWithAPhase) {
   }
 }
 
+// A song of one track and one quarter note at its start, 96 ticks a quarter.
+song_data one_note_song() {
+  song_data song;
+  song.division = 96;
+  song.tracks.emplace_back();
+  song.notes.push_back(song_note{0, 96, 48, 1, 1});
+  return song;
+}
+
+// The score written from |song|, |rows_per_beat| rows a beat, unmoved;
+// "(not written)" if none was.
+std::string score_of(const song_data& song, const char* name, int rows_per_beat) {
+  import_options options;
+  options.shift_auto = false;
+  options.rows_per_beat = rows_per_beat;
+  std::FILE* out = std::tmpfile();
+  import_summary summary;
+  problem why;
+  const bool written = write_imported_score(song, name, options, out, &summary, &why);
+  const std::string text = text_of(out);
+  std::fclose(out);
+  return written ? text : "(not written)";
+}
+
+// Its first line, a row a beat.
+std::string first_line_of(const song_data& song, const char* name) {
+  const std::string text = score_of(song, name, 1);
+  return text.substr(0, text.find('\n'));
+}
+
 // A tempo change between rows: the row it falls inside lasts as long as the
 // file makes it, the rows after it take the new tempo.
 TEST(ScoreFromSong, TempoChangesBetweenRowsKeepTheirTime) {
@@ -256,15 +286,7 @@ TEST(ScoreFromSong, TempoChangesBetweenRowsKeepTheirTime) {
   for (std::uint64_t beat = 0; beat < 2; ++beat)
     song.notes.push_back(song_note{beat * 96, 24, 48, 1, 1});
   song.tempos = {{0, 500000}, {50, 250000}, {72, 250001}};
-  import_options options;
-  options.shift_auto = false;
-  options.rows_per_beat = 4;
-  std::FILE* out = std::tmpfile();
-  import_summary summary;
-  problem why;
-  ASSERT_TRUE(write_imported_score(song, "song.mid", options, out, &summary, &why));
-  const std::string text = text_of(out);
-  std::fclose(out);
+  const std::string text = score_of(song, "song.mid", 4);
   // Row 2 (ticks 48 to 72): 2 ticks at 500000, 22 at 250000, 270833.3 a
   // quarter: 221.538 bpm would come back as 270834, so four decimals; row 3
   // starts at 250001, which needs more than three decimals too.
@@ -290,23 +312,11 @@ TEST(ScoreFromSong, HeaderTextOnOneLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line);
-    song_data song;
+    song_data song = one_note_song();
     song.origin = song_origin::notated_score;
-    song.division = 96;
     song.title = c.title;
     song.composer = c.composer;
-    song.tracks.emplace_back();
-    song.notes.push_back(song_note{0, 96, 48, 1, 1});
-    import_options options;
-    options.shift_auto = false;
-    options.rows_per_beat = 1;
-    std::FILE* out = std::tmpfile();
-    import_summary summary;
-    problem why;
-    ASSERT_TRUE(write_imported_score(song, "song.musicxml", options, out, &summary, &why));
-    const std::string text = text_of(out);
-    std::fclose(out);
-    EXPECT_EQ(text.substr(0, text.find('\n')), c.first_line);
+    EXPECT_EQ(first_line_of(song, "song.musicxml"), c.first_line);
   }
 }
 
@@ -325,21 +335,9 @@ TEST(ScoreFromSong, TempoDecimalsStopAtNine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line);
-    song_data song;
-    song.division = 96;
-    song.tracks.emplace_back();
-    song.notes.push_back(song_note{0, 96, 48, 1, 1});
+    song_data song = one_note_song();
     song.tempos = c.tempos;
-    import_options options;
-    options.shift_auto = false;
-    options.rows_per_beat = 1;
-    std::FILE* out = std::tmpfile();
-    import_summary summary;
-    problem why;
-    ASSERT_TRUE(write_imported_score(song, "song.mid", options, out, &summary, &why));
-    const std::string text = text_of(out);
-    std::fclose(out);
-    EXPECT_EQ(text.substr(0, text.find('\n')), c.first_line);
+    EXPECT_EQ(first_line_of(song, "song.mid"), c.first_line);
   }
 }
 
