@@ -602,6 +602,13 @@ TEST(LanguageServer, MethodsTakenByWhatTheyAreAndWhenTheyCome) {
        "1:0 9:0", 0},
       {request(2, "$/frob", json::object()) + stop + bye, "1:0 2:-32601 9:0", 0},
       {request(2, "initialize", json::object()) + stop + bye, "1:0 2:-32600 9:0", 0},
+      // A request's method without an id is a notification: never answered.
+      {notification("initialize", json::object()) + stop + bye, "1:0 9:0", 0},
+      {notification("textDocument/hover", at) + notification("shutdown", nullptr) + stop + bye,
+       "1:0 9:0", 0},
+      {notification("textDocument/didOpen", open) + notification("textDocument/hover", at) +
+           request(2, "textDocument/hover", at) + stop + bye,
+       "1:0 textDocument/publishDiagnostics 2:0 9:0", 0},
       {stop + request(3, "textDocument/hover", at) + request(4, "frob/nicate", at) +
            request(5, "shutdown", nullptr) + request(6, "initialize", json::object()) + bye,
        "1:0 9:0 3:-32600 4:-32600 5:-32600 6:-32600", 0},

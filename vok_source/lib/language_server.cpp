@@ -1413,13 +1413,15 @@ bool handle(server* s, const json& m) {
     if (request) fail(s, id, -32601, "vok lsp does not know the method " + name);
     return true;
   }
+  // A request's method sent without an id is a notification, which is
+  // never answered: there is nothing to answer it with, so it is dropped.
+  if (found->kind == request_kind && !request) return true;
   if (s->initialized && !found->after_initialize) {
-    // Answered even when sent without an id, as a request method always is.
     fail(s, id, -32600, "the server is initialized already");
     return true;
   }
   try {
-    found->take(s, found->kind == message_kind::request ? id : json(), params);
+    found->take(s, found->kind == request_kind ? id : json(), params);
   } catch (const json::exception& e) {
     if (request)
       fail(s, id, -32602,
