@@ -1,5 +1,6 @@
-// The instrument's notes by name: which are sharps, where octaves start, and
-// the names of a row's notes as a score writes them.
+// The instrument's notes by name: which are sharps, where octaves start, the
+// names of a row's notes as a score writes them, any note's name and MIDI
+// key, and the note a token names.
 #include "note_names.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "conversion.h"
 #include "roll_reader.h"
 
 namespace {
@@ -64,4 +66,120 @@ TEST(NoteNames, ARollRowsNotes) {
   }
 }
 
+TEST(NoteNames, AnyNotesName) {
+  const struct {
+    int k;
+    const char* name;
+  } cases[] = {
+      {0, "G-1"},    {-1, "F#1"},   {1, "G#1"},   {29, "C-4"},   {30, "C#4"},
+      {28, "B-3"},   {5, "C-2"},    {31, "D-4"},  {-19, "C-0"},  {-20, "B--1"},
+      {-31, "C--1"}, {-32, "B--2"}, {100, "B-9"}, {101, "C-10"}, {-7, "C-1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(note_name_of(c.k), c.name) << c.k;
+  // Every name a token can hold is three characters, and the note table's
+  // for the 30 notes.
+  for (int k = -19; k <= 100; ++k) EXPECT_EQ(note_name_of(k).size(), 3u) << k;
+  for (int k = 0; k < note_count; ++k) EXPECT_EQ(note_name_of(k), note_table[k]) << k;
+}
+
+TEST(NoteNames, MidiKeys) {
+  const struct {
+    int k;
+    int key;
+  } cases[] = {{0, 31}, {-1, 30}, {29, 60}, {30, 61}, {5, 36}};
+  for (const auto& c : cases) EXPECT_EQ(midi_key_of(c.k), c.key) << c.k;
+}
+
+TEST(NoteNames, TheNoteOfAToken) {
+  const struct {
+    const char* token;
+    int amount;
+    int k;
+  } cases[] = {
+      {"G-1", 0, 0},
+      {"F#1", 0, -1},
+      {"C-4", 0, 29},
+      {"C#4", 0, 30},
+      {"G#1", 0, 1},
+      {"Ab1", 0, 1},
+      {"Hb1", 0, 1},  // H flat is G sharp
+      {"Bb3", 0, 27},
+      {"Eb2", 0, 8},
+      {"Db2", 0, 6},
+      {"Gb2", 0, 11},
+      {"C-0", 0, -19},
+      {"B-9", 0, 100},
+      {"D-4", 0, 31},
+      {"G-1", -1, -1},
+      {"C-4", 1, 30},
+      {"F#1", 1, 0},
+      {"Eb2", 2, 10},
+      {"B-/", 20, 0},                // below octave 0, shifted into the range
+      {"C-5", -20, 21},              // E-3
+      {"C-0", -1, not_a_note_name},  // below octave 0
+      {"B-9", 1, not_a_note_name},   // past octave 9
+      {"B-/", 0, not_a_note_name},
+      {"C-:", 0, not_a_note_name},
+      {"c-2", 0, not_a_note_name},
+      {"g#1", 0, not_a_note_name},
+      {"ab1", 0, not_a_note_name},
+      {"E#2", 0, not_a_note_name},
+      {"B#2", 0, not_a_note_name},
+      {"Cb3", 0, not_a_note_name},
+      {"Fb3", 0, not_a_note_name},
+      {"H-2", 0, not_a_note_name},
+      {"I-2", 0, not_a_note_name},
+      {"C+2", 0, not_a_note_name},
+      {"C-x", 0, not_a_note_name},
+      {"xxx", 0, not_a_note_name},
+      {"xxx", 5, not_a_note_name},
+      {"G-", 0, not_a_note_name},  // a token cut short by the line's end
+      {"", 0, not_a_note_name},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(token_note(c.token, c.amount), c.k) << c.token << " at " << c.amount;
+}
+
+// The note of a token by a plain model of the spelling: a letter's natural,
+// a sharp one above, a flat one below (only where a black key is, and H flat
+// for G sharp), an octave digit, the amount added, and a note only where the
+// sum falls in octaves 0 to 9 (so "B-/" up one is C-0).
+int modelled_note(const std::string& token, int amount) {
+  static const std::string letters = "C D EF G A B";
+  const std::size_t natural = letters.find(token[0]);
+  int pitch;
+  if (token[0] == 'H' && token[1] == 'b') {
+    pitch = 8;
+  } else if (natural == std::string::npos || token[0] == ' ') {
+    return not_a_note_name;
+  } else if (token[1] == '-') {
+    pitch = static_cast<int>(natural);
+  } else if (token[1] == '#' && token[0] != 'E' && token[0] != 'B') {
+    pitch = static_cast<int>(natural) + 1;
+  } else if (token[1] == 'b' && token[0] != 'C' && token[0] != 'F') {
+    pitch = static_cast<int>(natural) - 1;
+  } else {
+    return not_a_note_name;
+  }
+  const int sounding = pitch + 12 * (token[2] - '0') + amount;  // from C-0
+  if (sounding < 0 || sounding >= 120) return not_a_note_name;
+  return sounding - (lowest_octave * semitone_count + lowest_pitch);
+}
+
+TEST(NoteNames, EveryTokenAsTheModelReadsIt) {
+  const std::string firsts = "ABCDEFGHIacgx@";
+  const std::string seconds = "-#bBx+";
+  const std::string thirds = "./0123456789:;x";
+  int notes = 0;
+  for (int amount = -max_transpose; amount <= max_transpose; ++amount)
+    for (char a : firsts)
+      for (char b : seconds)
+        for (char c : thirds) {
+          const std::string token{a, b, c};
+          const int k = token_note(token.c_str(), amount);
+          EXPECT_EQ(k, modelled_note(token, amount)) << token << " at " << amount;
+          if (k != not_a_note_name) ++notes;
+        }
+  EXPECT_GT(notes, 0);
+}
 }  // namespace

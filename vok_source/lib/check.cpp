@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "note_names.h"
 #include "repeat_check.h"
 #include "roll_output.h"
 #include "transpose.h"
@@ -86,9 +87,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Records the notes a token as written names, for the note: at the end.
 void note_range(checker* c, const char* written) {
-  char token[token_length + 1] = {written[0], written[1], written[2], '\0'};
-  doTranspose(token, 0);
-  const int k = note_number(token);
+  const int k = token_note(written, 0);
   if (k == not_a_note_name) return;
   if (k < c->tally.lowest) c->tally.lowest = k;
   if (k > c->tally.highest) c->tally.highest = k;
@@ -127,15 +126,13 @@ std::vector<repeat> repeated_notes(const char* line, int amount) {
   for (long& at : set_at) at = -1;
   const std::size_t length = std::strlen(line);
   for (std::size_t i = 0; i + token_length <= length; i += token_length) {
-    char token[token_length + 1] = {line[i], line[i + 1], line[i + 2], '\0'};
-    doTranspose(token, amount);
-    if (std::strcmp(token, "xxx") == 0) {
+    if (std::strncmp(line + i, "xxx", token_length) == 0) {
       for (int k = 0; k < note_count; ++k)
         if (note_character[k] < row_length - 1) set_at[k] = -1;
       continue;
     }
-    const int k = note_index(token);
-    if (k < 0) break;
+    const int k = token_note(line + i, amount);
+    if (k < 0 || k >= note_count) break;
     if (set_at[k] >= 0)
       found.push_back(repeat{i, static_cast<std::size_t>(set_at[k])});
     else
@@ -337,9 +334,9 @@ bool all_notes(const char* line) {
   const std::size_t length = std::strlen(line);
   if (length == 0 || length % token_length != 0) return false;
   for (std::size_t i = 0; i < length; i += token_length) {
-    char token[token_length + 1] = {line[i], line[i + 1], line[i + 2], '\0'};
-    doTranspose(token, 0);
-    if (note_index(token) < 0 && std::strcmp(token, "xxx") != 0) return false;
+    const int k = token_note(line + i, 0);
+    if ((k < 0 || k >= note_count) && std::strncmp(line + i, "xxx", token_length) != 0)
+      return false;
   }
   return true;
 }
@@ -543,13 +540,6 @@ bool check_after_end(checker* c, char* line) {
     say(c, "text-after-end", c->work.reader.info.line, c->work.reader.info.column,
         severity::warning, "text after END is not read");
   return read || c->work.reader.failed;
-}
-
-// The name of note |k|, counted from G-1 (0), inside the range or not.
-std::string name_of(int k) {
-  const int semitone = lowest_pitch + lowest_octave * semitone_count + k;
-  return std::string(pitch_names[semitone % semitone_count], 2) +
-         std::to_string(semitone / semitone_count);
 }
 
 // The check's run of usual lines, read token by token as the conversion's
@@ -928,7 +918,7 @@ void check_summary(const check_tally& total, const char* name, const problem_sin
   p.code = "transpose-suggestion";
   if (from > to) {
     p.code = "range-too-wide";
-    p.message = "the notes run from " + name_of(lowest) + " to " + name_of(highest) +
+    p.message = "the notes run from " + note_name_of(lowest) + " to " + note_name_of(highest) +
                 ", more than the 30 notes from G-1 to C-4: no single TRANSPOSE brings them all in";
     report(counts, sink, p);
     return;

@@ -17,6 +17,7 @@
 #include "conversion.h"
 #include "fixes.h"
 #include "lsp_framing.h"
+#include "note_names.h"
 #include "platform_files.h"
 #include "roll_output.h"
 #include "score_walker.h"
@@ -855,10 +856,9 @@ json hover(server* s, const json& params) {
 // The written name of note |k|, counted from G-1 (0) and past either end of
 // the range; empty where no octave digit names it.
 std::string written_name(int k) {
-  const int semitone = lowest_pitch + lowest_octave * semitone_count + k;
-  if (semitone < 0 || semitone / semitone_count > 9) return "";
-  return std::string(pitch_names[semitone % semitone_count], 2) +
-         static_cast<char>('0' + semitone / semitone_count);
+  std::string name = note_name_of(k);
+  if (name.size() != token_length) name.clear();
+  return name;
 }
 
 json completion_item(const std::string& label, int kind, const std::string& detail,

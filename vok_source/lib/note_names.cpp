@@ -1,5 +1,28 @@
 #include "note_names.h"
 
+#include "conversion.h"
+#include "transpose.h"
+
+std::string note_name_of(int k) {
+  // Counted from C-0, wide enough for any int.
+  const long long semitone =
+      static_cast<long long>(lowest_octave) * semitone_count + lowest_pitch + k;
+  long long octave = semitone / semitone_count;
+  long long pitch = semitone % semitone_count;
+  if (pitch < 0) {
+    pitch += semitone_count;
+    --octave;
+  }
+  return std::string(pitch_names[pitch], 2) + std::to_string(octave);
+}
+
+int token_note(const char* token, int amount) {
+  char read[token_length + 1] = {};
+  for (int i = 0; i < token_length && token[i] != '\0'; ++i) read[i] = token[i];
+  doTranspose(read, amount);
+  return note_number(read);
+}
+
 int write_note_names(std::uint32_t notes, char* out) {
   int n = 0;
   for (int k = 0; k < note_count; ++k)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "midi_file.h"
+#include "note_names.h"
 #include "roll_output.h"
 #include "roll_reader.h"
 #include "score_timing.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr int ticks_per_row = 96;
-constexpr int lowest_key = lowest_midi_key;
 constexpr std::uint8_t velocity = 100;
 
 // The tempo meta event's bytes: a quarter note's microseconds.
@@ -49,14 +49,14 @@ bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const s
     for (int k = 0; k < note_count; ++k) {
       const bool now = has_note(row, k);
       if (sounding[k] && (!options.held || !now)) {
-        const std::uint8_t off[] = {0x80, static_cast<std::uint8_t>(lowest_key + k), 64};
+        const std::uint8_t off[] = {0x80, static_cast<std::uint8_t>(midi_key_of(k)), 64};
         write_midi_event(w, tick, off, 3);
         sounding[k] = false;
       }
     }
     for (int k = 0; k < note_count; ++k) {
       if (has_note(row, k) && !sounding[k]) {
-        const std::uint8_t on[] = {0x90, static_cast<std::uint8_t>(lowest_key + k), velocity};
+        const std::uint8_t on[] = {0x90, static_cast<std::uint8_t>(midi_key_of(k)), velocity};
         write_midi_event(w, tick, on, 3);
         sounding[k] = true;
       }
@@ -65,7 +65,7 @@ bool write_track(midi_writer* w, std::FILE* roll_file, const char* name, const s
   }
   for (int k = 0; k < note_count; ++k)
     if (sounding[k]) {
-      const std::uint8_t off[] = {0x80, static_cast<std::uint8_t>(lowest_key + k), 64};
+      const std::uint8_t off[] = {0x80, static_cast<std::uint8_t>(midi_key_of(k)), 64};
       write_midi_event(w, tick, off, 3);
     }
   write_midi_meta(w, tick, 0x2F, std::string());

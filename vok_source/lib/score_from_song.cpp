@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int lowest_key = lowest_midi_key;
-constexpr int highest_key = lowest_key + note_count - 1;
+constexpr int lowest_key = midi_key_of(0);
+constexpr int highest_key = midi_key_of(note_count - 1);
 // A notated song's grids when no exact one holds it, and a MIDI file's, with
 // quintuplets and septuplets.
 const int candidates[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 16, 20, 24, 28};
@@ -30,9 +30,7 @@ constexpr double kept_ms = 30;                  // an onset this near its row is
 constexpr std::uint64_t exact_grid_limit = 64;  // rows per beat a notated song may ask for
 constexpr std::size_t composer_size = 200;      // bytes of the composer's name kept
 
-std::string key_name(int key) {
-  return std::string(pitch_names[key % semitone_count], 2) + std::to_string(key / 12 - 1);
-}
+std::string key_name(int key) { return note_name_of(key - lowest_key); }
 
 // The numbers (from 1) of the bits set in |mask|, as "1,3,10".
 std::string numbers_of(unsigned mask) {
