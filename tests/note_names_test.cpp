@@ -147,20 +147,19 @@ TEST(NoteNames, TheNoteOfAToken) {
 int modelled_note(const std::string& token, int amount) {
   static const std::string letters = "C D EF G A B";
   const std::size_t natural = letters.find(token[0]);
-  int pitch;
-  if (token[0] == 'H' && token[1] == 'b') {
+  const int n = natural == std::string::npos ? -1 : static_cast<int>(natural);
+  int pitch = -1;  // none
+  if (token[0] == 'H' && token[1] == 'b')
     pitch = 8;
-  } else if (natural == std::string::npos || token[0] == ' ') {
-    return not_a_note_name;
-  } else if (token[1] == '-') {
-    pitch = static_cast<int>(natural);
-  } else if (token[1] == '#' && token[0] != 'E' && token[0] != 'B') {
-    pitch = static_cast<int>(natural) + 1;
-  } else if (token[1] == 'b' && token[0] != 'C' && token[0] != 'F') {
-    pitch = static_cast<int>(natural) - 1;
-  } else {
-    return not_a_note_name;
-  }
+  else if (natural == std::string::npos || token[0] == ' ')
+    pitch = -1;
+  else if (token[1] == '-')
+    pitch = n;
+  else if (token[1] == '#' && token[0] != 'E' && token[0] != 'B')
+    pitch = n + 1;
+  else if (token[1] == 'b' && token[0] != 'C' && token[0] != 'F')
+    pitch = n - 1;
+  if (pitch < 0) return not_a_note_name;
   const int sounding = pitch + 12 * (token[2] - '0') + amount;  // from C-0
   if (sounding < 0 || sounding >= 120) return not_a_note_name;
   return sounding - (lowest_octave * semitone_count + lowest_pitch);

@@ -449,6 +449,22 @@ await scenario("punches under a TRANSPOSE: the note is written as it is transpos
         (await savedScore(page)) === "Moved\nTRANSPOSE,2\nD-2\nA-1xxxA-1\nEND\n", await editor(page).textContent());
 });
 
+await scenario("punches notes as vok_compiler reads them: past octaves 1 to 4, after a token in any letters", async (page, problems) => {
+  // G-0 at TRANSPOSE,12 sounds as G-1; "éx" is one token of three bytes
+  // (no note), and so is each letter of the remark two.
+  await typeScore(page, "Far\nTRANSPOSE,12\nG-0\néxC-1\tété\nEND\n");
+  await page.waitForTimeout(500);
+  const said = page.getByRole("region", { name: "The roll" }).getByRole("status");
+  await clickPicture(page, 1, "G-1");
+  check(problems, "the G-0 that sounds as G-1 is taken away", (await said.textContent()) === "row 1, G1: taken away", await said.textContent());
+  await clickPicture(page, 1, "G#1");
+  check(problems, "G#1 is written G#0", (await said.textContent()) === "row 1, G#1: punched", await said.textContent());
+  await clickPicture(page, 2, "E-2");
+  await clickPicture(page, 2, "C-2");
+  check(problems, "E-2 is written E-1 before the remark, and C-1 taken away after the token",
+        (await savedScore(page)) === "Far\nTRANSPOSE,12\nG#0\néxE-1\tété\nEND\n", await editor(page).textContent());
+});
+
 await scenario("punches by touch on a phone", async (page, problems) => {
   await typeScore(page, "Tapped\nC-2\nEND\n");
   await page.getByText(/^1 row, 1 hole/).waitFor();

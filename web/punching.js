@@ -7,52 +7,20 @@ import { redone, rowPlace, undone } from "./score.js";
 import { $, counted } from "./page.js";
 
 // Punching on the picture: a note is its token in the text, which stays
-// what the roll is made of. The notes' semitones count from C-0, so that
-// the lanes run from G-1 (19) to C-4 (48).
-const PITCHES = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"];
-const NATURAL = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
-const LOWEST = 19;
+// what the roll is made of. The module reads the tokens and names the notes
+// (lane k is note k, from G-1), as vok_compiler reads and writes them.
 const LANES = 30;
 
-// The semitone of a token as vok_compiler spells notes (a flat is the sharp
-// below; H flat is G sharp), or null for anything else.
-function semitoneOf(token) {
-  const m = /^([A-H])([-#b])([1-4])$/.exec(token);
-  if (!m) return null;
-  const [, letter, sign, octave] = m;
-  let pitch;
-  if (sign === "-") pitch = NATURAL[letter];
-  else if (sign === "#") pitch = "CDFGA".includes(letter) ? NATURAL[letter] + 1 : undefined;
-  else pitch = "DEGAB".includes(letter) ? NATURAL[letter] - 1 : letter === "H" ? 8 : undefined;
-  return pitch === undefined ? null : pitch + 12 * +octave;
-}
-
-// The note of lane |lane|, as the picture names it.
+// The note of lane |lane|, as the picture names it ("G1", "C#2").
 export function laneName(lane) {
-  const key = LOWEST + lane;
-  return `${PITCHES[key % 12].replace("-", "")}${Math.floor(key / 12)}`;
-}
-
-// Where the notes of a line are, after its last "xxx": [{ from, semitone }]
-// and the end of its notes (where its remark starts).
-function notesOf(text) {
-  const tab = text.indexOf("\t");
-  let end = tab < 0 ? text.length : tab;
-  if (tab < 0 && text.endsWith("\r")) end--;
-  let notes = [];
-  for (let i = 0; i + 3 <= end; i += 3) {
-    const token = text.slice(i, i + 3);
-    if (token === "xxx") notes = [];
-    else notes.push({ from: i, semitone: semitoneOf(token) });
-  }
-  return { notes, end };
+  return state.vok.noteName(lane).replace("-", "");
 }
 
 // Whether lane |lane| of row |row| is punched, read from the text.
 export function isPunched(doc, row, lane) {
   const place = rowPlace(doc, row);
   if (!place.line) return false;
-  return notesOf(doc.line(place.line).text).notes.some((n) => n.semitone !== null && n.semitone + place.amount === LOWEST + lane);
+  return state.vok.lineNotes(doc.line(place.line).text, place.amount).notes.some((n) => n.note === lane);
 }
 
 // Punches lane |lane| of row |row| (from 0), or takes its note away: the
@@ -61,16 +29,14 @@ export function isPunched(doc, row, lane) {
 function punch(row, lane) {
   const doc = state.view.state.doc;
   const place = rowPlace(doc, row);
-  const key = LOWEST + lane;
   const spot = `row ${row + 1}, ${laneName(lane)}`;
-  const written = key - place.amount;
-  const token = written >= 12 && written < 60 ? `${PITCHES[written % 12]}${Math.floor(written / 12)}` : null;
+  const token = state.vok.noteName(lane - place.amount);
   let changes;
   let done;
   if (place.line) {
     const line = doc.line(place.line);
-    const { notes, end } = notesOf(line.text);
-    const there = notes.filter((n) => n.semitone !== null && n.semitone + place.amount === key);
+    const { notes, end } = state.vok.lineNotes(line.text, place.amount);
+    const there = notes.filter((n) => n.note === lane);
     if (there.length) {
       changes = there.map((n) => ({ from: line.from + n.from, to: line.from + n.from + 3 }));
       done = `${spot}: taken away`;

@@ -39,6 +39,9 @@ function withTheRest(system) {
   });
 }
 
+// What the module gives for a token that names no note (not_a_note_name).
+const NOT_A_NOTE = -1000;
+
 export async function loadVok(source) {
   const state = { memory: null, messages: [] };
   const imports = new Proxy({ wasi_snapshot_preview1: withTheRest(systemFor(state)) }, {
@@ -283,6 +286,41 @@ export async function loadVok(source) {
     walk(score) {
       const { output } = call("vok_walk", bytesOf(score));
       return new Int32Array(output.buffer, output.byteOffset, output.length / 4);
+    },
+    // The notes of a line of the score (its text, without the line feed) as
+    // its row takes them at TRANSPOSE |amount|: the tokens after its last
+    // "xxx", each with where it starts in |text| and the note it names (0 is
+    // G-1, inside the range or not; null for a token that names none), and
+    // where the tokens end: { notes: [{ from, note }], end }.
+    lineNotes(text, amount) {
+      const bytes = encoder.encode(text);
+      const { output } = call("vok_line_notes", bytes, amount);
+      const numbers = new Int32Array(output.buffer, output.byteOffset, output.length / 4);
+      // The module counts in bytes of UTF-8, the text in characters.
+      let at = (column) => column;
+      if (bytes.length !== text.length) {
+        const place = new Int32Array(bytes.length + 1);
+        let bytesSoFar = 0;
+        let chars = 0;
+        for (const ch of text) {
+          const size = encoder.encode(ch).length;
+          for (let i = 0; i < size; i++) place[bytesSoFar + i] = chars;
+          bytesSoFar += size;
+          chars += ch.length;
+        }
+        place[bytesSoFar] = chars;
+        at = (column) => place[column];
+      }
+      const notes = [];
+      for (let i = 0; i + 1 < numbers.length; i += 2)
+        notes.push({ from: at(numbers[i]), note: numbers[i + 1] === NOT_A_NOTE ? null : numbers[i + 1] });
+      return { notes, end: at(numbers[numbers.length - 1]) };
+    },
+    // The name of note |k| (0 is G-1, inside the range or not) as a token
+    // writes it, "C#2"; null where no token can (past octaves 0 to 9).
+    noteName(k) {
+      const size = e.vok_note_name(k);
+      return size === 3 ? decoder.decode(new Uint8Array(e.memory.buffer, e.vok_result(), size).slice()) : null;
     },
     // The rows of a roll, each a list of its notes (0 is G-1), and the
     // picture's geometry: { geometry: { left, top, laneWidth, rowHeight,

@@ -22,6 +22,7 @@
 #include "midi_file.h"
 #include "musicxml.h"
 #include "mxl_file.h"
+#include "note_names.h"
 #include "roll_midi.h"
 #include "roll_reader.h"
 #include "score_from_song.h"
@@ -552,6 +553,45 @@ EXPORT(vok_walk) int vok_walk(const char* score, int size) {
   return lines;
 }
 
+// The notes of one line of a score (its text without the line feed) as a
+// row takes them at TRANSPOSE |amount|, for punching: the line's tokens end
+// at its first tab, or else at its end less a CR; only the tokens after the
+// last "xxx" count. Two 32-bit numbers a token: its column (in bytes, from
+// 0) and the note it names as the conversion reads it (token_note(), 0 for
+// G-1), or not_a_note_name; after them where the tokens end. Returns the
+// tokens.
+EXPORT(vok_line_notes) int vok_line_notes(const char* line, int size, int amount) {
+  std::FILE* out = writing();
+  const std::size_t length = size > 0 ? static_cast<std::size_t>(size) : 0;
+  const char* tab = static_cast<const char*>(std::memchr(line, '\t', length));
+  std::size_t end = tab ? static_cast<std::size_t>(tab - line) : length;
+  if (!tab && end > 0 && line[end - 1] == '\r') --end;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i + token_length <= end; i += token_length)
+    if (std::memcmp(line + i, "xxx", token_length) == 0) first = i + token_length;
+  int tokens = 0;
+  for (std::size_t i = first; i + token_length <= end; i += token_length) {
+    const std::int32_t entry[2] = {static_cast<std::int32_t>(i), token_note(line + i, amount)};
+    std::fwrite(entry, sizeof entry, 1, out);
+    ++tokens;
+  }
+  const auto ends = static_cast<std::int32_t>(end);
+  std::fwrite(&ends, sizeof ends, 1, out);
+  std::fclose(out);
+  return tokens;
+}
+
+// The name of note |k| (0 for G-1, inside the range or not) as a token
+// writes it, "C#2", in the result; none where no token holds it (past the
+// octaves 0 to 9). Returns its length.
+EXPORT(vok_note_name) int vok_note_name(int k) {
+  const std::string name = note_name_of(k);
+  std::FILE* out = writing();
+  if (name.size() == token_length) std::fputs(name.c_str(), out);
+  std::fclose(out);
+  return static_cast<int>(result_size);
+}
+
 // What the page needs of a roll and its picture, so that it decodes neither:
 // the first line "LEFT TOP LANE ROW LOWEST_KEY" (the picture's geometry and
 // the MIDI key of G-1), then each row's notes as numbers from 0 (G-1),
@@ -560,7 +600,7 @@ EXPORT(vok_rows) int vok_rows(const char* roll_bytes, int size) {
   std::FILE* in = reading(roll_bytes, size);
   std::FILE* out = writing();
   std::fprintf(out, "%d %d %d %d %d\n", geometry.left, geometry.top, geometry.lane_width,
-               geometry.row_height, lowest_midi_key);
+               geometry.row_height, midi_key_of(0));
   roll_reader roll;
   start_roll(&roll, in, "roll", count_only);
   char row[row_length];
