@@ -10,6 +10,7 @@
 
 #include "conversion.h"
 #include "roll_reader.h"
+#include "transpose.h"
 
 namespace {
 
@@ -181,4 +182,27 @@ TEST(NoteNames, EveryTokenAsTheModelReadsIt) {
         }
   EXPECT_GT(notes, 0);
 }
+// Within the range, the note of a token is the one the conversion's own
+// lookup of three-character tokens punches, at every amount.
+TEST(NoteNames, TheNoteTheConversionPunches) {
+  static note_lookup lookup;
+  build_note_lookup(&lookup, 0);
+  std::string thirds = "./0123456789:;x";
+  thirds += {'\x7f', '\x80', '\xff'};
+  for (int amount = -max_transpose; amount <= max_transpose; ++amount) {
+    set_lookup_amount(&lookup, amount);
+    for (int first = '@'; first <= 'I'; ++first)
+      for (int second = 1; second < 256; ++second)
+        for (char third : thirds) {
+          const char token[token_length + 1] = {static_cast<char>(first), static_cast<char>(second),
+                                                third, '\0'};
+          const int k = token_note(token, amount);
+          const row_word punched =
+              k >= 0 && k < note_count ? empty_row_word | note_words.word[k] : unknown_token_word;
+          ASSERT_EQ(lookup_word(&lookup, token), punched)
+              << first << " " << second << " " << static_cast<int>(third) << " at " << amount;
+        }
+  }
+}
+
 }  // namespace
