@@ -179,6 +179,19 @@ ENDINGS = score([
     bar(3, barline("left", ending="2"), note("E3", 4),
         barline("right", ending="2", ending_type="discontinue")),
     bar(4, note("F3", 4))], title="Endings")
+
+
+def first_ending_numbered(number):
+    """ENDINGS with the first ending's number |number|."""
+    return score([
+        bar(1, D1, barline("left", repeat="forward"), note("C3", 4)),
+        bar(2, barline("left", ending=number), note("D3", 4),
+            barline("right", repeat="backward", ending=number, ending_type="stop")),
+        bar(3, barline("left", ending="2"), note("E3", 4),
+            barline("right", ending="2", ending_type="discontinue")),
+        bar(4, note("F3", 4))], title="Endings")
+
+
 # A first ending closed, and no second: the bar after it belongs to no
 # ending, played once after the repeat.
 FIRST_ENDING_ONLY = score([
@@ -387,6 +400,13 @@ CASES = [
     ("repeats with endings", ENDINGS, [],
      rows_text(header("Endings", 1), ["C-3\tbar 1"] + FOUR + ["D-3\tbar 2"] + FOUR +
                ["C-3\tbar 1"] + FOUR + ["E-3\tbar 3"] + FOUR + ["F-3\tbar 4"] + FOUR)),
+    # A number past 31 names no ending, so the bar is played on both passes
+    # and the second ending, after them, on neither; all the digits of a
+    # long number are that number, none of them ending 1.
+    *[(f"a first ending numbered {number}: no ending", first_ending_numbered(number), [],
+       rows_text(header("Endings", 1), [f"{n}-3\tbar {b}" + "\n" * 3 for n, b in
+                                       (("C", 1), ("D", 2), ("C", 1), ("D", 2), ("F", 4))]))
+      for number in ("32", "1001", "10001")],
     ("--no-repeats", ENDINGS, ["--no-repeats"],
      rows_text(header("Endings", 1), ["C-3\tbar 1"] + FOUR + ["D-3\tbar 2"] + FOUR +
                ["E-3\tbar 3"] + FOUR + ["F-3\tbar 4"] + FOUR)),
@@ -1103,8 +1123,9 @@ def main():
             # first ending holds, reads a backup or forward of a decimal
             # duration as none and holds a tie across any gap; and MIDI has
             # no way to sound a note of a key that is already sounding on
-            # its channel.
-            if extra or name in ("grace and cue notes", "a timewise file",
+            # its channel. It reads next to nothing of a score with an
+            # ending numbered past 31.
+            if extra or name.startswith("a first ending numbered") or name in ("grace and cue notes", "a timewise file",
                                  "a tie into both endings",
                                  "decimal durations in backup and forward",
                                  "a tie whose notes fall short by more",

@@ -483,9 +483,9 @@ std::uint32_t endings_of(const std::string& numbers) {
       ++i;
       continue;
     }
-    long n = 0;
-    while (i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9' && n < 100)
-      n = n * 10 + (numbers[i++] - '0');
+    long n = 0;  // held below 1000: all the digits are one number, past 31 or not
+    for (; i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9'; ++i)
+      if (n < 100) n = n * 10 + (numbers[i] - '0');
     if (n >= 1 && n <= 31) bits |= 1u << n;
   }
   return bits;
