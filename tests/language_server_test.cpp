@@ -218,6 +218,7 @@ TEST(LanguageServer, FixAllOnlyWhereAskedAndNeeded) {
                {"T\nc-2\nEND\n", {"source"}, {"source.fixAll"}},
                {"T\nc-2\nEND\n", {"source.fixAll"}, {"source.fixAll"}},
                {"T\nc-2\nEND\n", {"quickfix"}, {"quickfix"}},
+               {"T\nc-2\nEND\n", "quickfix", {"quickfix", "source.fixAll"}},  // not a list: all
                {"T\nc-2\nEND\n", {"source.organizeImports"}, {}},
                {"T\nc-2\nEND\n", {"refactor"}, {}},
                {"T\nH-2\nEND\n", nullptr, {}},
@@ -244,6 +245,8 @@ TEST(LanguageServer, FormattingEditsOnTheClientsLines) {
       {"T\n\xc3\xa9\tc-2\nc-2\n", {"2:0-2:3=C-2\nEND"}},
       {"T\rc-2\rEND\r", {"0:1-3:0=\nC-2\nEND\n"}},
       {"T\nC-2\n\xf0\x9f\x8e\xb5\tx\nc-2\nEND\n", {"3:0-3:1=C"}},
+      // Text put in alone, ending with the byte before it: none of the text is changed.
+      {"T\nC-2\n", {"2:0-2:0=END\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
