@@ -450,8 +450,10 @@ TEST(Check, WhereATokenIsCutShort) {
 }
 
 // The problems of the score in stretches cut after line |cut| (a stretch
-// each side), each checked from a file or from the bytes in memory.
-std::vector<std::string> stretches_of(const std::string& score, long cut, bool in_memory) {
+// each side), each checked from a file or from the bytes in memory; the
+// line of the first error their tallies add up to in |first_error_line|.
+std::vector<std::string> stretches_of(const std::string& score, long cut, bool in_memory,
+                                      long* first_error_line = nullptr) {
   static check_space space;
   std::size_t at = 0;
   for (long l = 0; l < cut && at < score.size(); ++l) {
@@ -482,6 +484,7 @@ std::vector<std::string> stretches_of(const std::string& score, long cut, bool i
   }
   diagnostics counts;
   check_summary(total, "s.txt", problem_sink{take, &f}, &counts);
+  if (first_error_line) *first_error_line = total.first_error_line;
   return f.lines;
 }
 
@@ -575,6 +578,14 @@ TEST(Check, TheResultTellsTheFirstError) {
       EXPECT_EQ(r.counts.warnings, c.warnings);
       EXPECT_EQ(r.first_error_line, c.first_error_line);
       EXPECT_FALSE(r.unreadable);
+    }
+    // Cut in two stretches of lines anywhere, errors on both sides or one.
+    const long lines = static_cast<long>(std::count(c.score.begin(), c.score.end(), '\n'));
+    for (long cut = 1; cut < lines; ++cut) {
+      SCOPED_TRACE(cut);
+      long first_error_line = -1;
+      stretches_of(c.score, cut, true, &first_error_line);
+      EXPECT_EQ(first_error_line, c.first_error_line);
     }
   }
 }

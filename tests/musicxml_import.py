@@ -1004,6 +1004,15 @@ def main():
                  [] if status == 0 and b"28 rows per beat" in files.get("s.txt", b"") and
                  b"warning: at 28 rows per beat, 2 of 14 onsets lie more than a tenth of a row off"
                  in err else [f"exit {status}: {err!r:.400}"])
+    # Eighths and a note a 130th of a beat late, which no grid up to 64 holds:
+    # from 2 rows a beat up to 12 none is off, and the coarsest of them is taken.
+    late = score([bar(1, attributes(130), note("C3", 65), note("D3", 65), note("E3", 1),
+                      note("F3", 129))], title="Late")
+    _, err, status, _, files = runner.run(vok, {"l.musicxml": late}, ["import", "l.musicxml"])
+    tally.record("no grid holds every onset: the coarsest of those none is off",
+                 [] if status == 0 and files.get("l.txt", b"").startswith(
+                     b"Late\ttempo 120 bpm, 2 rows per beat\n")
+                 else [f"exit {status}: {files.get('l.txt', b'')!r:.200} {err!r:.400}"])
     # A third of a beat on a grid of 28 lands 28k/3 rows in: 1/3 of a row off.
     _, err, status, _, files = runner.run(vok, {"s.musicxml": septuplets},
                                           ["import", "s.musicxml", "-q"])
