@@ -345,10 +345,10 @@ bool line_notes_and_xxx(const note_lookup* lookup, const char* at, std::size_t l
   row_word again = 0;  // the notes set already when a token names them
   for (std::size_t i = 0; i < length; i += token_length) {
     const row_word word = lookup_word(lookup, at + i);
-    if (word != unknown_token_word) {
+    if ((word & unknown_token_word) == 0) {
       again |= row & word;
       row |= word;
-    } else if (at[i] == 'x' && at[i + 1] == 'x' && at[i + 2] == 'x') {
+    } else if (word == xxx_token_word) {
       row &= kept_by_xxx;
     } else {
       return false;
@@ -877,19 +877,21 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
       stop += token_length;
     }
     // A token that is not a note: "xxx", as the plain path reads it, or
-    // another line. The tokens are read again from the start, each word
-    // or-ed in; "xxx" clears unknown_token_word with the rest.
+    // another line. Each "xxx" clears what the tokens before it set but
+    // the last character: the row is that last character of every token,
+    // and the notes after the last "xxx", read back from the end.
     if ((notes & unknown_token_word) != 0) {
-      notes = empty_row_word;
-      for (const char* token = line; token < stop; token += token_length) {
-        notes |= lookup_word(lookup, token);
-        if ((notes & unknown_token_word) == 0) continue;
-        if (token[0] != 'x' || token[1] != 'x' || token[2] != 'x') {
-          stopped = token_stop::look_closer;
-          goto done;
-        }
-        notes &= kept_by_xxx;
+      if ((notes & other_token_bit) != 0) {
+        stopped = token_stop::look_closer;
+        break;
       }
+      row_word after = empty_row_word;
+      for (const char* token = stop - token_length;; token -= token_length) {
+        const row_word word = lookup_word(lookup, token);
+        if (word == xxx_token_word) break;
+        after |= word;
+      }
+      notes = (notes & kept_by_xxx) | after;
     }
     if (*stop == '\n') {
       next = stop + 1;

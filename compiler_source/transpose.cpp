@@ -186,14 +186,17 @@ void build_note_lookup(note_lookup* lookup, int amount) {
       lookup->pitch[note_lookup::pair_index(token)] = static_cast<unsigned char>(ends);
     }
   }
+  lookup->pitch[note_lookup::pair_index("xx")] = note_lookup::xx_pitch;
   for (unsigned& octave : lookup->octave) octave = note_lookup::no_part;
+  lookup->octave[static_cast<unsigned char>('x')] = note_lookup::x_octave;
   const int shift = note_place_shift(c3);
   for (int place = 0; place < static_cast<int>(sizeof lookup->word / sizeof lookup->word[0]);
        ++place) {
     const int k = place - shift;
     lookup->word[place] =
-        k >= 0 && k < note_count ? empty_row_word | note_words.word[k] : unknown_token_word;
+        k >= 0 && k < note_count ? empty_row_word | note_words.word[k] : other_token_word;
   }
+  lookup->word[note_lookup::xxx_place] = xxx_token_word;
   lookup->c3_place = c3 + shift;
   set_lookup_amount(lookup, amount);
 }

@@ -50,8 +50,8 @@ void doTranspose(char* token, int amount);
 // when a TRANSPOSE line changes the amount (a few octave entries alone). A
 // token's word is word[pitch[pair_index(its first two characters)] +
 // octave[its third]]: the row line of its note alone (its word in
-// note_words, or-ed with empty_row_word), or unknown_token_word when it names
-// none.
+// note_words, or-ed with empty_row_word), or, when it names none,
+// xxx_token_word for "xxx" and other_token_word for any other.
 struct note_lookup {
   // The first two characters of a token, as one number below 65536, read in
   // one step; the table is built through it, whatever the byte order.
@@ -72,15 +72,28 @@ struct note_lookup {
   static constexpr unsigned ends_in_tab = 253;
   static constexpr unsigned ends_in_lf = 254;
   static constexpr unsigned ends_in_crlf = 255;
+  // The pitch part of "xx", below ends_tokens (a token that goes on), and
+  // the octave part of "x", above every other: their sum, xxx_place, is the
+  // place of "xxx" alone, past every sum that another token takes.
+  static constexpr unsigned xx_pitch = 251;
+  static constexpr unsigned x_octave = 133;
+  static constexpr unsigned xxx_place = xx_pitch + x_octave;
+  static_assert(xxx_place > ends_in_crlf + no_part, "no other token's place");
   unsigned char pitch[1 << 16];  // the semitone above C, flats read
   unsigned octave[256];          // by the octave character, shifted by the amount
-  row_word word[ends_in_crlf + no_part + 1];
+  row_word word[ends_in_crlf + x_octave + 1];
   std::int64_t c3_place;  // the place of C-3 in |word| at no amount; as wide as a word
 };
 
-// A word that no row line has, in a byte past the line: a token's word when
-// it names no note ("xxx" included). An "or" with a row line keeps it.
+// A bit that no row line has, in a byte past the line: in a token's word
+// when it names no note ("xxx" included). An "or" with a row line keeps it.
 constexpr row_word unknown_token_word = row_byte(7, 0x80);
+// The word of "xxx", and that of every other token that names no note, which
+// has a bit more: the tokens of a line or-ed have that bit when one of them
+// is neither a note nor "xxx".
+constexpr row_word xxx_token_word = unknown_token_word;
+constexpr row_word other_token_bit = row_byte(7, 0x40);
+constexpr row_word other_token_word = unknown_token_word | other_token_bit;
 
 // Fills |lookup| for |amount| (-20 to 20; any other is taken as 0, as
 // doTranspose() takes it).
@@ -92,8 +105,8 @@ void set_lookup_amount(note_lookup* lookup, int amount);
 
 // The row line of the note alone (empty_row_word and its word in note_words)
 // that the three characters at |token| name once transposed by the amount |lookup| was built for,
-// exactly as doTranspose() then note_index() would find it; unknown_token_word for every other
-// token, "xxx" included.
+// exactly as doTranspose() then note_index() would find it; xxx_token_word for "xxx" and
+// other_token_word for every other token.
 inline row_word lookup_word(const note_lookup* lookup, const char* token) {
   return lookup->word[lookup->pitch[note_lookup::pair_index(token)] +
                       lookup->octave[static_cast<unsigned char>(token[2])]];

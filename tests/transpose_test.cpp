@@ -118,7 +118,8 @@ int transposed_note(char first, char second, char third, int amount) {
 // The word lookup_word() must give for that token.
 row_word transposed_word(char first, char second, char third, int amount) {
   const int k = transposed_note(first, second, third, amount);
-  return k >= 0 ? empty_row_word | note_words.word[k] : unknown_token_word;
+  if (k >= 0) return empty_row_word | note_words.word[k];
+  return first == 'x' && second == 'x' && third == 'x' ? xxx_token_word : other_token_word;
 }
 
 TEST(NoteLookup, AgreesWithDoTransposeAndNoteIndex) {
