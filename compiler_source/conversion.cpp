@@ -720,8 +720,8 @@ constexpr std::size_t first_tokens = 4;
 // the tokens end, serves the line when that is its usual end (known tokens,
 // then LF, CR LF or a tab and a near remark). Past the first tokens the word
 // alone tells that the line goes on, in one step less: that of a token that
-// is not a note, and of one that ends the tokens, is unknown_token_word
-// alone, which is then left in the row line stored, in a byte past it.
+// is not a note, and of one that ends the tokens, has unknown_token_word,
+// which is then left in the row line stored, in a byte past it.
 template <std::size_t k>
 VOK_INLINE token_step next_token(const note_lookup* lookup, const char*& line, char*& out,
                                  row_word& notes) {
@@ -754,6 +754,7 @@ VOK_INLINE token_step next_token(const note_lookup* lookup, const char*& line, c
       return token_step::look_closer;
     }
     static_assert(unknown_token_word == row_byte(7, 0x80), "a byte past the row line");
+    static_assert(other_token_word == row_byte(7, 0xC0), "the same byte");
   }
   store_row_line(out, notes);
   out += row_line_length;
