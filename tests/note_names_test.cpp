@@ -197,8 +197,10 @@ TEST(NoteNames, TheNoteTheConversionPunches) {
           const char token[token_length + 1] = {static_cast<char>(first), static_cast<char>(second),
                                                 third, '\0'};
           const int k = token_note(token, amount);
-          const row_word punched =
-              k >= 0 && k < note_count ? empty_row_word | note_words.word[k] : unknown_token_word;
+          const bool xxx = first == 'x' && second == 'x' && third == 'x';
+          const row_word punched = k >= 0 && k < note_count ? empty_row_word | note_words.word[k]
+                                   : xxx                    ? xxx_token_word
+                                                            : other_token_word;
           ASSERT_EQ(lookup_word(&lookup, token), punched)
               << first << " " << second << " " << static_cast<int>(third) << " at " << amount;
         }
