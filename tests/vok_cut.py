@@ -360,24 +360,31 @@ def rendering_cases(vok, tally):
 
 
 def memory_case(vok, tally):
-    # The drawing is streamed: a roll ten times as long takes the same
+    # The drawing is streamed: a roll twenty times as long takes the same
     # memory, as GNU time measures it (a child forked from this script would
-    # count the script's own memory).
+    # count the script's own memory). Holding the long roll would take more
+    # than its 2.4 MB; the sanitized build's peak moves by up to 1.3 MB from
+    # run to run, so the two may be up to 2 MiB apart.
     if not runner.require(tally, "cut: the memory of a long roll", os.path.exists("/usr/bin/time"),
                           "GNU time"):
         return
+    # A build with the address sanitizer keeps what is freed for a while
+    # unless told not to; other builds pay the variable no heed.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") +
+                           ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").lstrip(":")
     f = Folder(vok)
     peaks = []
-    for rows in (20_000, 200_000):
+    for rows in (20_000, 400_000):
         name = f"r{rows}.vok"
         f.put(name, b"VOK,1.1\nLong\n@@@@@\n" + b"A@@@@\n@@A@@\n" * (rows // 2) + b"END\n")
         done = subprocess.run(["/usr/bin/time", "-f", "peak %M", vok, "cut", name, "-o", name + ".svg"],
-                              cwd=f.path, capture_output=True, text=True)
+                              cwd=f.path, capture_output=True, text=True, env=env)
         last = done.stderr.strip().splitlines()[-1] if done.stderr.strip() else ""
         peaks.append(int(last.split()[-1]) if done.returncode == 0 and last.startswith("peak") else 0)
     small, large = peaks
-    tally.record(f"cut: a roll ten times as long in the same memory ({small} and {large} KiB)",
-                 [] if small > 0 and large < small + 1024 else ["the memory grows with the roll"])
+    tally.record(f"cut: a roll twenty times as long in the same memory ({small} and {large} KiB)",
+                 [] if small > 0 and large < small + 2048 else ["the memory grows with the roll"])
 
 
 def main():
