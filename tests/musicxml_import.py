@@ -1010,8 +1010,8 @@ def main():
                       note("F3", 129))], title="Late")
     _, err, status, _, files = runner.run(vok, {"l.musicxml": late}, ["import", "l.musicxml"])
     tally.record("no grid holds every onset: the coarsest of those none is off",
-                 [] if status == 0 and files.get("l.txt", b"").startswith(
-                     b"Late\ttempo 120 bpm, 2 rows per beat\n")
+                 [] if status == 0 and (files.get("l.txt", b"").splitlines() or [b""])[0] ==
+                 b"Late\ttempo 120 bpm, 2 rows per beat"  # LF here, CR LF on Windows
                  else [f"exit {status}: {files.get('l.txt', b'')!r:.200} {err!r:.400}"])
     # A third of a beat on a grid of 28 lands 28k/3 rows in: 1/3 of a row off.
     _, err, status, _, files = runner.run(vok, {"s.musicxml": septuplets},
