@@ -83,6 +83,24 @@ TEST(NoteNames, AnyNotesName) {
   for (int k = 0; k < note_count; ++k) EXPECT_EQ(note_name_of(k), note_table[k]) << k;
 }
 
+TEST(NoteNames, TheNamesATokenCanHold) {
+  const struct {
+    int k;
+    const char* name;
+  } cases[] = {
+      {0, "G-1"}, {29, "C-4"}, {-19, "C-0"}, {-20, ""}, {100, "B-9"}, {101, ""}, {-1000, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(token_name_of(c.k), c.name) << c.k;
+}
+
+TEST(NoteNames, TheInstrumentsNotes) {
+  const struct {
+    int k;
+    bool playable;
+  } cases[] = {{-1, false}, {0, true}, {29, true}, {30, false}, {-1000, false}};
+  for (const auto& c : cases) EXPECT_EQ(is_playable(c.k), c.playable) << c.k;
+}
+
 TEST(NoteNames, MidiKeys) {
   const struct {
     int k;

@@ -585,9 +585,9 @@ EXPORT(vok_line_notes) int vok_line_notes(const char* line, int size, int amount
 // writes it, "C#2", in the result; none where no token holds it (past the
 // octaves 0 to 9). Returns its length.
 EXPORT(vok_note_name) int vok_note_name(int k) {
-  const std::string name = note_name_of(k);
+  const std::string name = token_name_of(k);
   std::FILE* out = writing();
-  if (name.size() == token_length) std::fputs(name.c_str(), out);
+  std::fputs(name.c_str(), out);
   std::fclose(out);
   return static_cast<int>(result_size);
 }

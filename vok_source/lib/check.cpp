@@ -132,7 +132,7 @@ std::vector<repeat> repeated_notes(const char* line, int amount) {
       continue;
     }
     const int k = token_note(line + i, amount);
-    if (k < 0 || k >= note_count) break;
+    if (!is_playable(k)) break;
     if (set_at[k] >= 0)
       found.push_back(repeat{i, static_cast<std::size_t>(set_at[k])});
     else
@@ -335,8 +335,7 @@ bool all_notes(const char* line) {
   if (length == 0 || length % token_length != 0) return false;
   for (std::size_t i = 0; i < length; i += token_length) {
     const int k = token_note(line + i, 0);
-    if ((k < 0 || k >= note_count) && std::strncmp(line + i, "xxx", token_length) != 0)
-      return false;
+    if (!is_playable(k) && std::strncmp(line + i, "xxx", token_length) != 0) return false;
   }
   return true;
 }

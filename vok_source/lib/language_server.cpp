@@ -853,14 +853,6 @@ json hover(server* s, const json& params) {
   return {{"contents", {{"kind", "plaintext"}, {"value", shown}}}};
 }
 
-// The written name of note |k|, counted from G-1 (0) and past either end of
-// the range; empty where no octave digit names it.
-std::string written_name(int k) {
-  std::string name = note_name_of(k);
-  if (name.size() != token_length) name.clear();
-  return name;
-}
-
 json completion_item(const std::string& label, int kind, const std::string& detail,
                      const std::string& sort, const json& range) {
   return {{"label", label},
@@ -898,7 +890,7 @@ json completion(server* s, const json& params) {
   json items = json::array();
   for (int k = -before.amount; k < note_count - before.amount; ++k) {
     if (k + before.amount < 0) continue;
-    const std::string name = written_name(k);
+    const std::string name = token_name_of(k);
     if (name.empty()) continue;
     const std::string sounds = note_table[k + before.amount];
     char sort[16];

@@ -16,6 +16,12 @@ std::string note_name_of(int k) {
   return std::string(pitch_names[pitch], 2) + std::to_string(octave);
 }
 
+std::string token_name_of(int k) {
+  std::string name = note_name_of(k);
+  if (name.size() != token_length) name.clear();
+  return name;
+}
+
 int token_note(const char* token, int amount) {
   char read[token_length + 1] = {};
   for (int i = 0; i < token_length && token[i] != '\0'; ++i) read[i] = token[i];

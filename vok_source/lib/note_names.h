@@ -9,6 +9,9 @@
 
 #include "roll_output.h"
 
+// Whether |k| is one of the instrument's notes, 0 (G-1) to 29 (C-4).
+constexpr bool is_playable(int k) { return k >= 0 && k < note_count; }
+
 // Whether note k is a sharp: a black key, "C#2".
 inline bool is_sharp(int k) { return note_table[k][1] == '#'; }
 
@@ -26,6 +29,10 @@ inline char note_octave(int k) { return note_table[k][2]; }
 // three characters as a token writes it; past them the octave is written in
 // full ("B--1" for -20, "C-10" for 101), a name no token holds.
 std::string note_name_of(int k);
+
+// The name of note |k| as a token writes it, "C#2", for octaves 0 to 9; an
+// empty string past them, where no token can name the note.
+std::string token_name_of(int k);
 
 // The MIDI key of note |k|: 31 for G-1 (0), 60 (middle C) for C-4 (29).
 constexpr int midi_key_of(int k) { return lowest_midi_key + k; }
