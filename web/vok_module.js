@@ -39,9 +39,6 @@ function withTheRest(system) {
   });
 }
 
-// What the module gives for a token that names no note (not_a_note_name).
-const NOT_A_NOTE = -1000;
-
 export async function loadVok(source) {
   const state = { memory: null, messages: [] };
   const imports = new Proxy({ wasi_snapshot_preview1: withTheRest(systemFor(state)) }, {
@@ -313,7 +310,7 @@ export async function loadVok(source) {
       }
       const notes = [];
       for (let i = 0; i + 1 < numbers.length; i += 2)
-        notes.push({ from: at(numbers[i]), note: numbers[i + 1] === NOT_A_NOTE ? null : numbers[i + 1] });
+        notes.push({ from: at(numbers[i]), note: numbers[i + 1] === e.vok_not_a_note() ? null : numbers[i + 1] });
       return { notes, end: at(numbers[numbers.length - 1]) };
     },
     // The name of note |k| (0 is G-1, inside the range or not) as a token

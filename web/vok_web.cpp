@@ -79,6 +79,7 @@ EXPORT(vok_buffer) char* vok_buffer(int size) {
 EXPORT(vok_free) void vok_free(char* buffer) { std::free(buffer); }
 EXPORT(vok_result) const char* vok_result() { return result; }
 EXPORT(vok_result_size) int vok_result_size() { return static_cast<int>(result_size); }
+EXPORT(vok_not_a_note) int vok_not_a_note() { return not_a_note_name; }
 EXPORT(vok_told) const char* vok_told() { return told.c_str(); }
 EXPORT(vok_told_size) int vok_told_size() { return static_cast<int>(told.size()); }
 
