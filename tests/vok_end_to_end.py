@@ -123,7 +123,7 @@ LONGEST = "/".join(["d" * 250] * 4) + "/"  # 1,004 bytes of folders
 COMPILE = [
     case("compile: each score into its roll file, the bad one left as it was",
          ["compile", "a.txt", "b.txt", "c.txt"],
-         {"a.txt": GOOD, "b.txt": score("T", "H-2", "END"), "b.vok": "an older roll\n",
+         {"a.txt": GOOD, "b.txt": score("T", "H-2", "END"), "b.vok": "\n".join(roll("Older", "A@@@@")) + "\n",
           "c.txt": score("Other", "G-1", "END")},
          status=1,
          stderr="vok: wrote a.vok\n"

@@ -3,8 +3,9 @@ attacker would run it, in a fresh folder, and every file of the folder held
 byte for byte (and by kind, permissions and links) before and after.
 
 - no command writes onto a file it reads, by its own name or through a link;
-- score, import and midi replace nothing without --force; compile and svg
-  replace their own output; each says what it wrote;
+- score, import, midi, print and cut replace nothing without --force;
+  compile and svg replace only their own kind of output (and an empty file)
+  without it; each says what it wrote;
 - a symbolic link is followed, permissions and hard links are kept, a device
   or a FIFO is written into and stays what it was, a read-only folder with a
   writable file gets the file written in place, a long name is no trouble,
@@ -140,9 +141,30 @@ def case_never_onto_input(vok, tally):
             tally.record(f"{command} {source}: never writes onto its input, {how}", problems)
 
 
+# A file of each command's own kind of output, which it replaces without
+# --force; any other command's output is a user's file to it.
+OWN_OUTPUT = {
+    "compile": b"VOK,1.1\nOld\n@@@@@\nEND\n",
+    "svg": b'<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="http://www.w3.org/2000/svg" '
+           b'width="544" height="104" viewBox="0 0 544 104" data-rows="0" data-first-row="1">\n'
+           b"</svg>\n",
+}
+
+
+def old_output(command):
+    return OWN_OUTPUT.get(command, b"old\n")
+
+
+# What each command says of an existing file that it replaces only with --force.
+NOT_OWN = {
+    "compile": "it exists already and is not a roll file (--force replaces it)",
+    "svg": "it exists already and is not a picture of vok's (--force replaces it)",
+}
+
+
 def case_replace_rule(vok, tally):
-    """score, import and midi refuse an existing file without --force;
-    compile and svg replace theirs; all say what they wrote."""
+    """No command replaces the user's own file without --force; with it,
+    each does, and says what it wrote unless --quiet."""
     for command, source, data, output, expected in WRITERS:
         f = Folder(vok)
         f.put(source, data)
@@ -151,25 +173,79 @@ def case_replace_rule(vok, tally):
         args = [command, source] + (["-o", output] if command == "score" else [])
         _, err, status = f.run(args)
         problems = []
-        if command in ("compile", "svg"):
+        expect(problems, "status", status, 1)
+        refusal = NOT_OWN.get(command, "it exists already (--force replaces it)")
+        expect(problems, "stderr", err, f"vok: {output}: {refusal}\n".encode())
+        unchanged_but(problems, before, f.listing())
+        _, err, status = f.run(args + ["--force"])
+        expect(problems, "status with --force", status, 0)
+        if command != "import":  # which says what it read and wrote instead
+            expect(problems, "stderr with --force", err, f"vok: wrote {output}\n".encode())
+        if expected is not None:
+            expect(problems, output, f.read(output), expected)
+        if f.read(output) == b"the user's own file\n":
+            problems.append("--force did not replace the file")
+        f.put(output, b"the user's own file\n")
+        _, err, status = f.run(args + ["--force", "--quiet"])
+        expect(problems, "status with --force --quiet", status, 0)
+        expect(problems, "stderr with --force --quiet", err, b"")
+        tally.record(f"{command} {source}: the rule for an existing {output}", problems)
+
+
+def case_own_kind(vok, tally):
+    """compile replaces a roll file and svg a picture it drew, without
+    --force, as well as an empty file; nothing else that merely looks like
+    one."""
+    f = Folder(vok)
+    f.put("other.txt", b"Other\nG-1\nEND\n")
+    f.run(["svg", "other.txt", "-o", "picture.svg"])
+    f.run(["cut", "other.txt", "-o", "cut.svg"])
+    picture = f.read("picture.svg")
+    opening, _, rest = picture.partition(b"\n")
+    element = rest.split(b"\n")[0]
+    cases = [
+        ("compile", b"VOK,1.1\nOld\n@@@@@\nEND\n", True, "a finished roll"),
+        ("compile", b"VOK,1.1\r\nOld\r\n@@@@@\r\nEND\r\n", True, "a roll in CR LF"),
+        ("compile", b"VOK,1.1\nOld\n@@@@@\n", True, "an unfinished roll"),
+        ("compile", b"VOK,2.0\nOld\nEND\n", True, "a roll of another version"),
+        ("compile", b"VOK,", True, "the tag alone"),
+        ("compile", b"", True, "an empty file"),
+        ("compile", b"VOK", False, "the tag less its comma"),
+        ("compile", b"vok,1.1\nOld\nEND\n", False, "a tag in lower case"),
+        ("compile", b" VOK,1.1\nOld\nEND\n", False, "a tag after a blank"),
+        ("compile", b"Tune\nC-2\nEND\n", False, "a score"),
+        ("compile", picture, False, "a picture"),
+        ("svg", picture, True, "a picture of vok svg"),
+        ("svg", opening + b"\n" + element, True, "a picture's first two lines"),
+        ("svg", b"", True, "an empty file"),
+        ("svg", opening + b"\n" + element.replace(b" data-first-row=", b" data-first=") + b"\n",
+         False, "a picture without its first row"),
+        ("svg", opening + b"\n" + element.split(b" data-rows")[0] + b">\n<g data-first-row=\"1\">\n",
+         False, "the first row on a later line"),
+        ("svg", picture.replace(b"UTF-8", b"utf-8", 1), False, "another declaration"),
+        ("svg", f.read("cut.svg"), False, "the cutter's drawing"),
+        ("svg", b"VOK,1.1\nOld\nEND\n", False, "a roll"),
+    ]
+    f.put("song.txt", GOOD)
+    for command, existing, replaced, what in cases:
+        output = "out.vok" if command == "compile" else "out.svg"
+        f.put(output, existing)
+        before = f.listing()
+        _, err, status = f.run([command, "song.txt", "-o", output])
+        problems = []
+        if replaced:
             expect(problems, "status", status, 0)
             expect(problems, "stderr", err, f"vok: wrote {output}\n".encode())
-            if expected is not None:
-                expect(problems, output, f.read(output), expected)
-            unchanged_but(problems, before, f.listing(), output)
+            if command == "compile":
+                expect(problems, output, f.read(output), GOOD_ROLL)
+            elif f.read(output) == existing:
+                problems.append("the picture was not replaced")
         else:
             expect(problems, "status", status, 1)
-            expect(problems, "stderr", err,
-                   f"vok: {output}: it exists already (--force replaces it)\n".encode())
+            expect(problems, "stderr", err, f"vok: {output}: {NOT_OWN[command]}\n".encode())
             unchanged_but(problems, before, f.listing())
-            _, err, status = f.run(args + ["--force", "--quiet"])
-            expect(problems, "status with --force", status, 0)
-            expect(problems, "stderr with --force --quiet", err, b"")
-            if expected is not None:
-                expect(problems, output, f.read(output), expected)
-            if f.read(output) == b"the user's own file\n":
-                problems.append("--force did not replace the file")
-        tally.record(f"{command} {source}: the rule for an existing {output}", problems)
+        tally.record(f"{command} -o onto {what}: {'replaced' if replaced else 'refused'}",
+                     problems)
 
 
 def case_readme_recipe_twice(vok, tally):
@@ -197,24 +273,25 @@ def case_links_and_permissions(vok, tally):
         # A symbolic link: the file it points at is written, the link stays.
         f = Folder(vok)
         f.put(source, data)
-        f.put("real/out", b"old\n", mode=0o600)
+        old = old_output(command)
+        f.put("real/out", old, mode=0o600)
         os.symlink("real/out", os.path.join(f.path, output))
         _, err, status = f.run([command, source, "-o", output] + force)
         expect(problems, "status through a link", status, 0)
         expect(problems, "the link", os.readlink(os.path.join(f.path, output)), "real/out")
-        if f.read("real/out") == b"old\n":
+        if f.read("real/out") == old:
             problems.append("the file the link points at was not written")
         expect(problems, "its permissions",
                stat.S_IMODE(os.stat(os.path.join(f.path, "real/out")).st_mode), 0o600)
         # A hard link: both names see the new file.
         f = Folder(vok)
         f.put(source, data)
-        f.put(output, b"old\n", mode=0o640)
+        f.put(output, old, mode=0o640)
         os.link(os.path.join(f.path, output), os.path.join(f.path, "other-name"))
         _, err, status = f.run([command, source, "-o", output] + force)
         expect(problems, "status with a hard link", status, 0)
         expect(problems, "the other name", f.read("other-name"), f.read(output))
-        if f.read(output) == b"old\n":
+        if f.read(output) == old:
             problems.append("the hard-linked file was not written")
         expect(problems, "the hard link's permissions",
                stat.S_IMODE(os.stat(os.path.join(f.path, output)).st_mode), 0o640)
@@ -311,7 +388,8 @@ def case_read_only_folder(vok, tally):
         force = [] if command in ("compile", "svg") else ["--force"]
         f = Folder(vok)
         f.put(source, data, mode=0o644)
-        f.put(output, b"old\n", mode=0o666)
+        old = old_output(command)
+        f.put(output, old, mode=0o666)
         os.chmod(f.path, 0o555)
         user = 65534 if os.geteuid() == 0 else None
         _, err, status = f.run([command, source, "-o", output] + force, user=user)
@@ -325,7 +403,7 @@ def case_read_only_folder(vok, tally):
             expect(problems, "stderr", err, f"vok: wrote {output}\n".encode())
         if expected is not None:
             expect(problems, output, f.read(output), expected)
-        elif f.read(output) == b"old\n":
+        elif f.read(output) == old:
             problems.append("not written")
         expect(problems, "files", sorted(os.listdir(f.path)), sorted([source, output]))
         tally.record(f"{command} {source}: a read-only folder, the file itself writable", problems)
@@ -350,7 +428,8 @@ def case_signals(vok, tally):
     no temporary file is left."""
     f = Folder(vok)
     f.put("big.txt", b"Big\n" + b"C-2E-2G-2\n" * 12_000_000 + b"END\n")
-    f.put("big.vok", b"the old roll\n")
+    old = OWN_OUTPUT["compile"]
+    f.put("big.vok", old)
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
         problems = []
         caught = False
@@ -369,7 +448,7 @@ def case_signals(vok, tally):
             problems.append("the temporary file was never seen")
         else:
             expect(problems, "status", process.returncode, -sig)
-            expect(problems, "the old roll", f.read("big.vok"), b"the old roll\n")
+            expect(problems, "the old roll", f.read("big.vok"), old)
         expect(problems, "files", sorted(os.listdir(f.path)), ["big.txt", "big.vok"])
         tally.record(f"compile: {signal.Signals(sig).name} in the middle of a write", problems)
 
@@ -490,7 +569,7 @@ def case_parallel_in_place(vok, tally):
         wanted.append(f.read(f"{score}.whole"))
     problems = []
     for attempt in range(6):
-        f.put("roll.vok", b"old\n")
+        f.put("roll.vok", OWN_OUTPUT["compile"])
         if os.path.exists(os.path.join(f.path, "other")):
             os.remove(os.path.join(f.path, "other"))
         os.link(os.path.join(f.path, "roll.vok"), os.path.join(f.path, "other"))
@@ -949,7 +1028,7 @@ def main():
     options = parser.parse_args()
     tally = runner.Tally("vok_files", options.verbose)
     vok = os.path.abspath(options.vok)
-    for case in (case_never_onto_input, case_replace_rule, case_readme_recipe_twice,
+    for case in (case_never_onto_input, case_replace_rule, case_own_kind, case_readme_recipe_twice,
                  case_links_and_permissions, case_special_outputs, case_dev_stdout,
                  case_failing_into_fifo,
                  case_read_only_folder,

@@ -191,6 +191,7 @@ int run_check(arguments& a) {
 void define_compile(CLI::App* app, arguments* a) {
   add_files(app, a, "SCORE", "the scores to convert; - reads one from standard input");
   add_output(app, a, "the roll file of a single score; - for standard output");
+  add_force(app, a);
   add_quiet(app, a);
 }
 
@@ -200,6 +201,7 @@ int run_compile(arguments& a) {
   compile_options options;
   options.output = a.output;
   options.quiet = a.quiet;
+  options.force = a.force;
   return compile_scores(a.files, options);
 }
 
@@ -223,13 +225,14 @@ void define_svg(CLI::App* app, arguments* a) {
   add_output(app, a,
              "the picture's file (NAME.svg beside the roll or score); - for standard output");
   app->add_option("--rows", a->rows, "draw only rows A to B (A:B, A: or :B)")->type_name("A:B");
+  add_force(app, a);
   add_quiet(app, a);
 }
 
 int run_svg(arguments& a) {
   row_range range;
   if (!rows_option(a, &range)) return exit_usage;
-  return draw_roll(a.files[0], a.output, range, a.quiet);
+  return draw_roll(a.files[0], a.output, range, a.force, a.quiet);
 }
 
 // vok score

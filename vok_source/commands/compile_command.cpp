@@ -9,6 +9,7 @@
 #include "check.h"
 #include "conversion.h"
 #include "exit_status.h"
+#include "file_kind.h"
 #include "input_file.h"
 #include "output_file.h"
 #include "platform_files.h"
@@ -32,6 +33,11 @@ int explain(const input_file& source, const conversion_problem& problem,
                  problem.line);
   return exit_problem;
 }
+
+bool holds_roll(const char* head, std::size_t size) {
+  return kind_of_file(head, size, std::string()) == file_kind::roll;
+}
+const own_kind roll_kind = {"a roll file", holds_roll};
 
 // The name of the roll file of |score|: -o, or the name vok_compiler gives
 // it ("-" for standard input); empty for a name too long to be a score's.
@@ -99,7 +105,7 @@ int compile_one(conversion* c, const std::string& score, const compile_options& 
   }
   output_file out;
   std::string why;
-  if (!open_output(&out, roll_name, true, &source, &why)) {
+  if (!open_output(&out, roll_name, options.force, &source, &why, false, &roll_kind)) {
     close_input(&source);
     return refuse_output(roll_name, why);
   }

@@ -9,12 +9,14 @@
 struct compile_options {
   std::string output;  // -o: the roll file of a single score, "-" for standard output
   bool quiet = false;  // no "wrote" line for each roll file
+  bool force = false;  // --force: replace a file that is not a roll file
 };
 
 // Converts each score into its roll file, named as vok_compiler names it
-// unless |options| say otherwise. A score with errors gets the messages of
-// vok check and no roll file; an existing roll file of that name stays as it
-// was. Returns the exit status: the worst of all the scores'.
+// unless |options| say otherwise. An existing roll file (or empty file) of
+// that name is replaced; any other file only with --force. A score with
+// errors gets the messages of vok check and no roll file; an existing file
+// of that name stays as it was. Returns the exit status: the worst of all the scores'.
 int compile_scores(const std::vector<std::string>& scores, const compile_options& options);
 
 #endif  // VOK_COMPILE_COMMAND_H

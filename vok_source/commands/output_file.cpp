@@ -39,6 +39,18 @@ void forget_pending() {
 
 // Copies the finished scratch file |content| into the file itself, in place,
 // with the signals held: the file is left old or new, never a part.
+// True when the file |name| is empty, with nothing to lose, or begins as
+// the kind |own| does.
+bool holds_own_kind(const std::string& name, const own_kind& own) {
+  std::FILE* file = open_file(name.c_str(), "rb");
+  if (!file) return false;
+  char head[4096];
+  const std::size_t size = std::fread(head, 1, sizeof head, file);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed && (size == 0 || own.holds(head, size));
+}
+
 bool rewrite(std::FILE* content, const output_file& out, bool complete, std::string* why) {
   rewrite_outcome outcome = rewrite_outcome::unchanged;
   std::string backup;
@@ -67,7 +79,7 @@ bool rewrite(std::FILE* content, const output_file& out, bool complete, std::str
 }  // namespace
 
 bool open_output(output_file* out, const std::string& name, bool replace, const input_file* from,
-                 std::string* why, bool binary) {
+                 std::string* why, bool binary, const own_kind* own) {
   out->name = name;
   out->binary = binary;
   if (name == "-") {
@@ -103,8 +115,9 @@ bool open_output(output_file* out, const std::string& name, bool replace, const 
     }
     return out->file != nullptr;
   }
-  if (kind == name_kind::regular && !replace) {
-    *why = "it exists already (--force replaces it)";
+  if (kind == name_kind::regular && !replace && !(own && holds_own_kind(out->target, *own))) {
+    *why = own ? std::string("it exists already and is not ") + own->name + " (--force replaces it)"
+               : "it exists already (--force replaces it)";
     return false;
   }
   if (!other_links) {

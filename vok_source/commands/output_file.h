@@ -2,11 +2,11 @@
 // - "-" is standard output;
 // - no file the command reads is ever written onto;
 // - an existing regular file is replaced only where the command may replace
-//   it (|replace|), and then atomically: the new file is written beside it
-//   under a short name of its own, with its permissions, and renamed into
-//   place once complete; a symbolic link is followed and the file it points
-//   at replaced; a file with other hard links, or in a folder that takes no
-//   new file, is rewritten in place once the new content is complete in a
+//   it (|replace|, given by --force), or where it is empty or already holds
+//   the command's own kind of output (|own|), and then atomically: the new file is written beside
+//   it under a short name of its own, with its permissions, and renamed into place once complete; a
+//   symbolic link is followed and the file it points at replaced; a file with other hard links, or
+//   in a folder that takes no new file, is rewritten in place once the new content is complete in a
 //   scratch file, its old content kept in a backup until the new is all on
 //   the disk and put back should a write fail (a full disk), with SIGINT,
 //   SIGTERM and SIGHUP held meanwhile: it is always the old file or the new,
@@ -18,10 +18,18 @@
 #ifndef VOK_OUTPUT_FILE_H
 #define VOK_OUTPUT_FILE_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 struct input_file;
+
+// A kind of file that a command writes, and replaces without --force: "a roll
+// file", told from other files by its first bytes, up to 4096 of them.
+struct own_kind {
+  const char* name;  // for messages
+  bool (*holds)(const char* head, std::size_t size);
+};
 
 enum class output_way { standard_output, renamed, copied, in_place };
 
@@ -37,7 +45,7 @@ struct output_file {
 // Opens |out| for |name|, which must not be the file |from| (null: no input
 // to compare with). On failure returns false with the reason in |why|.
 bool open_output(output_file* out, const std::string& name, bool replace, const input_file* from,
-                 std::string* why, bool binary = false);
+                 std::string* why, bool binary = false, const own_kind* own = nullptr);
 
 // Finishes the file and puts it in its place. Returns false, with the reason
 // in |why|, when any write failed; the file that was there stays as it was

@@ -26,9 +26,10 @@ void close_roll_input(roll_input* r) {
 }
 
 int open_roll_output(const roll_input& r, output_file* out, const std::string& target, bool replace,
-                     bool binary) {
+                     bool binary, const own_kind* own) {
   std::string why;
-  if (!open_output(out, target, replace, &r.in, &why, binary)) return refuse_output(target, why);
+  if (!open_output(out, target, replace, &r.in, &why, binary, own))
+    return refuse_output(target, why);
   return exit_ok;
 }
 

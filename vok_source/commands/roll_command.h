@@ -33,7 +33,7 @@ void close_roll_input(roll_input* r);
 // Opens |out| for |target| as open_output() does, never onto the input.
 // Returns exit_ok, or the status after saying why it cannot be.
 int open_roll_output(const roll_input& r, output_file* out, const std::string& target, bool replace,
-                     bool binary);
+                     bool binary, const own_kind* own = nullptr);
 
 // Closes |r|; puts |out| in its place when |written|, saying so unless
 // |quiet|, else leaves what was there and says "cannot be written". Returns

@@ -18,9 +18,26 @@ constexpr int bottom = 40;  // the note names again
 constexpr int right = 16;
 constexpr int strip_width = note_count * lane_width;
 
+// How a picture begins, and the attribute of its svg element by which
+// is_picture() knows it.
+const char picture_opening[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+const char first_row_attribute[] = "\" data-first-row=\"";
+
 }  // namespace
 
 const picture_geometry geometry = {left, top, lane_width, row_height};
+
+bool is_picture(const char* head, std::size_t size) {
+  const std::size_t opening = sizeof picture_opening - 1;
+  if (size < opening || std::memcmp(head, picture_opening, opening) != 0) return false;
+  const char* line = head + opening;
+  const char* line_end = static_cast<const char*>(std::memchr(line, '\n', size - opening));
+  const std::size_t length = line_end ? static_cast<std::size_t>(line_end - line) : size - opening;
+  const std::string element(line, length);
+  return element.find(first_row_attribute) != std::string::npos;
+}
 
 std::string xml_text(const std::string& text) {
   std::string out;
@@ -94,9 +111,8 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
   const std::string title = xml_text(summary.header);
   std::fprintf(
       svg,
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%ld\" height=\"%ld\" "
-      "viewBox=\"0 0 %ld %ld\" data-rows=\"%ld\" data-first-row=\"%ld\">\n"
+      "%s%ld\" height=\"%ld\" "
+      "viewBox=\"0 0 %ld %ld\" data-rows=\"%ld%s%ld\">\n"
       "<title>%s</title>\n"
       "<style>text{font-family:sans-serif;font-size:9px;text-anchor:middle;fill:#333}"
       ".title{font-size:14px;text-anchor:start;font-weight:bold}"
@@ -104,7 +120,8 @@ void draw_picture(std::FILE* file, const char* name, const roll_summary& summary
       ".lane{fill:#fbf6e9}.black{fill:#e4dccb}"
       ".edge{fill:none;stroke:#8a7a5a}"
       ".holes path{fill:none;stroke:#1a1a1a;stroke-width:9;stroke-linecap:round}</style>\n",
-      width, height, width, height, shown, range.first, title.c_str());
+      picture_opening, width, height, width, height, shown, first_row_attribute, range.first,
+      title.c_str());
   std::fprintf(svg, "<rect width=\"%ld\" height=\"%ld\" fill=\"#ffffff\"/>\n", width, height);
   std::fprintf(svg, "<text class=\"title\" x=\"%d\" y=\"20\">%s%s</text>\n", left, title.c_str(),
                summary.complete ? "" : " (unfinished)");

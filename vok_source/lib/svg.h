@@ -2,6 +2,7 @@
 #ifndef VOK_SVG_H
 #define VOK_SVG_H
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -36,5 +37,9 @@ struct picture_marks {
 // |marks| when given.
 void draw_picture(std::FILE* file, const char* name, const roll_summary& summary,
                   const row_range& range, std::FILE* svg, const picture_marks* marks = nullptr);
+
+// True when the |size| bytes at |head| begin as draw_picture() begins a
+// picture: the XML declaration, then the svg element with the rows it shows.
+bool is_picture(const char* head, std::size_t size);
 
 #endif  // VOK_SVG_H
