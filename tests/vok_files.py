@@ -220,8 +220,8 @@ def case_own_kind(vok, tally):
         ("svg", b"", True, "an empty file"),
         ("svg", opening + b"\n" + element.replace(b" data-first-row=", b" data-first=") + b"\n",
          False, "a picture without its first row"),
-        ("svg", opening + b"\n" + element.split(b" data-rows")[0] + b">\n<g data-first-row=\"1\">\n",
-         False, "the first row on a later line"),
+        ("svg", opening + b"\n" + element.split(b" data-rows")[0]
+         + b'>\n<g class="rows" data-first-row="1">\n', False, "the first row on a later line"),
         ("svg", picture.replace(b"UTF-8", b"utf-8", 1), False, "another declaration"),
         ("svg", f.read("cut.svg"), False, "the cutter's drawing"),
         ("svg", b"VOK,1.1\nOld\nEND\n", False, "a roll"),
