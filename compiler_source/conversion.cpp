@@ -688,10 +688,12 @@ enum class token_step : std::size_t { goes_on = 100, served = 101 };
 // The place just past the usual end of a line whose tokens stop at |at|
 // (their last token there, the stop word or-ed into |notes|): a line feed,
 // a CR LF, or a tab and a remark whose line feed is near. Null for any other.
+// A note then CR has a bit of its own, looked at first: a line in CR LF
+// then costs a step more than one in LF, rather than three.
 VOK_INLINE const char* usual_end(row_word notes, const char* at) {
-  if ((notes & slow_flag) == 0) return at + token_length + 1;  // a note, then LF
   if ((notes & note_then_cr) != 0)
     return at[token_length + 1] == '\n' ? at + token_length + 2 : nullptr;
+  if ((notes & slow_flag) == 0) return at + token_length + 1;  // a note, then LF
   if ((notes & note_then_tab) != 0) {
     const char* const found = near_line_feed(at + token_length + 1);
     return found ? found + 1 : nullptr;
@@ -760,8 +762,9 @@ enum class token_stop { spent, look_closer };
 // Serves the lines of |r| that start before |limit|, one after the other,
 // while each is known tokens ended by LF or CR LF, or by a tab and a remark
 // whose line feed is near, or is only such a remark (a rest), or is the
-// usual TRANSPOSE line. Each token is looked up as it is met, and its word tells
-// whether the line goes on. Each line served moves on by a character at
+// usual TRANSPOSE line. Each token is looked up with the character after it
+// as it is met, and its word tells whether the line goes on, or stops there
+// and how. Each line served moves on by a character at
 // least. The caller sees that token_line_reach characters from each line
 // before |limit| are in the block and that the roll's block has room for a
 // row for each character from r.line to |limit|.
