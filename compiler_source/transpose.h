@@ -116,6 +116,8 @@ constexpr row_word other_token_word = unknown_token_word | other_token_bit;
 // stop_flag, the sign bit: a line feed after a note has it alone, and every
 // other has slow_flag too, with note_then_cr or note_then_tab after a note,
 // or xxx_flag, or other_flag for a token that is neither a note nor "xxx".
+// A token that a control character starts (a line's first alone: no other
+// is read) has stop_flag and slow_flag, and may have either of the last two.
 constexpr row_word stop_flag = row_byte(7, 0x80);
 constexpr row_word slow_flag = row_byte(7, 0x40);
 constexpr row_word xxx_flag = row_byte(7, 0x20);
