@@ -188,16 +188,24 @@ static_assert(255 + note_lookup::x_after + 2 * max_transpose < note_lookup::segm
 // Fills the tables of the token loop: after_part and line_word.
 void build_line_words(note_lookup* lookup) {
   const int c3_place = static_cast<int>(lookup->c3_place);
-  for (int third = 0; third < 256; ++third) {
+  // Each character's part as a third one and as the one after, then every
+  // pair of them, in the order of their index.
+  std::uint32_t as_third[256];
+  std::uint32_t as_after[256];
+  for (int c = 0; c < 256; ++c) {
     unsigned part = note_lookup::no_part;
-    if (third >= first_octave_character && third <= last_octave_character)
-      part = static_cast<unsigned>(octave_note(c3_place, third, -max_transpose));
-    if (third == 'x') part = note_lookup::x_after;
-    for (int after = 0; after < 256; ++after) {
-      const char two[2] = {static_cast<char>(third), static_cast<char>(after)};
-      lookup->after_part[note_lookup::pair_index(two)] =
-          part + after_kind(after) * note_lookup::segment;
-    }
+    if (c >= first_octave_character && c <= last_octave_character)
+      part = static_cast<unsigned>(octave_note(c3_place, c, -max_transpose));
+    if (c == 'x') part = note_lookup::x_after;
+    as_third[c] = part;
+    as_after[c] = after_kind(c) * note_lookup::segment;
+  }
+  const char first_pair[2] = {1, 0};  // which character the index's low byte holds
+  const bool third_low = note_lookup::pair_index(first_pair) == 1;
+  for (unsigned high = 0; high < 256; ++high) {
+    std::uint32_t* const row = lookup->after_part + high * 256;
+    for (unsigned low = 0; low < 256; ++low)
+      row[low] = third_low ? as_third[low] + as_after[high] : as_third[high] + as_after[low];
   }
   const int shift = note_place_shift(note_index("C-3"));
   for (unsigned kind = 0; kind < note_lookup::kinds; ++kind) {
