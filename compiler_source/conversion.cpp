@@ -680,88 +680,49 @@ line_taken take_line(fast_run& r) {
   return line_taken::taken;
 }
 
-// The pitch part of the token at |at| in |lookup|: note_lookup::ends_tokens
-// when its first character ends the tokens of a line (as ends_tokens()
-// tells), and then its second is read, never its third.
-unsigned token_pitch(const note_lookup* lookup, const char* at) {
-  return lookup->pitch[note_lookup::pair_index(at)];
-}
+// What line_token() found: the line goes on past token k, or it was
+// served, or token k (0 to unrolled_tokens - 1, its value) stopped it
+// another way, for the look at the line that follows the tokens.
+enum class token_step : std::size_t { goes_on = 100, served = 101 };
 
-// The word of the token at |at| whose pitch part is |pitch|: lookup_word().
-row_word token_word(const note_lookup* lookup, unsigned pitch, const char* at) {
-  return lookup->word[pitch + lookup->octave[static_cast<unsigned char>(at[2])]];
-}
-
-// The usual end of a line whose tokens end at |at| with the pitch part
-// |pitch| (from note_lookup::ends_tokens up): LF or CR LF, or a tab and a
-// remark whose line feed is near. Returns the next line; null for any other
-// end.
-VOK_INLINE const char* usual_end(unsigned pitch, const char* at) {
-  if (pitch >= note_lookup::ends_in_lf)
-    return at + (static_cast<std::ptrdiff_t>(pitch) - (note_lookup::ends_in_lf - 1));
-  if (pitch == note_lookup::ends_in_tab) {
-    const char* const found = near_line_feed(at + 1);
-    if (found) return found + 1;
+// The place just past the usual end of a line whose tokens stop at |at|
+// (their last token there, the stop word or-ed into |notes|): a line feed,
+// a CR LF, or a tab and a remark whose line feed is near. Null for any other.
+// A note then CR has a bit of its own, looked at first: a line in CR LF
+// then costs a step more than one in LF, rather than three.
+VOK_INLINE const char* usual_end(row_word notes, const char* at) {
+  if ((notes & note_then_cr) != 0)
+    return at[token_length + 1] == '\n' ? at + token_length + 2 : nullptr;
+  if ((notes & slow_flag) == 0) return at + token_length + 1;  // a note, then LF
+  if ((notes & note_then_tab) != 0) {
+    const char* const found = near_line_feed(at + token_length + 1);
+    return found ? found + 1 : nullptr;
   }
   return nullptr;
 }
 
-// What next_token() found: the line goes on, or it was served, or it is
-// left for take_line(), or its tokens are to be read on from token j (1 to
-// unrolled_tokens) to where they end, where one of them is not a note (j).
-enum class token_step : std::size_t { goes_on = 0, served = 100, look_closer = 101 };
-
-// The first tokens of a line, the most of them, are read so that their end is
-// served at once: the pitch part tells it.
-constexpr std::size_t first_tokens = 4;
-
-// Reads token |k| (1 to unrolled_tokens - 1) of the line at |line|, whose
-// tokens before it have given |notes|: or-s its word into |notes|, or, where
-// the tokens end, serves the line when that is its usual end (known tokens,
-// then LF, CR LF or a tab and a near remark). Past the first tokens the word
-// alone tells that the line goes on, in one step less: that of a token that
-// is not a note, and of one that ends the tokens, has unknown_token_word,
-// which is then left in the row line stored, in a byte past it.
+// Reads token |k| (from 0) of the line at |line|, with the character after
+// it, whose tokens before it have given |notes| (of a line's first token,
+// the word alone): or-s its word into |notes|, and where they stop there,
+// serves the line when that is its usual end (notes, then LF, CR LF or a
+// tab and a near remark), else leaves it to be looked at more closely.
 template <std::size_t k>
-VOK_INLINE token_step next_token(const note_lookup* lookup, const char*& line, char*& out,
-                                 row_word& notes) {
+VOK_INLINE token_step line_token(const note_lookup* lookup, const row_word* words,
+                                 const char*& line, char*& out, row_word& notes) {
   const char* const at = line + k * token_length;
-  const char* next;
-  if (k < first_tokens) {
-    const unsigned pitch = token_pitch(lookup, at);
-    if (pitch < note_lookup::ends_tokens) {
-      notes |= token_word(lookup, pitch, at);
-      return token_step::goes_on;
-    }
-    if ((notes & unknown_token_word) != 0) return static_cast<token_step>(k);
-    next = usual_end(pitch, at);
-    if (!next) return token_step::look_closer;
-  } else {
-    // A token that is not a note among the first tokens: read on from here.
-    if (k == first_tokens && (notes & unknown_token_word) != 0) return static_cast<token_step>(k);
-    notes |= lookup_word(lookup, at);
-    if ((notes & unknown_token_word) == 0) return token_step::goes_on;
-    // The first such token: the tokens before it are notes.
-    if (at[0] == '\n') {
-      next = at + 1;
-    } else if (!ends_tokens(at[0])) {
-      return static_cast<token_step>(k + 1);
-    } else if (at[0] == '\r' && at[1] == '\n') {
-      next = at + 2;
-    } else if (at[0] == '\t' && (next = near_line_feed(at + 1)) != nullptr) {
-      ++next;
-    } else {
-      return token_step::look_closer;
-    }
-    static_assert(unknown_token_word == row_byte(7, 0x80), "a byte past the row line");
-    static_assert(other_token_word == row_byte(7, 0xC0), "the same byte");
-  }
+  const row_word word = line_token_word(lookup, words, at);
+  if (k == 0)
+    notes = word;
+  else
+    notes |= word;
+  if ((notes & stop_flag) == 0) return token_step::goes_on;
+  const char* const next = usual_end(notes, at);
+  if (!next) return static_cast<token_step>(k);
   store_row_line(out, notes);
   out += row_line_length;
   line = next;
   return token_step::served;
 }
-
 // True for the digits.
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
@@ -801,8 +762,9 @@ enum class token_stop { spent, look_closer };
 // Serves the lines of |r| that start before |limit|, one after the other,
 // while each is known tokens ended by LF or CR LF, or by a tab and a remark
 // whose line feed is near, or is only such a remark (a rest), or is the
-// usual TRANSPOSE line. Each token is looked up as it is met, and its word tells
-// whether the line goes on. Each line served moves on by a character at
+// usual TRANSPOSE line. Each token is looked up with the character after it
+// as it is met, and its word tells whether the line goes on, or stops there
+// and how. Each line served moves on by a character at
 // least. The caller sees that token_line_reach characters from each line
 // before |limit| are in the block and that the roll's block has room for a
 // row for each character from r.line to |limit|.
@@ -810,110 +772,126 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
   const char* line = r.line;
   char* out = r.out;
   const note_lookup* const lookup = r.lookup;
-  const std::uint16_t cr_lf = two_characters("\r\n");
+  const row_word* words = line_words(lookup, *r.amount);
   constexpr std::size_t unrolled_tokens = 16;
   constexpr std::size_t last_boundary = 126;  // 42 tokens: 127 characters are kept
   token_stop stopped = token_stop::spent;
   while (line < limit) {
-    row_word notes = lookup_word(lookup, line);
-    const char* stop;
+    row_word notes;
+    std::size_t j;  // the token that stopped the line's tokens
     const char* next;
-    if ((notes & unknown_token_word) != 0 && *line != 'x') {
+    {
+      // Up to unrolled_tokens tokens, each with its own way out.
+      token_step step = line_token<0>(lookup, words, line, out, notes);
+#define VOK_LINE_TOKEN(k) \
+  if (step == token_step::goes_on) step = line_token<k>(lookup, words, line, out, notes)
+      VOK_LINE_TOKEN(1);
+      VOK_LINE_TOKEN(2);
+      VOK_LINE_TOKEN(3);
+      VOK_LINE_TOKEN(4);
+      VOK_LINE_TOKEN(5);
+      VOK_LINE_TOKEN(6);
+      VOK_LINE_TOKEN(7);
+      VOK_LINE_TOKEN(8);
+      VOK_LINE_TOKEN(9);
+      VOK_LINE_TOKEN(10);
+      VOK_LINE_TOKEN(11);
+      VOK_LINE_TOKEN(12);
+      VOK_LINE_TOKEN(13);
+      VOK_LINE_TOKEN(14);
+      VOK_LINE_TOKEN(15);
+#undef VOK_LINE_TOKEN
+      static_assert(unrolled_tokens == 16, "one line_token() for each token");
+      if (step == token_step::served) continue;
+      if (step == token_step::goes_on) {
+        // The tokens go on past the unrolled ones: the rest one at a time.
+        for (j = unrolled_tokens;; ++j) {
+          if (j * token_length >= last_boundary) {
+            stopped = token_stop::look_closer;  // the plain path keeps 127 characters
+            goto done;
+          }
+          notes |= line_token_word(lookup, words, line + j * token_length);
+          if ((notes & stop_flag) != 0) break;
+        }
+        next = usual_end(notes, line + j * token_length);
+        if (next) goto store;
+      } else {
+        j = static_cast<std::size_t>(step);
+      }
+    }
+    if (j == 0) {
+      // A line whose first token names no note: the usual TRANSPOSE line,
+      // a rest with a remark, or "xxx".
       int shift;
       if (*line == 'T' && (next = usual_transpose(line, &shift)) != nullptr) {
         *r.amount = shift;
         set_lookup_amount(r.lookup, shift);
+        words = line_words(lookup, shift);
         ++r.lines;
         line = next;
         continue;
       }
       if (*line == '\t') {
-        notes = empty_row_word;  // a rest, with a remark
-        stop = line;
-        goto remark;
+        next = remark_line_feed(line + 1);
+        if (!next) {
+          stopped = token_stop::look_closer;
+          break;
+        }
+        notes = empty_row_word;  // a rest
+        ++next;
+        goto store;
       }
+      if (ends_tokens(*line)) {
+        stopped = token_stop::look_closer;
+        break;
+      }
+    }
+    if ((notes & xxx_flag) == 0) {
+      // Another token, or notes that end another way.
       stopped = token_stop::look_closer;
       break;
     }
     {
-      // Up to unrolled_tokens tokens, each with its own way out.
-      token_step step = next_token<1>(lookup, line, out, notes);
-#define VOK_NEXT_TOKEN(k) \
-  if (step == token_step::goes_on) step = next_token<k>(lookup, line, out, notes)
-      VOK_NEXT_TOKEN(2);
-      VOK_NEXT_TOKEN(3);
-      VOK_NEXT_TOKEN(4);
-      VOK_NEXT_TOKEN(5);
-      VOK_NEXT_TOKEN(6);
-      VOK_NEXT_TOKEN(7);
-      VOK_NEXT_TOKEN(8);
-      VOK_NEXT_TOKEN(9);
-      VOK_NEXT_TOKEN(10);
-      VOK_NEXT_TOKEN(11);
-      VOK_NEXT_TOKEN(12);
-      VOK_NEXT_TOKEN(13);
-      VOK_NEXT_TOKEN(14);
-      VOK_NEXT_TOKEN(15);
-#undef VOK_NEXT_TOKEN
-      static_assert(unrolled_tokens == 16, "one next_token() for each token");
-      if (step == token_step::served) goto next_line;
-      if (step == token_step::look_closer) {
+      // "xxx", as the plain path reads it: it clears what the tokens before it
+      // set but the last character; the tokens after it are read on to where
+      // they stop.
+      const char* token = line + j * token_length;
+      row_word word = notes;  // of the token read last, in its kind
+      row_word row = notes & kept_by_xxx;
+      while (word_kind(word) == note_lookup::goes_on) {
+        token += token_length;
+        if (static_cast<std::size_t>(token - line) >= last_boundary) {
+          stopped = token_stop::look_closer;
+          goto done;
+        }
+        word = line_token_word(lookup, words, token);
+        if ((word & xxx_flag) != 0) {
+          row &= kept_by_xxx;
+        } else if ((word & other_flag) != 0) {
+          stopped = token_stop::look_closer;
+          goto done;
+        } else {
+          row |= word;
+        }
+      }
+      const char* const stop = token + token_length;
+      const unsigned kind = word_kind(word);
+      if (kind == note_lookup::then_lf) {
+        next = stop + 1;
+      } else if (kind == note_lookup::then_cr && stop[1] == '\n') {
+        next = stop + 2;
+      } else if (kind == note_lookup::then_tab && (next = near_line_feed(stop + 1)) != nullptr) {
+        ++next;
+      } else {
         stopped = token_stop::look_closer;
         break;
       }
-      // The known tokens end past the unrolled ones, or one is not a note:
-      // the rest are read on to where the tokens end.
-      stop =
-          line + (step == token_step::goes_on ? unrolled_tokens : static_cast<std::size_t>(step)) *
-                     token_length;
+      notes = row;
     }
-    for (;;) {
-      const unsigned pitch = token_pitch(lookup, stop);
-      if (pitch >= note_lookup::ends_tokens) break;
-      if (static_cast<std::size_t>(stop - line) >= last_boundary) {
-        stopped = token_stop::look_closer;  // the plain path keeps 127 characters
-        goto done;
-      }
-      notes |= token_word(lookup, pitch, stop);
-      stop += token_length;
-    }
-    // A token that is not a note: "xxx", as the plain path reads it, or
-    // another line. Each "xxx" clears what the tokens before it set but
-    // the last character: the row is that last character of every token,
-    // and the notes after the last "xxx", read back from the end.
-    if ((notes & unknown_token_word) != 0) {
-      if ((notes & other_token_bit) != 0) {
-        stopped = token_stop::look_closer;
-        break;
-      }
-      row_word after = empty_row_word;
-      for (const char* token = stop - token_length;; token -= token_length) {
-        const row_word word = lookup_word(lookup, token);
-        if (word == xxx_token_word) break;
-        after |= word;
-      }
-      notes = (notes & kept_by_xxx) | after;
-    }
-    if (*stop == '\n') {
-      next = stop + 1;
-    } else if (two_characters(stop) == cr_lf) {
-      next = stop + 2;
-    } else if (*stop == '\t') {
-    remark:
-      next = remark_line_feed(stop + 1);
-      if (!next) {
-        stopped = token_stop::look_closer;
-        break;
-      }
-      ++next;
-    } else {
-      stopped = token_stop::look_closer;
-      break;
-    }
+  store:
     store_row_line(out, notes);
     out += row_line_length;
     line = next;
-  next_line:;
   }
 done:
   r.line = line;

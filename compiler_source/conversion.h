@@ -238,7 +238,7 @@ struct conversion_problem {
   long column;                     // and the column of the token, or of the line
 };
 
-// Everything a conversion works in, owned by its caller (about 260 KiB:
+// Everything a conversion works in, owned by its caller (about 470 KiB:
 // allocate it once, not on a small stack).
 struct conversion {
   source_reader reader;

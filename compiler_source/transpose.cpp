@@ -161,6 +161,77 @@ int note_place_shift(int c3) { return -octave_note(c3, first_octave_character, -
 
 }  // namespace
 
+namespace {
+
+// The kind of the character after a token: how the line's tokens go on.
+unsigned after_kind(int c) {
+  if (c == '\n') return note_lookup::then_lf;
+  if (c == '\r') return note_lookup::then_cr;
+  if (c == '\t') return note_lookup::then_tab;
+  if (c <= '\r') return note_lookup::then_other;
+  return note_lookup::goes_on;
+}
+
+// The lowest place of "xxx" among the words of a kind, and the highest of
+// any other token that does not start with a control character: a pitch
+// part of a note, no_part or "xx", and a third character's part (of an
+// octave, no_part or x_after), but not both of "xxx", at the highest amount.
+constexpr unsigned xxx_lowest = note_lookup::xx_pitch + note_lookup::x_after;
+constexpr unsigned other_highest = note_lookup::xx_pitch + note_lookup::no_part + 2 * max_transpose;
+static_assert(other_highest < xxx_lowest, "xxx apart at every amount");
+static_assert(note_lookup::no_part + note_lookup::x_after + 2 * max_transpose < xxx_lowest,
+              "no part with x");
+// A pitch part is a byte, and no third character's part is above x_after.
+static_assert(255 + note_lookup::x_after + 2 * max_transpose < note_lookup::segment,
+              "every place within its kind's segment");
+
+// Fills the tables of the token loop: after_part and line_word.
+void build_line_words(note_lookup* lookup) {
+  const int c3_place = static_cast<int>(lookup->c3_place);
+  // Each character's part as a third one and as the one after, then every
+  // pair of them, in the order of their index.
+  std::uint32_t as_third[256];
+  std::uint32_t as_after[256];
+  for (int c = 0; c < 256; ++c) {
+    unsigned part = note_lookup::no_part;
+    if (c >= first_octave_character && c <= last_octave_character)
+      part = static_cast<unsigned>(octave_note(c3_place, c, -max_transpose));
+    if (c == 'x') part = note_lookup::x_after;
+    as_third[c] = part;
+    as_after[c] = after_kind(c) * note_lookup::segment;
+  }
+  const char first_pair[2] = {1, 0};  // which character the index's low byte holds
+  const bool third_low = note_lookup::pair_index(first_pair) == 1;
+  for (unsigned high = 0; high < 256; ++high) {
+    std::uint32_t* const row = lookup->after_part + high * 256;
+    for (unsigned low = 0; low < 256; ++low)
+      row[low] = third_low ? as_third[low] + as_after[high] : as_third[high] + as_after[low];
+  }
+  const int shift = note_place_shift(note_index("C-3"));
+  for (unsigned kind = 0; kind < note_lookup::kinds; ++kind) {
+    const row_word kind_word = row_byte(kind_byte, static_cast<unsigned char>(kind));
+    for (unsigned place = 0; place < note_lookup::segment; ++place) {
+      // The place as the words of the amount have it: line_words() moves it.
+      const int k = static_cast<int>(place) - shift;
+      row_word word;
+      if (k >= 0 && k < note_count) {
+        word = empty_row_word | note_words.word[k];
+        if (kind == note_lookup::then_lf) word |= stop_flag;
+        if (kind == note_lookup::then_cr) word |= stop_flag | slow_flag | note_then_cr;
+        if (kind == note_lookup::then_tab) word |= stop_flag | slow_flag | note_then_tab;
+        if (kind == note_lookup::then_other) word |= stop_flag | slow_flag;
+      } else if (place >= xxx_lowest && place <= xxx_lowest + 2 * max_transpose) {
+        word = empty_row_word | stop_flag | slow_flag | xxx_flag;
+      } else {
+        word = empty_row_word | stop_flag | slow_flag | other_flag;
+      }
+      lookup->line_word[kind * note_lookup::segment + place] = word | kind_word;
+    }
+  }
+}
+
+}  // namespace
+
 void build_note_lookup(note_lookup* lookup, int amount) {
   // The pitch of every first two characters, flats read as the sharp below,
   // as doTranspose() and note_index() find it in the third octave, where C-3
@@ -198,6 +269,7 @@ void build_note_lookup(note_lookup* lookup, int amount) {
   }
   lookup->word[note_lookup::xxx_place] = xxx_token_word;
   lookup->c3_place = c3 + shift;
+  build_line_words(lookup);
   set_lookup_amount(lookup, amount);
 }
 

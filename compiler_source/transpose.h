@@ -83,6 +83,20 @@ struct note_lookup {
   unsigned octave[256];          // by the octave character, shifted by the amount
   row_word word[ends_in_crlf + x_octave + 1];
   std::int64_t c3_place;  // the place of C-3 in |word| at no amount; as wide as a word
+
+  // The conversion's token loop reads a token with the character after it:
+  // its word is line_word[pitch + after_part[pair_index(its third character
+  // and the next)] + amount + max_transpose], which tells, besides its note,
+  // how the line's tokens go on after it (a kind: goes_on, or a line feed, a
+  // CR, a tab or another control character up to CR next). Neither table
+  // depends on the amount: the place of each word moves with it instead.
+  enum : unsigned { goes_on, then_lf, then_cr, then_tab, then_other, kinds };
+  // The part of the third character: its octave's at the lowest amount, or
+  // no_part, or x_after for "x"; a segment of the words for each kind.
+  static constexpr unsigned x_after = 200;
+  static constexpr unsigned segment = 512;
+  std::uint32_t after_part[1 << 16];
+  row_word line_word[kinds * segment];
 };
 
 // A bit that no row line has, in a byte past the line: in a token's word
@@ -94,6 +108,44 @@ constexpr row_word unknown_token_word = row_byte(7, 0x80);
 constexpr row_word xxx_token_word = unknown_token_word;
 constexpr row_word other_token_bit = row_byte(7, 0x40);
 constexpr row_word other_token_word = unknown_token_word | other_token_bit;
+
+// The words of line_word: the row line of the token's note (with the
+// empty row), or empty_row_word for "xxx", and in the bytes past the row
+// line what ends: the kind at byte 6, and flags at byte 7. A token that the
+// tokens of its line may go on after, a note, has none; any other has
+// stop_flag, the sign bit: a line feed after a note has it alone, and every
+// other has slow_flag too, with note_then_cr or note_then_tab after a note,
+// or xxx_flag, or other_flag for a token that is neither a note nor "xxx".
+// A token that a control character starts (a line's first alone: no other
+// is read) has stop_flag and slow_flag, and may have either of the last two.
+constexpr row_word stop_flag = row_byte(7, 0x80);
+constexpr row_word slow_flag = row_byte(7, 0x40);
+constexpr row_word xxx_flag = row_byte(7, 0x20);
+constexpr row_word other_flag = row_byte(7, 0x10);
+constexpr row_word note_then_tab = row_byte(7, 0x02);
+constexpr row_word note_then_cr = row_byte(7, 0x01);
+constexpr int kind_byte = 6;
+
+// The words of line_word for |amount| (-20 to 20; any other is taken as 0).
+inline const row_word* line_words(const note_lookup* lookup, int amount) {
+  if (amount < -max_transpose || amount > max_transpose) amount = 0;
+  return lookup->line_word + (amount + max_transpose);
+}
+
+// The word of the token at |token| among |words| (line_words()): four
+// characters are read.
+inline row_word line_token_word(const note_lookup* lookup, const row_word* words,
+                                const char* token) {
+  return words[lookup->pitch[note_lookup::pair_index(token)] +
+               lookup->after_part[note_lookup::pair_index(token + 2)]];
+}
+
+// The kind (note_lookup::goes_on ...) in a word of line_word.
+inline unsigned word_kind(row_word word) {
+  unsigned char bytes[sizeof word];
+  std::memcpy(bytes, &word, sizeof word);
+  return bytes[kind_byte];
+}
 
 // Fills |lookup| for |amount| (-20 to 20; any other is taken as 0, as
 // doTranspose() takes it).

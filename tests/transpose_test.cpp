@@ -149,6 +149,55 @@ TEST(NoteLookup, AgreesWithDoTransposeAndNoteIndex) {
   }
 }
 
+// The word line_token_word() must give for a token and the character after
+// it: the token's own, and what stops the line's tokens there.
+row_word word_with_next(char first, char second, char third, char after, int amount) {
+  const auto c = static_cast<unsigned char>(after);
+  const unsigned kind = c == '\n'   ? note_lookup::then_lf
+                        : c == '\r' ? note_lookup::then_cr
+                        : c == '\t' ? note_lookup::then_tab
+                        : c <= '\r' ? note_lookup::then_other
+                                    : note_lookup::goes_on;
+  row_word word = row_byte(kind_byte, static_cast<unsigned char>(kind)) | empty_row_word;
+  const int k = transposed_note(first, second, third, amount);
+  if (k < 0) {
+    const bool xxx = first == 'x' && second == 'x' && third == 'x';
+    return word | stop_flag | slow_flag | (xxx ? xxx_flag : other_flag);
+  }
+  word |= note_words.word[k];
+  if (kind == note_lookup::then_lf) word |= stop_flag;
+  if (kind == note_lookup::then_cr) word |= stop_flag | slow_flag | note_then_cr;
+  if (kind == note_lookup::then_tab) word |= stop_flag | slow_flag | note_then_tab;
+  if (kind == note_lookup::then_other) word |= stop_flag | slow_flag;
+  return word;
+}
+
+TEST(NoteLookup, LineWordsTellTheNoteAndWhatFollows) {
+  static note_lookup lookup;
+  build_note_lookup(&lookup, 3);
+  const std::string firsts = "ABCDEFGHxTa\x80\xff";
+  const std::string seconds = std::string("-#bxB3 ") + '\0';
+  std::string thirds = "/0123456789:x.";
+  thirds += {'\0', '\n', '\x7f', '\x80', '\xff', '\xcf', '\xd0'};
+  std::string afters = "Cx \n\r\t\x0b\x0e\x80\xff";
+  afters += '\0';
+  for (int amount = -max_transpose; amount <= max_transpose; ++amount) {
+    const row_word* const words = line_words(&lookup, amount);
+    for (const char first : firsts)
+      for (const char second : seconds)
+        for (const char third : thirds)
+          for (const char after : afters) {
+            const char token[4] = {first, second, third, after};
+            ASSERT_EQ(line_token_word(&lookup, words, token),
+                      word_with_next(first, second, third, after, amount))
+                << first << " " << second << " " << third << " " << int{after} << " by " << amount;
+          }
+  }
+  // An amount no TRANSPOSE line may set is taken as none.
+  EXPECT_EQ(line_words(&lookup, 21), line_words(&lookup, 0));
+  EXPECT_EQ(line_words(&lookup, -1000), line_words(&lookup, 0));
+}
+
 TEST(NoteLookup, RebuiltForAnAmountOrSetAnew) {
   static note_lookup built;
   static note_lookup reset;

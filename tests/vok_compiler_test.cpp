@@ -501,6 +501,7 @@ std::vector<std::string> token_line_kinds() {
                            "xxxxxy",
                            "C-2E-2G-2A-2C-3xxxD-2xx!",
                            "xx",
+                           "\nxx",  // a line feed, then a token whose place is that of "xxx"
                            "x",
                            "xxxTRANSPOSE,3",
                            "END",
@@ -518,6 +519,11 @@ std::vector<std::string> token_line_kinds() {
     kinds.push_back(std::string(line) + "\n");
     kinds.push_back(std::string(line) + "\r\n");
   }
+  // "xxx" with notes at the two furthest amounts, then back to the first.
+  kinds.push_back(
+      "TRANSPOSE,20\nxxx\nxxxC-2\nC-2xxxE-2\nG-1C-2E-2xxx\r\nE-2xxxG-1\tr\nTRANSPOSE,2\n");
+  kinds.push_back(
+      "TRANSPOSE,-20\nxxx\nxxxC-4\nC-4xxxD#3\nG-3C-4D#3xxx\r\nD#3xxxC-4\tr\nTRANSPOSE,2\n");
   return kinds;
 }
 

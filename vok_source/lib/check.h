@@ -84,7 +84,7 @@ struct check_tables {
   std::uint64_t first_bits[places];
 };
 
-// A check's working memory (some 330 KiB), kept by whoever checks many
+// A check's working memory (some 540 KiB), kept by whoever checks many
 // stretches, so that each does not build its tables again.
 struct check_space {
   conversion work;
