@@ -203,7 +203,7 @@ void build_line_words(note_lookup* lookup) {
   const char first_pair[2] = {1, 0};  // which character the index's low byte holds
   const bool third_low = note_lookup::pair_index(first_pair) == 1;
   for (unsigned high = 0; high < 256; ++high) {
-    std::uint32_t* const row = lookup->after_part + high * 256;
+    std::uint32_t* const row = lookup->after_part + std::size_t{high} * 256;
     for (unsigned low = 0; low < 256; ++low)
       row[low] = third_low ? as_third[low] + as_after[high] : as_third[high] + as_after[low];
   }
