@@ -37,8 +37,6 @@ void forget_pending() {
   pending[0] = '\0';
 }
 
-// Copies the finished scratch file |content| into the file itself, in place,
-// with the signals held: the file is left old or new, never a part.
 // True when the file |name| is empty, with nothing to lose, or begins as
 // the kind |own| does.
 bool holds_own_kind(const std::string& name, const own_kind& own) {
@@ -51,6 +49,8 @@ bool holds_own_kind(const std::string& name, const own_kind& own) {
   return !failed && (size == 0 || own.holds(head, size));
 }
 
+// Copies the finished scratch file |content| into the file itself, in place,
+// with the signals held: the file is left old or new, never a part.
 bool rewrite(std::FILE* content, const output_file& out, bool complete, std::string* why) {
   rewrite_outcome outcome = rewrite_outcome::unchanged;
   std::string backup;
