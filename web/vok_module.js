@@ -309,8 +309,9 @@ export async function loadVok(source) {
         at = (column) => place[column];
       }
       const notes = [];
+      const notANote = e.vok_not_a_note();
       for (let i = 0; i + 1 < numbers.length; i += 2)
-        notes.push({ from: at(numbers[i]), note: numbers[i + 1] === e.vok_not_a_note() ? null : numbers[i + 1] });
+        notes.push({ from: at(numbers[i]), note: numbers[i + 1] === notANote ? null : numbers[i + 1] });
       return { notes, end: at(numbers[numbers.length - 1]) };
     },
     // The name of note |k| (0 is G-1, inside the range or not) as a token
