@@ -103,10 +103,37 @@ def snapshot(folder):
     return found
 
 
+# Now and then, on a busy machine, Wine fails to start a program: it ends with
+# a failing status before the program's first instruction, printing nothing
+# (WINEDEBUG=-all silences Wine's own message) and touching no file. Neither
+# program fails that way (vok_compiler prints its banner before anything
+# else), so such a run is tried again, at most this many times more; a program
+# that really fails so fails every time and is reported as it is.
+WINE_RETRIES = 2
+
+
+def wine_did_not_start(program, out, err, status, before, after):
+    return (program.wine and status != 0 and not out and not err and before == after)
+
+
+def note_wine_retry(program, args, status):
+    print(f"note: Wine ended {os.path.basename(program.path)} {' '.join(args)} with status"
+          f" {status} before it printed anything; running it again", file=sys.stderr)
+
+
 def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None, merged=False):
     """Returns (stdout, stderr, status, files before, files after). With
     |stdout_to|, standard output goes to that file and reads as empty; with
     |merged|, standard error goes where standard output goes."""
+    for _ in range(WINE_RETRIES):
+        got = run_once(program, files, args, stdin, timeout, stdout_to, merged)
+        if not wine_did_not_start(program, *got):
+            return got
+        note_wine_retry(program, args, got[2])
+    return run_once(program, files, args, stdin, timeout, stdout_to, merged)
+
+
+def run_once(program, files, args, stdin, timeout, stdout_to, merged):
     folder = tempfile.mkdtemp(prefix="vok_e2e_")
     try:
         lay_out(folder, files)
@@ -130,6 +157,25 @@ def run_waiting(program, files, args, expected_out, expected_err, stdout_to=None
     expected to print, it must still be running: it is given |settle| seconds
     to end by itself, which a run that waits never does; the files are taken
     then, and a line feed written into the pipe must end it."""
+    laid_out = tempfile.mkdtemp(prefix="vok_wait_files_")
+    try:
+        lay_out(laid_out, files)
+        before = snapshot(laid_out)
+    finally:
+        shutil.rmtree(laid_out, ignore_errors=True)
+    for _ in range(WINE_RETRIES):
+        got = run_waiting_once(program, files, args, expected_out, expected_err, stdout_to,
+                               settle, deadline)
+        _, out, err, status, waiting = got
+        if not wine_did_not_start(program, out, err, status, before, waiting):
+            return got
+        note_wine_retry(program, args, status)
+    return run_waiting_once(program, files, args, expected_out, expected_err, stdout_to, settle,
+                            deadline)
+
+
+def run_waiting_once(program, files, args, expected_out, expected_err, stdout_to, settle,
+                     deadline):
     folder = tempfile.mkdtemp(prefix="vok_wait_")
     streams = tempfile.mkdtemp(prefix="vok_wait_streams_")
     problems = []
