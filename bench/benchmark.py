@@ -69,13 +69,16 @@ def block(rng, amount):
     return "\n".join(lines) + "\n"
 
 
-def write_score(path, lines, newline="\n"):
+def write_score(path, lines, newline="\n", repeating=True):
+    """The benchmark's score: its ten blocks over and over, or with
+    |repeating| false a new block each time, of the same kind."""
     rng = random.Random(4)
     blocks = [block(rng, a) for a in AMOUNTS]
     with open(path, "w", newline=newline) as f:
         f.write("Benchmark score\n")
         for i in range(max(1, lines // BLOCK_LINES)):
-            f.write(blocks[i % len(blocks)])
+            f.write(blocks[i % len(blocks)] if repeating or i < len(blocks)
+                    else block(rng, AMOUNTS[i % len(AMOUNTS)]))
         f.write("END\n")
 
 
@@ -459,6 +462,18 @@ def main():
         tool_crlf = best([program, "crlf.txt"], folder, options.runs)
         print(f"CR LF score, {crlf_size / 1e6:.1f} MB: wc -l {wc_crlf * 1000:.1f} ms, "
               f"vok_compiler {tool_crlf * 1000:.1f} ms, ratio {tool_crlf / wc_crlf:.1f}")
+        # The scores above repeat ten blocks of 1,000 lines, whose lengths a
+        # processor's branch predictor comes to know; a score's own lines do
+        # not repeat so. The same instructions, with a line's end mispredicted.
+        write_score(os.path.join(folder, "new_blocks.txt"), options.lines, repeating=False)
+        new_size = os.path.getsize(os.path.join(folder, "new_blocks.txt"))
+        wc_new = best(["wc", "-l", "new_blocks.txt"], folder, options.runs)
+        tool_new, new_user, new_system = best_times([program, "new_blocks.txt"], folder,
+                                                     options.runs)
+        print(f"score of blocks that never repeat, {new_size / 1e6:.1f} MB: wc -l "
+              f"{wc_new * 1000:.1f} ms, vok_compiler {tool_new * 1000:.1f} ms (user "
+              f"{new_user * 1000:.1f} ms, system {new_system * 1000:.1f} ms), "
+              f"ratio {tool_new / wc_new:.1f}")
         if options.counted_lines > 0:
             instructions_per_line(program, folder, options.counted_lines)
 
