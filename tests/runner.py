@@ -116,8 +116,8 @@ def wine_did_not_start(program, out, err, status, before, after):
     return (program.wine and status != 0 and not out and not err and before == after)
 
 
-def note_wine_retry(program, args, status):
-    print(f"note: Wine ended {os.path.basename(program.path)} {' '.join(args)} with status"
+def note_wine_retry(path, args, status):
+    print(f"note: Wine ended {os.path.basename(path)} {' '.join(args)} with status"
           f" {status} before it printed anything; running it again", file=sys.stderr)
 
 
@@ -129,7 +129,7 @@ def run(program, files, args, stdin=b"\n", timeout=60, stdout_to=None, merged=Fa
         got = run_once(program, files, args, stdin, timeout, stdout_to, merged)
         if not wine_did_not_start(program, *got):
             return got
-        note_wine_retry(program, args, got[2])
+        note_wine_retry(program.path, args, got[2])
     return run_once(program, files, args, stdin, timeout, stdout_to, merged)
 
 
@@ -169,7 +169,7 @@ def run_waiting(program, files, args, expected_out, expected_err, stdout_to=None
         _, out, err, status, waiting = got
         if not wine_did_not_start(program, out, err, status, before, waiting):
             return got
-        note_wine_retry(program, args, status)
+        note_wine_retry(program.path, args, status)
     return run_waiting_once(program, files, args, expected_out, expected_err, stdout_to, settle,
                             deadline)
 

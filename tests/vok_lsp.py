@@ -299,9 +299,21 @@ def nonsense_cases(vok, tally):
     tally.record("nonsense: a clear error for each, never a crash", problems)
 
 
-def started(vok, wine=False):
-    client = Client(vok, wine)
-    client.request("initialize", {"capabilities": {}})
+def started(vok, wine=False, capabilities=None):
+    """A client whose server has been sent initialize, its answer kept. Under
+    Wine a server that ends before it answers, having said nothing with a
+    failing status, was not started by Wine, and is started again as
+    runner.run() does."""
+    for attempt in range(runner.WINE_RETRIES + 1):
+        client = Client(vok, wine)
+        client.answer = client.request("initialize", {"capabilities": capabilities or {}})
+        if client.answer is not None or not wine or attempt == runner.WINE_RETRIES:
+            return client
+        status = client.process.wait(timeout=10)
+        if status == 0 or client.process.stderr.read():
+            return client
+        client.watchdog.cancel()
+        runner.note_wine_retry(vok, ["lsp"], status)
     return client
 
 
@@ -427,12 +439,12 @@ def position_cases(vok, tally, wine=False):
 def lifecycle_cases(vok, tally, wine=False):
     """A second initialize refused; after shutdown every request but exit
     refused and every notification dropped."""
-    client = Client(vok, wine)
     problems = []
     uri = "file:///tmp/song.txt"
     offered = {"general": {"positionEncodings": ["utf-8"]}}
-    expect(problems, "initialize", client.request("initialize", {"capabilities": offered})
-           ["result"]["capabilities"]["positionEncoding"], "utf-8")
+    client = started(vok, wine, offered)
+    expect(problems, "initialize", client.answer["result"]["capabilities"]["positionEncoding"],
+           "utf-8")
     again = client.request("initialize", {"capabilities": {}})
     expect(problems, "a second initialize", (again.get("id"), again.get("error", {}).get("code")), (2, -32600))
     client.notify("textDocument/didOpen", {"textDocument": {
