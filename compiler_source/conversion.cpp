@@ -755,6 +755,20 @@ usual_transpose(const char* line, int* shift) {
   return nullptr;
 }
 
+// The line feed of a remark that is not near, looked for from |from| on:
+// before |end|, the end of the block, and among the chunk_length characters
+// from |line| that the line reader takes as one line. Null when it is not
+// there. Kept out of line: such remarks are few.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const char*
+far_line_feed(const char* line, const char* from, const char* end) {
+  const char* const last =
+      line + std::min(static_cast<std::size_t>(end - line), static_cast<std::size_t>(chunk_length));
+  return from < last ? line_feed(from, last) : nullptr;
+}
+
 // How token_lines() stopped: at a line from |limit| on, or at a line for
 // take_line().
 enum class token_stop { spent, look_closer };
@@ -833,12 +847,18 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
       }
       if (*line == '\t') {
         next = remark_line_feed(line + 1);
-        if (!next) {
+        if (VOK_RARELY(!next) &&
+            (next = far_line_feed(line, line + 1 + remark_reach, r.end)) == nullptr) {
           stopped = token_stop::look_closer;
           break;
         }
         notes = empty_row_word;  // a rest
         ++next;
+        goto store;
+      }
+      if (*line == '\n' || (*line == '\r' && line[1] == '\n')) {
+        notes = empty_row_word;  // an empty line: a rest
+        next = line + (*line == '\n' ? 1 : 2);
         goto store;
       }
       if (ends_tokens(*line)) {
@@ -847,7 +867,14 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
       }
     }
     if ((notes & xxx_flag) == 0) {
-      // Another token, or notes that end another way.
+      // Notes, then a tab and a remark whose line feed is further on; or
+      // another token, or notes that end another way.
+      if (VOK_RARELY((notes & (other_flag | note_then_tab)) == note_then_tab) &&
+          (next = far_line_feed(line, line + (j + 1) * token_length + 1 + remark_reach, r.end)) !=
+              nullptr) {
+        ++next;
+        goto store;
+      }
       stopped = token_stop::look_closer;
       break;
     }
@@ -880,7 +907,9 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
         next = stop + 1;
       } else if (kind == note_lookup::then_cr && stop[1] == '\n') {
         next = stop + 2;
-      } else if (kind == note_lookup::then_tab && (next = near_line_feed(stop + 1)) != nullptr) {
+      } else if (kind == note_lookup::then_tab &&
+                 ((next = near_line_feed(stop + 1)) != nullptr ||
+                  (next = far_line_feed(line, stop + 1 + remark_reach, r.end)) != nullptr)) {
         ++next;
       } else {
         stopped = token_stop::look_closer;

@@ -23,6 +23,13 @@
 #define VOK_INLINE inline
 #endif
 
+// A test that the loops seldom pass: its code is laid out of their way.
+#if defined(__GNUC__)
+#define VOK_RARELY(test) __builtin_expect(static_cast<bool>(test), 0)
+#else
+#define VOK_RARELY(test) (test)
+#endif
+
 #include "roll_output.h"
 #include "transpose.h"
 

@@ -470,6 +470,19 @@ std::vector<std::string> token_line_kinds() {
     kinds.push_back("E-2G-2\t" + remark + "\r\n");
     kinds.push_back("\t" + remark + "\n");
     kinds.push_back(repeated("E-2", 42) + "\t" + remark + "\n");
+    kinds.push_back("C-2xxxE-2\t" + remark + "\n");
+  }
+  // Remarks far past the near reach, up to where the line reader takes the
+  // line as two: 997 characters before the line feed are one line, 998 two.
+  for (const std::size_t length :
+       {std::size_t{160}, std::size_t{996}, std::size_t{997}, std::size_t{998}, std::size_t{999}}) {
+    const std::string remark(length, 'r');
+    kinds.push_back("E-2\t" + remark.substr(4) + "\n");
+    kinds.push_back("E-2G-2\t" + remark.substr(7) + "\r\n");
+    kinds.push_back("\t" + remark.substr(1) + "\n");
+    kinds.push_back(repeated("E-2", 42) + "\t" + remark.substr(127) + "\n");
+    kinds.push_back("C-2xxxE-2\t" + remark.substr(10) + "\n");
+    kinds.push_back("E-2\t" + remark.substr(13) + std::string("\tr\0r\rr\x80\x01r", 9) + "\n");
   }
   for (const char* line : {"TRANSPOSE,5",
                            "TRANSPOSE,-5",
@@ -558,6 +571,37 @@ TEST(Convert, TokenLinesAtEveryPlaceOfABlock) {
     while (score.size() + back + 4 <= block_end) score += "G-2\n";
     score.append(block_end - back - score.size(), '\n');
     expect_plain_conversion(score + all + "END\n", "back " + std::to_string(back));
+  }
+}
+
+TEST(Convert, LongRemarksAcrossTheEndOfABlock) {
+  // A line with a remark far longer than the near reach, placed so that its
+  // line feed falls just before, at and just past the end of the first
+  // block, while the line starts where the token loop reads it.
+  for (const std::size_t length : {std::size_t{200}, std::size_t{997}, std::size_t{998}}) {
+    const std::string remark(length, 'r');
+    const std::string kinds[] = {"E-2\t" + remark.substr(4), "\t" + remark.substr(1),
+                                 "C-2xxxE-2\t" + remark.substr(10)};
+    for (const std::string& kind : kinds) {
+      // The end of a block, the line and more before it.
+      std::size_t block_end = io_block_size;
+      while (block_end < kind.size() + 4 * token_line_reach) block_end += io_block_size;
+      for (std::size_t shift = 0; shift <= 6; ++shift) {
+        // The line feed at block_end - 3 + shift.
+        const std::size_t start = block_end - 3 + shift - kind.size();
+        std::string score = "Tune" + std::string(start % 4, 'x') + "\n";
+        while (score.size() + 4 <= start) score += "G-2\n";
+        score.append(start - score.size(), '\n');
+        score += kind + "\nC-2E-2\n\t" + remark.substr(1) + "\nE-2\nEND\n";
+        expect_plain_conversion(score, std::to_string(kind.size()) + " characters, line feed at " +
+                                           std::to_string(shift) + " from 3 before the end");
+      }
+      // The score ends within the line, in its second block, where the
+      // first block held line feeds.
+      std::string score = "Tune\n";
+      while (score.size() < block_end + 200) score += "G-2\n";
+      expect_plain_conversion(score + kind, std::to_string(kind.size()) + " characters, unended");
+    }
   }
 }
 
