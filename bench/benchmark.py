@@ -35,6 +35,7 @@ SHARPS = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"
 FLATS = {"C#": "Db", "D#": "Eb", "F#": "Gb", "G#": "Ab", "A#": "Bb"}
 REMARKS = ["\tmelody", "\tchord", "\tbar line", "\tforte", "\tthe second theme"]
 AMOUNTS = [3, -5, 7, -12, 1, -1, 12, -20, 20, 5]
+LONG_REMARK = "\tthe second theme comes back here, softer, with the left hand"
 BLOCK_LINES = 1000
 
 
@@ -139,10 +140,15 @@ def shaped_score(path, shape, lines, newline="\n"):
             if shape == "only a remark":
                 f.write("\tjust a remark on its own\n")
                 continue
+            if shape == "every other line empty" and i % 2 == 1:
+                f.write("\n")
+                continue
             count = 12 if shape == "twelve notes a line" else rng.choice([1, 2, 2, 3, 3, 4])
             line = "".join(token(rng, amount) for _ in range(count))
             if shape in ("a remark on every line", "CR LF with remarks"):
                 line += rng.choice(REMARKS)
+            if shape == "a long remark on every line":
+                line += LONG_REMARK
             f.write(line + "\n")
         f.write("END\n")
 
@@ -172,7 +178,8 @@ def instructions_per_line(program, folder, lines):
     scores = [("the benchmark's score, LF", "counted.txt"),
               ("the benchmark's score, CR LF", "counted_crlf.txt")]
     for shape in ("a remark on every line", "CR LF with remarks", "only a remark",
-                  "transpose every fifth line", "twelve notes a line"):
+                  "transpose every fifth line", "twelve notes a line",
+                  "a long remark on every line", "every other line empty"):
         name = shape.replace(" ", "_") + ".txt"
         shaped_score(os.path.join(folder, name), shape, lines,
                      newline="\r\n" if shape.startswith("CR LF") else "\n")
