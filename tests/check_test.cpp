@@ -366,6 +366,33 @@ TEST(Check, HowTheLinesAreRead) {
   });
 }
 
+// Empty lines are rests, among notes and in runs, with either line end, and
+// with notes enough after them for the fast path to read them: a mistake
+// after them is named by its own line.
+TEST(Check, EmptyLinesAreRests) {
+  const std::string lf_tail = times("C-3\n", 60) + "END\n";
+  const std::string crlf_tail = times("C-3\r\n", 60) + "END\r\n";
+  expect_cases({
+      {"among notes, LF", "h\n" + times("C-2\n\n", 40) + lf_tail, {}},
+      {"among notes, CR LF", "h\r\n" + times("C-2\r\n\r\n", 40) + crlf_tail, {}},
+      {"sixty, then no note, LF",
+       "h\nC-2\n" + times("\n", 60) + "H-2\n" + times("\n", 60) + lf_tail,
+       {"bad-letter 63:1-4 error"}},
+      {"sixty, then no note, CR LF",
+       "h\r\nC-2\r\n" + times("\r\n", 60) + "H-2\r\n" + times("\r\n", 60) + crlf_tail,
+       {"bad-letter 63:1-4 error"}},
+      {"LF among CR LF, then no note",
+       "h\r\n" + times("C-2\r\n\n\r\n", 20) + "H-2\r\n" + times("\r\n", 60) + crlf_tail,
+       {"bad-letter 62:1-4 error"}},
+      {"a line cut by a CR at its start, among CR LF",
+       "h\r\nC-2\r\n" + times("\r\n", 20) + "\rC-2\r\n" + crlf_tail,
+       {"line-cut 23:1-1 warning"}},
+      {"sixty, then a note named twice",
+       "h\nC-2\n" + times("\n", 60) + "C-2C-2\n" + times("\n", 60) + lf_tail,
+       {"note-twice 63:4-7 warning fix 63:4-7="}},
+  });
+}
+
 // Lines of 33 to 37 characters, whole tokens and a stray character or two,
 // in the last characters of the block, which a check reads from windows:
 // the longest lines it reads there by their length, and a character on each

@@ -732,6 +732,9 @@ VOK_CHECK_INLINE token_stop check_token_lines(token_run& r, std::size_t budget) 
         notes = 0;  // a rest, with a remark that is no note
         stop = line;
         goto remark;
+      } else if (crlf ? two_characters(line) == cr_lf : *line == '\n') {
+        line += crlf ? 2 : 1;  // an empty line: a rest
+        continue;
       } else {
         if (*line == 'T') {
           // The usual TRANSPOSE line, whose text ends within its first 13
