@@ -375,6 +375,16 @@ void see_rows(const char* from, const char* to, char* seen) {
 
 }  // namespace
 
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+const char*
+chunk_line_feed(const char* line, const char* from, const char* end) {
+  const char* const last =
+      line + std::min(static_cast<std::size_t>(end - line), static_cast<std::size_t>(chunk_length));
+  return from < last ? line_feed(from, last) : nullptr;
+}
+
 namespace {
 
 // The characters past a window that a line served from it may read: the line
@@ -495,9 +505,7 @@ VOK_INLINE window_stop window_lines(fast_run& r) {
           }
         }
         if (!next) {
-          const std::size_t span = std::min(static_cast<std::size_t>(r.end - line),
-                                            static_cast<std::size_t>(chunk_length));
-          next = line_feed(stop, line + span);
+          next = chunk_line_feed(line, stop, r.end);
           if (!next) {
             stopped = window_stop::plain;
             goto done;
@@ -642,9 +650,7 @@ line_taken take_line(fast_run& r) {
     } else if (at[length] == '\t' && (length > 0 || amount || note_index(at + 1) < 0)) {
       // A remark; for a check, on a line of its own only one that it
       // would not take for a note meant to be played.
-      const std::size_t span =
-          std::min(static_cast<std::size_t>(end - at), static_cast<std::size_t>(chunk_length));
-      next = line_feed(at + length, at + span);
+      next = chunk_line_feed(at, at + length, end);
       if (!next) return line_taken::left;
       ++next;
     } else {
@@ -755,20 +761,6 @@ usual_transpose(const char* line, int* shift) {
   return nullptr;
 }
 
-// The line feed of a remark that is not near, looked for from |from| on:
-// before |end|, the end of the block, and among the chunk_length characters
-// from |line| that the line reader takes as one line. Null when it is not
-// there. Kept out of line: such remarks are few.
-#if defined(__GNUC__)
-__attribute__((noinline))
-#endif
-const char*
-far_line_feed(const char* line, const char* from, const char* end) {
-  const char* const last =
-      line + std::min(static_cast<std::size_t>(end - line), static_cast<std::size_t>(chunk_length));
-  return from < last ? line_feed(from, last) : nullptr;
-}
-
 // How token_lines() stopped: at a line from |limit| on, or at a line for
 // take_line().
 enum class token_stop { spent, look_closer };
@@ -848,7 +840,7 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
       if (*line == '\t') {
         next = remark_line_feed(line + 1);
         if (VOK_RARELY(!next) &&
-            (next = far_line_feed(line, line + 1 + remark_reach, r.end)) == nullptr) {
+            (next = chunk_line_feed(line, line + 1 + remark_reach, r.end)) == nullptr) {
           stopped = token_stop::look_closer;
           break;
         }
@@ -870,7 +862,7 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
       // Notes, then a tab and a remark whose line feed is further on; or
       // another token, or notes that end another way.
       if (VOK_RARELY((notes & (other_flag | note_then_tab)) == note_then_tab) &&
-          (next = far_line_feed(line, line + (j + 1) * token_length + 1 + remark_reach, r.end)) !=
+          (next = chunk_line_feed(line, line + (j + 1) * token_length + 1 + remark_reach, r.end)) !=
               nullptr) {
         ++next;
         goto store;
@@ -909,7 +901,7 @@ VOK_INLINE token_stop token_lines(fast_run& r, const char* limit) {
         next = stop + 2;
       } else if (kind == note_lookup::then_tab &&
                  ((next = near_line_feed(stop + 1)) != nullptr ||
-                  (next = far_line_feed(line, stop + 1 + remark_reach, r.end)) != nullptr)) {
+                  (next = chunk_line_feed(line, stop + 1 + remark_reach, r.end)) != nullptr)) {
         ++next;
       } else {
         stopped = token_stop::look_closer;

@@ -234,6 +234,13 @@ static inline const char* remark_line_feed(const char* at) {
 #endif
 }
 
+// The line feed of the line at |line|, looked for from |from| on: before
+// |end|, the end of the block, and among the chunk_length characters from
+// |line| that the line reader takes as one line. Null when it is not there.
+// Kept out of line: the loops call it only for a remark longer than the near
+// ones.
+const char* chunk_line_feed(const char* line, const char* from, const char* end);
+
 // What stopped a conversion, for each program to tell in its own words.
 enum class problem_kind { none, cannot_read, cannot_write, no_end, unknown_token, bad_transpose };
 struct conversion_problem {

@@ -806,10 +806,7 @@ VOK_CHECK_INLINE token_stop check_token_lines(token_run& r, std::size_t budget) 
       if (!next) {
         // A longer remark: its line feed within the reader's chunk, in
         // the block. The lines after it are counted anew.
-        const std::size_t span = std::min(static_cast<std::size_t>(r.end - line),
-                                          static_cast<std::size_t>(chunk_length));
-        next = static_cast<const char*>(
-            std::memchr(stop + 1, '\n', static_cast<std::size_t>(line + span - (stop + 1))));
+        next = chunk_line_feed(line, stop + 1, r.end);
         if (!next) {
           stopped = token_stop::plain;
           break;
